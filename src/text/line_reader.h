@@ -1,0 +1,62 @@
+// Line-wise reading of a source file with the text-mode rules, emulated the
+// same way on every system over a binary stream:
+//   - a carriage return directly before a line feed is dropped, so lines may
+//     end with CR LF or LF;
+//   - a byte 1A hex (Ctrl-Z) ends the readable content of the file;
+//   - one read delivers one line, its line feed included, but never more than
+//     2047 characters: a longer line arrives in pieces, each counting as a line;
+//   - a NUL byte inside a line ends that line's content for every comparison,
+//     conversion and column cut (the line was once held as a C string).
+// The file is read in large blocks; a line is handed out as a view into the
+// block, so no line is copied and nothing is allocated per line.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <span>
+
+namespace rivlok {
+
+// The most characters one read delivers.
+inline constexpr std::size_t max_line_piece = 2047;
+
+// A block buffer must hold at least this much: one full piece ahead of the
+// scan position plus the byte after it (to see a CR LF pair across a piece
+// boundary), twice over so that refills move little.
+inline constexpr std::size_t min_reader_capacity = 4 * (max_line_piece + 1);
+
+// One piece as delivered by a read: size counts its characters, its line feed
+// included when it has one. Its content ends at the first NUL byte, if any.
+struct Line {
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+
+struct LineReader {
+  std::FILE* file = nullptr;
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  std::size_t begin = 0;   // first byte not yet delivered
+  std::size_t end = 0;     // one past the last byte held
+  bool exhausted = false;  // the file yields no more bytes (end, Ctrl-Z or error)
+  bool failed = false;     // a read error, not the end, stopped the reading
+};
+
+// buffer.size() must be at least min_reader_capacity; the reader keeps no
+// other storage.
+LineReader make_line_reader(std::FILE* file, std::span<char> buffer);
+
+// Reads the next piece into line. At the end of the readable content it
+// returns false and leaves line as it was.
+bool read_line(LineReader& reader, Line& line);
+
+// The number of characters before the first NUL byte (or line.size).
+std::size_t content_size(Line line);
+
+// True when the line's content and text compare equal as by
+// strncmp(content, text, count): the line begins with the first count
+// characters of text, and where text ends before count the content ends there
+// too. text is a NUL-terminated string.
+bool line_begins_with(Line line, const char* text, std::size_t count);
+
+}  // namespace rivlok
