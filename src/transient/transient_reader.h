@@ -34,6 +34,8 @@ inline constexpr int records_per_line = 5;
 struct Record {
   std::int64_t node = 0;
   double value = 0.0;
+
+  bool operator==(const Record&) const = default;
 };
 
 // Reads the first seven lines and returns the node field width given on the

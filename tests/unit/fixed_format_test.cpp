@@ -1,0 +1,119 @@
+#include "net/fixed_format.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace rivlok {
+namespace {
+
+std::string fixed(double value) {
+  std::string text(max_fixed_chars, '?');
+  text.resize(format_fixed(value, text.data()));
+  return text;
+}
+
+// The rule computed another way: the C library prints the exact decimal
+// expansion of the double ("%.800e" is exact for every double); the 17
+// digits and the rounding at the sixth decimal are then done in integer
+// arithmetic on that text.
+std::string reference(double value) {
+  if (value == 0) {
+    return "0.000000";
+  }
+  std::vector<char> text(1000);
+  std::snprintf(text.data(), text.size(), "%.800e", std::fabs(value));
+  const std::string s(text.data());
+  std::string digits = s.substr(0, 1) + s.substr(2, 17);  // 18 digits
+  int exponent = std::atoi(s.c_str() + s.find('e') + 1);
+  std::uint64_t r17 = std::stoull(digits.substr(0, 17)) + (digits[17] >= '5' ? 1 : 0);
+  if (r17 == 100000000000000000ULL) {
+    r17 = 10000000000000000ULL;
+    ++exponent;
+  }
+  // value = r17 * 10^(exponent - 16); in millionths: r17 * 10^(exponent - 10).
+  std::string millionths;
+  const int shift = exponent - 10;
+  if (shift >= 0) {
+    millionths = std::to_string(r17) + std::string(static_cast<std::size_t>(shift), '0');
+  } else if (-shift > 18) {
+    millionths = "0";
+  } else {
+    std::uint64_t divisor = 1;
+    for (int i = 0; i < -shift; ++i) {
+      divisor *= 10;
+    }
+    const std::uint64_t rest = r17 % divisor;
+    millionths = std::to_string(r17 / divisor + (rest >= divisor - rest ? 1 : 0));
+  }
+  if (millionths.size() < 7) {
+    millionths.insert(0, 7 - millionths.size(), '0');
+  }
+  millionths.insert(millionths.size() - 6, ".");
+  return (value < 0 ? "-" : "") + millionths;
+}
+
+TEST(FixedFormat, Examples) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {12.5, "12.500000"},
+      {-123.25, "-123.250000"},
+      {0.1234565, "0.123457"},
+      {0.1234575, "0.123458"},
+      {1.6549565, "1.654956"},
+      {-0.0, "0.000000"},
+      {0.0, "0.000000"},
+      {-0.0000004, "-0.000000"},
+      {0.0000004, "0.000000"},
+      {0.0000005, "0.000000"},  // 17 digits 4.9999999999999998e-7
+      {0.0000015, "0.000002"},
+      {1.5E+25, "15000000000000000000000000.000000"},
+      {9.9999995, "9.999999"},  // 17 digits 9.9999994999999995
+      {99999999999999999.0, "100000000000000000.000000"},
+      {999999.9999995, "1000000.000000"},
+      {1e-320, "0.000000"},
+      {-5e-324, "-0.000000"},
+      {std::numeric_limits<double>::infinity(), "1.#INF00"},
+      {-std::numeric_limits<double>::infinity(), "-1.#INF00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fixed(c.value), c.text) << c.value;
+  }
+  // 17 significant digits, then zeros in every further place.
+  EXPECT_EQ(fixed(std::numeric_limits<double>::max()),
+            "17976931348623157" + std::string(292, '0') + ".000000");
+}
+
+// Every double, of every magnitude, against the independent reference:
+// random bit patterns, and values read from short decimal field texts.
+TEST(FixedFormat, MatchesExactReference) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    const double value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) {
+      continue;
+    }
+    ASSERT_EQ(fixed(value), reference(value)) << std::bit_cast<std::uint64_t>(value);
+  }
+  for (int i = 0; i < 200000; ++i) {
+    const auto mantissa = static_cast<long long>(random() % 2000000000) - 1000000000;
+    const int exponent = static_cast<int>(random() % 24) - 14;
+    const std::string text = std::to_string(mantissa) + "e" + std::to_string(exponent);
+    const double value = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(fixed(value), reference(value)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace rivlok

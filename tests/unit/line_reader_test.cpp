@@ -1,0 +1,162 @@
+#include "text/line_reader.h"
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "temp_source.h"
+
+namespace rivlok {
+namespace {
+
+using testing::TempSource;
+
+std::vector<std::string> read_pieces(std::string_view bytes, std::size_t capacity) {
+  TempSource source(bytes);
+  std::vector<char> block(capacity);
+  LineReader reader = make_line_reader(source.get(), block);
+  std::vector<std::string> pieces;
+  Line line;
+  while (read_line(reader, line)) {
+    pieces.emplace_back(line.data, line.size);
+  }
+  EXPECT_FALSE(reader.failed);
+  return pieces;
+}
+
+// The text-mode rules applied the plain way, one character at a time: first
+// translate the whole stream, then cut it into pieces.
+std::vector<std::string> reference_pieces(std::string_view bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+    const bool cr_before_lf =
+        bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    if (!cr_before_lf) {
+      text += bytes[i];
+    }
+  }
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (const char c : text) {
+    piece += c;
+    if (c == '\n' || piece.size() == max_line_piece) {
+      pieces.push_back(piece);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) {
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+struct PieceCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> pieces;
+};
+
+std::string xs(std::size_t n) { return std::string(n, 'x'); }
+
+TEST(LineReader, TextModeRules) {
+  const std::vector<PieceCase> cases = {
+      {"empty file", "", {}},
+      {"LF lines", "a\nb\n", {"a\n", "b\n"}},
+      {"CR LF lines, last without end", "a\r\nb", {"a\n", "b"}},
+      {"only the CR before LF goes", "a\r\r\nb\r", {"a\r\n", "b\r"}},
+      {"a lone CR is a character", "a\rb\n", {"a\rb\n"}},
+      {"Ctrl-Z ends the content", std::string("ab\x1a" "cd\n"), {"ab"}},
+      {"Ctrl-Z alone", "\x1a", {}},
+      {"Ctrl-Z between CR and LF", std::string("a\r\x1a\n"), {"a\r"}},
+      {"empty lines", "\n\r\n\n", {"\n", "\n", "\n"}},
+      {"2046 characters and LF: one piece", xs(2046) + "\n", {xs(2046) + "\n"}},
+      {"2046 characters and CR LF: one piece", xs(2046) + "\r\n", {xs(2046) + "\n"}},
+      {"2047 characters and LF: LF alone next", xs(2047) + "\n", {xs(2047), "\n"}},
+      {"2047 characters and CR LF", xs(2047) + "\r\n", {xs(2047), "\n"}},
+      {"2048 characters and CR LF", xs(2048) + "\r\n", {xs(2047), "x\n"}},
+      {"long line without end", xs(5000), {xs(2047), xs(2047), xs(906)}},
+      {"NUL stays in the piece", std::string("ab\0cd\n", 6), {std::string("ab\0cd\n", 6)}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_pieces(c.input, min_reader_capacity), c.pieces) << c.name;
+    EXPECT_EQ(reference_pieces(c.input), c.pieces) << c.name << " (reference)";
+  }
+}
+
+// Random files of short and long lines, CR LF, lone CRs and the odd Ctrl-Z,
+// read through buffers of several sizes so that lines straddle refills.
+TEST(LineReader, MatchesReferenceOnRandomFiles) {
+  std::mt19937 random(20261216);
+  const std::string alphabet = "abc 019.-\r\r\n\n\n\n";
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const std::size_t lines = random() % 60;
+    for (std::size_t i = 0; i < lines; ++i) {
+      const std::size_t length = random() % 8 == 0 ? 1800 + random() % 600 : random() % 90;
+      for (std::size_t j = 0; j < length; ++j) {
+        input += alphabet[random() % alphabet.size()];
+      }
+      input += random() % 2 == 0 ? "\r\n" : "\n";
+    }
+    if (random() % 10 == 0) {
+      input.insert(random() % (input.size() + 1), 1, '\x1a');
+    }
+    const auto expected = reference_pieces(input);
+    for (const std::size_t capacity : {min_reader_capacity, min_reader_capacity + 1, std::size_t{65536}}) {
+      ASSERT_EQ(read_pieces(input, capacity), expected) << "round " << round << ", capacity " << capacity;
+    }
+  }
+}
+
+TEST(LineReader, ReadAtTheEndLeavesTheLineAsItWas) {
+  TempSource source("one\ntwo\n");
+  std::vector<char> block(min_reader_capacity);
+  LineReader reader = make_line_reader(source.get(), block);
+  Line line;
+  ASSERT_TRUE(read_line(reader, line));
+  ASSERT_TRUE(read_line(reader, line));
+  const Line last = line;
+  EXPECT_FALSE(read_line(reader, line));
+  EXPECT_FALSE(read_line(reader, line));
+  EXPECT_EQ(line.data, last.data);
+  EXPECT_EQ(std::string(line.data, line.size), "two\n");
+}
+
+TEST(LineReader, ContentEndsAtNul) {
+  const std::string bytes("PO\0TE\n", 6);
+  const Line line{bytes.data(), bytes.size()};
+  EXPECT_EQ(content_size(line), 2U);
+  EXPECT_EQ(content_size(Line{"POTE\n", 5}), 5U);
+}
+
+// line_begins_with must agree with strncmp on the line's content as a C
+// string, including where either side ends before the count.
+TEST(LineReader, BeginsWithComparesAsStrncmp) {
+  struct Case {
+    std::string line;
+    const char* text;
+    std::size_t count;
+  };
+  const std::vector<Case> cases = {
+      {"POTE\n", "POTE", 4},         {"POTENTIAL\n", "POTE", 4},   {"POT\n", "POTE", 4},
+      {"POTE\n", "POTENTIAL", 4},    {"PO\n", "PO", 4},            {"PO", "PO", 4},
+      {std::string("PO\0X\n", 5), "PO", 4},                         {"pote\n", "POTE", 4},
+      {"01.01.2000\n", "01.01.2000", 10}, {"01.01.2000x\n", "01.01.2000", 10},
+      {"01.01.2000\n", "01.01.2000x", 10}, {" 01.01.2000\n", "01.01.2000", 10},
+      {"1.1.2000\n", "1.1.2000", 10},  {"1.1.2000", "1.1.2000", 10}, {"", "", 4},
+      {"", "DATUM", 5},              {"DATUM\n", "DATUM", 5},      {"DATU", "DATUM", 5},
+      {"anything", "", 4},           {std::string("\0", 1), "", 4},
+  };
+  for (const auto& c : cases) {
+    const std::string c_string = c.line;  // the content, NUL-terminated
+    const bool expected = std::strncmp(c_string.c_str(), c.text, c.count) == 0;
+    EXPECT_EQ(line_begins_with(Line{c.line.data(), c.line.size()}, c.text, c.count), expected)
+        << '"' << c.line << "\" vs \"" << c.text << "\" count " << c.count;
+  }
+}
+
+}  // namespace
+}  // namespace rivlok

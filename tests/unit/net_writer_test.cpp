@@ -1,0 +1,103 @@
+#include "net/net_writer.h"
+
+#include <climits>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "output_capture.h"
+
+namespace rivlok {
+namespace {
+
+using testing::OutputCapture;
+
+std::string record_line(double value, std::int64_t node, int width) {
+  OutputCapture capture;
+  write_net_record(capture.out(), make_record_format(width), value, node);
+  return capture.bytes();
+}
+
+TEST(NetWriter, RecordLines) {
+  struct Case {
+    double value;
+    std::int64_t node;
+    int width;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {12.5, 17, 6, "     12.500000      17,\r\n"},
+      {-123.25, 1, 6, "   -123.250000       1,\r\n"},
+      {1.0, 345, 2, "      1.000000  345,\r\n"},
+      {1.0, 345, 0, "      1.000000  345,\r\n"},
+      {1.0, 345, -8, "      1.000000  345     ,\r\n"},
+      {1.0, -42, 6, "      1.000000     -42,\r\n"},
+      {1.0, -42, -6, "      1.000000  -42   ,\r\n"},
+      {1.0, 1234567, 6, "      1.000000  1234567,\r\n"},
+      {1.0, INT64_MIN, 6, "      1.000000  -9223372036854775808,\r\n"},
+      {0.1234565, 9, 6, "      0.123457       9,\r\n"},
+      {-0.0, 1, 6, "      0.000000       1,\r\n"},
+      {-0.0000004, 1, 6, "     -0.000000       1,\r\n"},
+      {1.5E+25, 1, 6, "15000000000000000000000000.000000       1,\r\n"},
+      {12345678.123456, 1, 6, "12345678.123456       1,\r\n"},
+      {123456789.5, 1, 6, "123456789.500000       1,\r\n"},
+      {std::numeric_limits<double>::infinity(), 3, 6, "      1.#INF00       3,\r\n"},
+      {-std::numeric_limits<double>::infinity(), 3, 6, "     -1.#INF00       3,\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(record_line(c.value, c.node, c.width), c.line)
+        << c.value << ' ' << c.node << ' ' << c.width;
+  }
+}
+
+// A node column far wider than the write buffer is padded in steps.
+TEST(NetWriter, VeryWideNodeColumns) {
+  for (const int width : {5000, -5000}) {
+    const std::string line = record_line(2.0, 7, width);
+    const std::string padding(4999, ' ');
+    EXPECT_EQ(line, width > 0 ? "      2.000000  " + padding + "7,\r\n"
+                              : "      2.000000  7" + padding + ",\r\n");
+  }
+  EXPECT_EQ(make_record_format(INT_MIN).node_width, std::uint64_t{1} << 31U);
+  EXPECT_TRUE(make_record_format(INT_MIN).left_aligned);
+}
+
+TEST(NetWriter, HeaderIsTheTypeAsTyped) {
+  struct Case {
+    const char* type;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"POTE", "POTE\r\n"},
+      {"POTENTIAL x", "POTENTIAL x\r\n"},
+      {"", "\r\n"},
+      {"PO\nTE\n", "PO\r\nTE\r\n\r\n"},
+      {"a\r\nb", "a\r\r\nb\r\n"},
+  };
+  for (const auto& c : cases) {
+    OutputCapture capture;
+    write_net_header(capture.out(), c.type);
+    EXPECT_EQ(capture.bytes(), c.line) << c.type;
+  }
+}
+
+// Many records through a small buffer: every line arrives whole and in order.
+TEST(NetWriter, ManyRecordsThroughASmallBuffer) {
+  OutputCapture capture(2048);
+  std::string expected;
+  const RecordFormat format = make_record_format(6);
+  for (int node = 1; node <= 1000; ++node) {
+    write_net_record(capture.out(), format, node * 0.5, node);
+    const std::string value = std::to_string(node / 2) + (node % 2 == 0 ? ".000000" : ".500000");
+    const std::string node_text = std::to_string(node);
+    expected += std::string(14 - value.size(), ' ') + value + "  " +
+                std::string(6 - node_text.size(), ' ') + node_text + ",\r\n";
+  }
+  EXPECT_EQ(capture.bytes(), expected);
+}
+
+}  // namespace
+}  // namespace rivlok
