@@ -1,5 +1,6 @@
 #include "net/fixed_format.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -145,7 +146,7 @@ Digits17 exact_digits17(double value) {
 
 std::size_t write_text(char* out, const char* text) {
   const std::size_t size = std::strlen(text);
-  std::memcpy(out, text, size);
+  std::copy_n(text, size, out);
   return size;
 }
 

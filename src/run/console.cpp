@@ -11,28 +11,20 @@ namespace {
 
 void say(std::initializer_list<const char*> pieces) {
   for (const char* piece : pieces) {
-    std::fputs(piece, stdout);
+    static_cast<void>(std::fputs(piece, stdout));  // nothing to do if the console fails
   }
 }
 
 }  // namespace
 
 int print_usage() {
-  say({"\nUse:",
-       "\n   rivlok source type timestep target",
-       "\nWith:",
-       "\n   source    - transient input file (KORVAL)",
+  say({"\nUse:", "\n   rivlok source type timestep target",
+       "\nWith:", "\n   source    - transient input file (KORVAL)",
        "\n   type      - KORVAL data type like POTE",
        "\n   timestep  - like DD.MM.YYYY (DATUM) or X.X (ZEIT)",
-       "\n   target    - target file, format net",
-       "\n  [numtarget - INUM target net (default=6)]",
-       "\n",
-       "\nTrouble?",
-       "\n   mailto:",
-       support_address,
-       "\n   subject:rivlok",
-       "\n"});
-  std::fflush(stdout);
+       "\n   target    - target file, format net", "\n  [numtarget - INUM target net (default=6)]",
+       "\n", "\nTrouble?", "\n   mailto:", support_address, "\n   subject:rivlok", "\n"});
+  static_cast<void>(std::fflush(stdout));
   const int key = std::getchar();
   return key == EOF ? -1 : key;
 }

@@ -39,7 +39,7 @@ std::FILE* open_source(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   struct stat status {};
   if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
-    std::fclose(file);
+    static_cast<void>(std::fclose(file));
     return nullptr;
   }
   return file;

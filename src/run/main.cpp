@@ -46,13 +46,13 @@ int main(int argc, char* argv[]) {
   }
   // Opening the target empties it: never do that to the source itself.
   if (is_same_file(source, target_path)) {
-    std::fclose(source);
+    static_cast<void>(std::fclose(source));  // read only: nothing can be lost
     say_target_is_source(target_path);
     return print_usage();
   }
   std::FILE* const target = open_target(target_path);
   if (target == nullptr) {
-    std::fclose(source);
+    static_cast<void>(std::fclose(source));  // read only: nothing can be lost
     say_cannot_open_target(target_path);
     return print_usage();
   }
@@ -61,10 +61,9 @@ int main(int argc, char* argv[]) {
   OutputBuffer out = make_output_buffer(target, target_block);
   write_net_header(out, type);
   const int node_width = read_node_width(reader);
-  const int output_width =
-      argc == arguments_with_width
-          ? read_int_saturating(argv[5], argv[5] + std::strlen(argv[5]))
-          : default_output_width;
+  const int output_width = argc == arguments_with_width
+                               ? read_int_saturating(argv[5], argv[5] + std::strlen(argv[5]))
+                               : default_output_width;
   const RecordFormat format = make_record_format(output_width);
 
   bool ok = true;
@@ -87,7 +86,7 @@ int main(int argc, char* argv[]) {
     ok = false;
     say_cannot_read_source(source_path);
   }
-  std::fclose(source);
+  static_cast<void>(std::fclose(source));  // read only: nothing can be lost
   const bool written = flush_output(out);
   if (std::fclose(target) != 0 || !written) {
     ok = false;

@@ -32,8 +32,8 @@ int read_int_saturating(const char* first, const char* last);
 
 // Which letters may start the exponent of a real.
 enum class ExponentLetters : std::uint8_t {
-  e_only,      // e and E: numbers in files
-  e_and_d,     // e, E, d and D: the time-step argument
+  e_only,   // e and E: numbers in files
+  e_and_d,  // e, E, d and D: the time-step argument
 };
 
 // Reads a real into value, correctly rounded to the nearest double; a number

@@ -75,7 +75,8 @@ bool find_data_type(LineReader& source, const char* type) {
 
 bool is_record_line(Line line) { return has_integer(line.data, line.data + content_size(line)); }
 
-std::size_t cut_record_line(Line line, int node_width, std::array<Record, records_per_line>& records) {
+std::size_t cut_record_line(Line line, int node_width,
+                            std::array<Record, records_per_line>& records) {
   if (node_width <= 0) {
     return 0;
   }

@@ -53,7 +53,8 @@ bool find_data_type(LineReader& source, const char* type);
 
 // Cuts one record line into its records, stopping at the first node field
 // that holds no integer. Returns how many records were stored in records.
-std::size_t cut_record_line(Line line, int node_width, std::array<Record, records_per_line>& records);
+std::size_t cut_record_line(Line line, int node_width,
+                            std::array<Record, records_per_line>& records);
 
 // Whether a line continues the record block: it begins with an integer.
 bool is_record_line(Line line);

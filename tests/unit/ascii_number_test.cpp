@@ -89,10 +89,17 @@ TEST(AsciiNumber, IntegersSaturateAsAtoi) {
     int value;
   };
   const std::vector<Case> cases = {
-      {"  8", 8},        {"abc", 0},         {"", 0},
-      {"-5", -5},        {"2147483647", INT_MAX}, {"2147483648", INT_MAX},
-      {"99999999999", INT_MAX}, {"-2147483648", INT_MIN}, {"-2147483649", INT_MIN},
-      {std::string(400, '9'), INT_MAX}, {"12abc", 12},
+      {"  8", 8},
+      {"abc", 0},
+      {"", 0},
+      {"-5", -5},
+      {"2147483647", INT_MAX},
+      {"2147483648", INT_MAX},
+      {"99999999999", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"-2147483649", INT_MIN},
+      {std::string(400, '9'), INT_MAX},
+      {"12abc", 12},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_int_saturating(c.text.data(), c.text.data() + c.text.size()), c.value)

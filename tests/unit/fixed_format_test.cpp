@@ -30,10 +30,10 @@ std::string reference(double value) {
     return "0.000000";
   }
   std::vector<char> text(1000);
-  std::snprintf(text.data(), text.size(), "%.800e", std::fabs(value));
+  EXPECT_GT(std::snprintf(text.data(), text.size(), "%.800e", std::fabs(value)), 0);
   const std::string s(text.data());
   std::string digits = s.substr(0, 1) + s.substr(2, 17);  // 18 digits
-  int exponent = std::atoi(s.c_str() + s.find('e') + 1);
+  int exponent = std::stoi(s.substr(s.find('e') + 1));
   std::uint64_t r17 = std::stoull(digits.substr(0, 17)) + (digits[17] >= '5' ? 1 : 0);
   if (r17 == 100000000000000000ULL) {
     r17 = 10000000000000000ULL;

@@ -32,8 +32,7 @@ std::vector<std::string> read_pieces(std::string_view bytes, std::size_t capacit
 std::vector<std::string> reference_pieces(std::string_view bytes) {
   std::string text;
   for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
-    const bool cr_before_lf =
-        bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    const bool cr_before_lf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
     if (!cr_before_lf) {
       text += bytes[i];
     }
@@ -68,7 +67,10 @@ TEST(LineReader, TextModeRules) {
       {"CR LF lines, last without end", "a\r\nb", {"a\n", "b"}},
       {"only the CR before LF goes", "a\r\r\nb\r", {"a\r\n", "b\r"}},
       {"a lone CR is a character", "a\rb\n", {"a\rb\n"}},
-      {"Ctrl-Z ends the content", std::string("ab\x1a" "cd\n"), {"ab"}},
+      {"Ctrl-Z ends the content",
+       std::string("ab\x1a"
+                   "cd\n"),
+       {"ab"}},
       {"Ctrl-Z alone", "\x1a", {}},
       {"Ctrl-Z between CR and LF", std::string("a\r\x1a\n"), {"a\r"}},
       {"empty lines", "\n\r\n\n", {"\n", "\n", "\n"}},
@@ -105,8 +107,10 @@ TEST(LineReader, MatchesReferenceOnRandomFiles) {
       input.insert(random() % (input.size() + 1), 1, '\x1a');
     }
     const auto expected = reference_pieces(input);
-    for (const std::size_t capacity : {min_reader_capacity, min_reader_capacity + 1, std::size_t{65536}}) {
-      ASSERT_EQ(read_pieces(input, capacity), expected) << "round " << round << ", capacity " << capacity;
+    for (const std::size_t capacity :
+         {min_reader_capacity, min_reader_capacity + 1, std::size_t{65536}}) {
+      ASSERT_EQ(read_pieces(input, capacity), expected)
+          << "round " << round << ", capacity " << capacity;
     }
   }
 }
@@ -141,14 +145,26 @@ TEST(LineReader, BeginsWithComparesAsStrncmp) {
     std::size_t count;
   };
   const std::vector<Case> cases = {
-      {"POTE\n", "POTE", 4},         {"POTENTIAL\n", "POTE", 4},   {"POT\n", "POTE", 4},
-      {"POTE\n", "POTENTIAL", 4},    {"PO\n", "PO", 4},            {"PO", "PO", 4},
-      {std::string("PO\0X\n", 5), "PO", 4},                         {"pote\n", "POTE", 4},
-      {"01.01.2000\n", "01.01.2000", 10}, {"01.01.2000x\n", "01.01.2000", 10},
-      {"01.01.2000\n", "01.01.2000x", 10}, {" 01.01.2000\n", "01.01.2000", 10},
-      {"1.1.2000\n", "1.1.2000", 10},  {"1.1.2000", "1.1.2000", 10}, {"", "", 4},
-      {"", "DATUM", 5},              {"DATUM\n", "DATUM", 5},      {"DATU", "DATUM", 5},
-      {"anything", "", 4},           {std::string("\0", 1), "", 4},
+      {"POTE\n", "POTE", 4},
+      {"POTENTIAL\n", "POTE", 4},
+      {"POT\n", "POTE", 4},
+      {"POTE\n", "POTENTIAL", 4},
+      {"PO\n", "PO", 4},
+      {"PO", "PO", 4},
+      {std::string("PO\0X\n", 5), "PO", 4},
+      {"pote\n", "POTE", 4},
+      {"01.01.2000\n", "01.01.2000", 10},
+      {"01.01.2000x\n", "01.01.2000", 10},
+      {"01.01.2000\n", "01.01.2000x", 10},
+      {" 01.01.2000\n", "01.01.2000", 10},
+      {"1.1.2000\n", "1.1.2000", 10},
+      {"1.1.2000", "1.1.2000", 10},
+      {"", "", 4},
+      {"", "DATUM", 5},
+      {"DATUM\n", "DATUM", 5},
+      {"DATU", "DATUM", 5},
+      {"anything", "", 4},
+      {std::string("\0", 1), "", 4},
   };
   for (const auto& c : cases) {
     const std::string c_string = c.line;  // the content, NUL-terminated

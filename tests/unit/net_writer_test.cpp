@@ -93,8 +93,8 @@ TEST(NetWriter, ManyRecordsThroughASmallBuffer) {
     write_net_record(capture.out(), format, node * 0.5, node);
     const std::string value = std::to_string(node / 2) + (node % 2 == 0 ? ".000000" : ".500000");
     const std::string node_text = std::to_string(node);
-    expected += std::string(14 - value.size(), ' ') + value + "  " +
-                std::string(6 - node_text.size(), ' ') + node_text + ",\r\n";
+    expected.append(14 - value.size(), ' ').append(value).append("  ");
+    expected.append(6 - node_text.size(), ' ').append(node_text).append(",\r\n");
   }
   EXPECT_EQ(capture.bytes(), expected);
 }

@@ -23,7 +23,7 @@ class OutputCapture {
   OutputCapture& operator=(const OutputCapture&) = delete;
   ~OutputCapture() {
     if (file_ != nullptr) {
-      std::fclose(file_);
+      static_cast<void>(std::fclose(file_));
     }
   }
   OutputBuffer& out() { return out_; }
@@ -31,7 +31,7 @@ class OutputCapture {
   // Everything written so far.
   std::string bytes() {
     EXPECT_TRUE(flush_output(out_));
-    std::fflush(file_);
+    static_cast<void>(std::fflush(file_));
     std::rewind(file_);
     std::string text;
     for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {

@@ -17,7 +17,7 @@ class TempSource {
       return;
     }
     if (!bytes.empty()) {
-      std::fwrite(bytes.data(), 1, bytes.size(), file_);
+      EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file_), bytes.size());
     }
     std::rewind(file_);
   }
@@ -25,7 +25,7 @@ class TempSource {
   TempSource& operator=(const TempSource&) = delete;
   ~TempSource() {
     if (file_ != nullptr) {
-      std::fclose(file_);
+      static_cast<void>(std::fclose(file_));
     }
   }
   [[nodiscard]] std::FILE* get() const { return file_; }
