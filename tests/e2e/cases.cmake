@@ -102,6 +102,10 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   rivlok_e2e(target_is_hard_link_to_source SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE 12.5 link.tra
              STATUS 255 STDOUT "%nTarget file <link.tra> is the source file?!%n" USAGE
              TARGET link.tra LINK hard EXPECT source)
+  # A read error that is not the end of the file (reading a process's memory
+  # at offset 0 fails with EIO).
+  rivlok_e2e(source_read_error ARGS /proc/self/mem POTE 12.5 out.net STATUS 1
+             STDOUT "%nUnable to read file </proc/self/mem>?!%n" EXPECT pote_header_only.net)
   # A full disk.
   rivlok_e2e(target_full SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE 12.5 /dev/full STATUS 1
              STDOUT "%nUnable to write file </dev/full>?!%n" EXPECT skip)
