@@ -1,5 +1,7 @@
 #include "net/fixed_format.h"
 
+#include "net/decimal_digits.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -144,6 +146,187 @@ Digits17 exact_digits17(double value) {
   return result;
 }
 
+// The fast exact path, for values from about 1e-21 to 1e18 (every value a
+// ten-column field can hold but the smallest). With v = f * 2^e and k chosen
+// so that v * 10^k has 18 or 19 digits, Q = floor(f * 10^k * 2^e) is exact
+// in 192-bit integer arithmetic (f < 2^53, 10^k < 2^127), and Q's leading
+// 18 digits are the truncated 18 significant digits that step 1 needs.
+
+struct Wide {  // 192 bits, least significant limb first
+  std::uint64_t limb[3];
+};
+
+// a * b as 128 bits: high limb returned, low limb stored.
+std::uint64_t multiply_64(std::uint64_t a, std::uint64_t b, std::uint64_t& low) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using uint128 = unsigned __int128;  // a compiler extension, hence the marker
+  const auto product = static_cast<uint128>(a) * b;
+  low = static_cast<std::uint64_t>(product);
+  return static_cast<std::uint64_t>(product >> 64U);
+#else
+  const std::uint64_t a_low = a & 0xFFFFFFFFU;
+  const std::uint64_t a_high = a >> 32U;
+  const std::uint64_t b_low = b & 0xFFFFFFFFU;
+  const std::uint64_t b_high = b >> 32U;
+  const std::uint64_t ll = a_low * b_low;
+  const std::uint64_t lh = a_low * b_high;
+  const std::uint64_t hl = a_high * b_low;
+  const std::uint64_t hh = a_high * b_high;
+  const std::uint64_t middle = (ll >> 32U) + (lh & 0xFFFFFFFFU) + (hl & 0xFFFFFFFFU);
+  low = (middle << 32U) | (ll & 0xFFFFFFFFU);
+  return hh + (lh >> 32U) + (hl >> 32U) + (middle >> 32U);
+#endif
+}
+
+// 10^k for k = 0 to 38 as two 64-bit limbs (high, low).
+struct PowerOfTen {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+constexpr std::array<PowerOfTen, 39> powers_of_ten = [] {
+  std::array<PowerOfTen, 39> table{};
+  std::uint64_t high = 0;
+  std::uint64_t low = 1;
+  for (auto& entry : table) {
+    entry = {high, low};
+    // times 10, in 32-bit pieces so that it stays a constant expression
+    const std::uint64_t l0 = (low & 0xFFFFFFFFU) * 10;
+    const std::uint64_t l1 = (low >> 32U) * 10 + (l0 >> 32U);
+    low = (l1 << 32U) | (l0 & 0xFFFFFFFFU);
+    high = high * 10 + (l1 >> 32U);
+  }
+  return table;
+}();
+
+constexpr std::uint64_t ten_to_17 = 100'000'000'000'000'000U;
+constexpr std::uint64_t ten_to_18 = 1'000'000'000'000'000'000U;
+
+// Writes n / 10^6, the point and six decimals of n % 10^6.
+std::size_t write_millionths(std::uint64_t n, char* out) {
+  std::size_t size = write_decimal(n / 1'000'000U, out);
+  out[size++] = '.';
+  write_digits(n % 1'000'000U, out + size, decimals);
+  return size + decimals;
+}
+
+// n / 10^shift rounded half up, for shift 1 to 17; each divisor a constant
+// so that no division instruction is needed.
+template <std::uint64_t divisor>
+std::uint64_t divide_half_up(std::uint64_t n) {
+  return (n + divisor / 2) / divisor;  // n < 10^17: no overflow
+}
+
+std::uint64_t divide_by_power_half_up(std::uint64_t n, int shift) {
+  switch (shift) {
+    case 1:
+      return divide_half_up<10U>(n);
+    case 2:
+      return divide_half_up<100U>(n);
+    case 3:
+      return divide_half_up<1'000U>(n);
+    case 4:
+      return divide_half_up<10'000U>(n);
+    case 5:
+      return divide_half_up<100'000U>(n);
+    case 6:
+      return divide_half_up<1'000'000U>(n);
+    case 7:
+      return divide_half_up<10'000'000U>(n);
+    case 8:
+      return divide_half_up<100'000'000U>(n);
+    case 9:
+      return divide_half_up<1'000'000'000U>(n);
+    case 10:
+      return divide_half_up<10'000'000'000U>(n);
+    case 11:
+      return divide_half_up<100'000'000'000U>(n);
+    case 12:
+      return divide_half_up<1'000'000'000'000U>(n);
+    case 13:
+      return divide_half_up<10'000'000'000'000U>(n);
+    case 14:
+      return divide_half_up<100'000'000'000'000U>(n);
+    case 15:
+      return divide_half_up<1'000'000'000'000'000U>(n);
+    case 16:
+      return divide_half_up<10'000'000'000'000'000U>(n);
+    case 17:
+      return divide_half_up<100'000'000'000'000'000U>(n);
+    default:
+      return 0;  // beyond: less than half a millionth
+  }
+}
+
+// Returns 0 when the value is outside the fast path's range.
+std::size_t format_fixed_fast(double value, char* out) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>((bits >> 52U) & 0x7FFU);
+  if (biased == 0) {
+    return 0;  // subnormal
+  }
+  const std::uint64_t f = (bits & ((std::uint64_t{1} << 52U) - 1)) | (std::uint64_t{1} << 52U);
+  const int e = biased - 1075;
+  // floor(log10(v)) is this estimate or one more (v lies in [2^b, 2^(b+1))).
+  const int b = e + 52;
+  int exponent10 = (b * 78913) >> 18U;
+  const int k = 17 - exponent10;
+  if (k < 0 || k > 38) {
+    return 0;
+  }
+  const PowerOfTen& power = powers_of_ten[static_cast<std::size_t>(k)];
+  Wide x{};
+  std::uint64_t carry_low = 0;
+  x.limb[1] = multiply_64(f, power.low, x.limb[0]);
+  x.limb[2] = multiply_64(f, power.high, carry_low);
+  x.limb[1] += carry_low;
+  x.limb[2] += x.limb[1] < carry_low ? 1U : 0U;
+  std::uint64_t q = 0;
+  if (e >= 0) {
+    q = x.limb[0] << static_cast<unsigned>(e);  // v * 10^k < 10^19 fits: x is small here
+  } else {
+    const auto shift = static_cast<unsigned>(-e);
+    const unsigned word = shift / 64;
+    const unsigned rest = shift % 64;
+    if (word >= 3) {
+      return 0;
+    }
+    q = x.limb[word] >> rest;
+    if (rest != 0 && word + 1 < 3) {
+      q |= x.limb[word + 1] << (64 - rest);
+    }
+  }
+  if (q >= ten_to_18) {
+    q /= 10;  // the estimate was one low; truncating twice is truncating once
+    ++exponent10;
+  }
+  // Step 1: 17 digits, half up on the 18th.
+  std::uint64_t r17 = q / 10 + (q % 10 >= 5 ? 1U : 0U);
+  if (r17 == ten_to_17) {
+    r17 = ten_to_17 / 10;
+    ++exponent10;
+  }
+  // The value is r17 * 10^(exponent10 - 16). Step 2: half up at the sixth
+  // decimal, in millionths: r17 * 10^(exponent10 - 10).
+  char* p = out;
+  if (value < 0) {
+    *p++ = '-';
+  }
+  if (exponent10 >= 10) {
+    // Millionths are r17 and exponent10 - 10 zeros: no rounding, and the
+    // point goes in before the last six digits.
+    p += write_decimal(r17, p);  // 17 digits
+    const auto zeros = static_cast<std::size_t>(exponent10 - 10);
+    std::memset(p, '0', zeros);
+    p += zeros;
+    std::memmove(p - decimals + 1, p - decimals, decimals);
+    p[-decimals] = '.';
+    return static_cast<std::size_t>(p + 1 - out);
+  }
+  const std::uint64_t millionths = divide_by_power_half_up(r17, 10 - exponent10);
+  return static_cast<std::size_t>(p - out) + write_millionths(millionths, p);
+}
+
 std::size_t write_text(char* out, const char* text) {
   const std::size_t size = std::strlen(text);
   std::copy_n(text, size, out);
@@ -161,6 +344,9 @@ std::size_t format_fixed(double value, char* out) {
   }
   if (value == 0) {
     return write_text(out, "0.000000");
+  }
+  if (const std::size_t size = format_fixed_fast(value, out); size != 0) {
+    return size;
   }
   const Digits17 digits = exact_digits17(std::fabs(value));
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "net/decimal_digits.h"
 #include "net/fixed_format.h"
 
 namespace rivlok {
@@ -11,19 +12,15 @@ namespace {
 
 constexpr std::size_t value_width = 14;
 
-// The decimal text of n, written backwards ending just before end; returns
-// where it begins.
-char* format_integer_backwards(std::int64_t n, char* end) {
+// Writes n in decimal with its sign; returns the number of characters.
+std::size_t write_integer(std::int64_t n, char* out) {
   const bool negative = n < 0;
-  auto magnitude = negative ? 0U - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  do {
-    *--end = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  const auto magnitude =
+      negative ? 0U - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
   if (negative) {
-    *--end = '-';
+    *out = '-';
   }
-  return end;
+  return (negative ? 1U : 0U) + write_decimal(magnitude, out + (negative ? 1 : 0));
 }
 
 }  // namespace
@@ -51,7 +48,7 @@ void write_net_record(OutputBuffer& target, const RecordFormat& format, double v
                       std::int64_t node) {
   char* const line = reserve_output(target);
   char* p = line;
-  std::array<char, max_fixed_chars> text{};
+  std::array<char, max_fixed_chars> text;  // NOLINT: written before it is read
   const std::size_t value_size = format_fixed(value, text.data());
   if (value_size < value_width) {
     std::memset(p, ' ', value_width - value_size);
@@ -62,10 +59,9 @@ void write_net_record(OutputBuffer& target, const RecordFormat& format, double v
   *p++ = ' ';
   *p++ = ' ';
 
-  std::array<char, 24> digits{};
-  char* const digits_end = digits.data() + digits.size();
-  const char* const node_text = format_integer_backwards(node, digits_end);
-  const auto node_size = static_cast<std::size_t>(digits_end - node_text);
+  std::array<char, 24> digits;  // NOLINT: written before it is read
+  const char* const node_text = digits.data();
+  const std::size_t node_size = write_integer(node, digits.data());
   const std::uint64_t padding = format.node_width > node_size ? format.node_width - node_size : 0;
   if (padding > max_direct_write - max_fixed_chars - 64) {
     // A very wide node column: write what is built so far and pad in steps.

@@ -12,7 +12,13 @@ namespace rivlok {
 
 #if defined(_WIN32)
 
-std::FILE* open_source(const char* path) { return _fsopen(path, "rb", _SH_DENYNO); }
+std::FILE* open_source(const char* path) {
+  std::FILE* file = _fsopen(path, "rb", _SH_DENYNO);
+  if (file != nullptr) {
+    static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
+  }
+  return file;
+}
 
 std::FILE* open_target(const char* path) { return _fsopen(path, "wb", _SH_DENYNO); }
 
@@ -41,6 +47,10 @@ std::FILE* open_source(const char* path) {
   if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
     static_cast<void>(std::fclose(file));
     return nullptr;
+  }
+  if (file != nullptr) {
+    // The reader asks for large blocks: let them go straight to the system.
+    static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
   }
   return file;
 }

@@ -24,7 +24,7 @@ constexpr int arguments_with_width = 6;  // ... and numtarget
 constexpr int default_output_width = 6;
 
 // Fixed working storage, whatever the size of the source.
-std::array<char, std::size_t{1} << 20U> source_block;
+std::array<char, std::size_t{128} * 1024> source_block;
 std::array<char, std::size_t{1} << 18U> target_block;
 
 }  // namespace

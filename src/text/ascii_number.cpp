@@ -1,6 +1,7 @@
 #include "text/ascii_number.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstddef>
@@ -13,7 +14,8 @@ namespace rivlok {
 namespace {
 
 bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  // space, or tab, line feed, vertical tab, form feed, carriage return (9-13)
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -71,6 +73,27 @@ std::int64_t leading_exponent(const char* first, const char* last) {
   return -(fraction_zeros + 1);
 }
 
+// Integers up to this are exact doubles. Once the running value of a long
+// digit string passes it, the flag that says so stays down.
+constexpr std::uint64_t exact_integer_limit = std::uint64_t{1} << 53U;
+
+// The common short texts, exactly: when the digits (point left out) form an
+// integer m of at most 2^53 and the power of ten is at most 22 in size, both
+// m and the power are exact doubles, and one multiplication or division
+// rounds the true value correctly.
+bool fast_real(std::uint64_t m, std::int64_t power, double& value) {
+  static constexpr std::array<double, 23> powers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (power < -22 || power > 22) {
+    return false;
+  }
+  const auto m_double = static_cast<double>(m);
+  value = power < 0 ? m_double / powers[static_cast<std::size_t>(-power)]
+                    : m_double * powers[static_cast<std::size_t>(power)];
+  return true;
+}
+
 }  // namespace
 
 bool has_integer(const char* first, const char* last) {
@@ -82,13 +105,19 @@ bool has_integer(const char* first, const char* last) {
 bool read_integer(const char* first, const char* last, std::int64_t& value) {
   bool negative = false;
   const char* p = skip_space_and_sign(first, last, negative);
-  if (p == last || !is_digit(*p)) {
+  // Up to 18 digits cannot overflow; only longer integers need the check.
+  const char* const short_end = p + std::min<std::ptrdiff_t>(last - p, 18);
+  const char* const digits = p;
+  std::uint64_t magnitude_value = 0;
+  for (; p < short_end && is_digit(*p); ++p) {
+    magnitude_value = magnitude_value * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  if (p == digits) {
     return false;
   }
   // The magnitude of INT64_MIN is one more than that of INT64_MAX.
   const std::uint64_t limit =
       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1U : 0U);
-  std::uint64_t magnitude_value = 0;
   for (; p < last && is_digit(*p); ++p) {
     const auto digit = static_cast<std::uint64_t>(*p - '0');
     if (magnitude_value > (limit - digit) / 10) {
@@ -116,11 +145,23 @@ int read_int_saturating(const char* first, const char* last) {
 bool read_real(const char* first, const char* last, double& value, ExponentLetters letters) {
   bool negative = false;
   const char* const mantissa = skip_space_and_sign(first, last, negative);
-  const char* p = skip_digits(mantissa, last);
+  // The digits, point left out, as an integer while it stays exact.
+  std::uint64_t digits_value = 0;
+  bool digits_exact = true;
+  std::int64_t fraction_digits = 0;
+  const char* p = mantissa;
+  for (; p < last && is_digit(*p); ++p) {
+    digits_value = digits_value * 10 + static_cast<std::uint64_t>(*p - '0');
+    digits_exact = digits_exact && digits_value <= exact_integer_limit;
+  }
   bool any_digit = p != mantissa;
   if (p < last && *p == '.') {
-    const char* const fraction = p + 1;
-    p = skip_digits(fraction, last);
+    const char* const fraction = ++p;
+    for (; p < last && is_digit(*p); ++p) {
+      digits_value = digits_value * 10 + static_cast<std::uint64_t>(*p - '0');
+      digits_exact = digits_exact && digits_value <= exact_integer_limit;
+    }
+    fraction_digits = p - fraction;
     any_digit = any_digit || p != fraction;
   }
   if (!any_digit) {
@@ -147,6 +188,10 @@ bool read_real(const char* first, const char* last, double& value, ExponentLette
   const char* const number_end = p;
 
   double magnitude_value = 0.0;
+  if (digits_exact && fast_real(digits_value, exponent - fraction_digits, magnitude_value)) {
+    value = negative ? -magnitude_value : magnitude_value;
+    return true;
+  }
   std::from_chars_result result{};
   if (letter == 'd' || letter == 'D') {
     // The conversion knows only e as the exponent letter. Only the time-step

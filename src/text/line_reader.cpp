@@ -8,6 +8,16 @@ namespace rivlok {
 namespace {
 
 constexpr char ctrl_z = '\x1a';
+constexpr std::size_t window_size = max_line_piece + 1;
+
+// How far one step of skip_to_piece_starting_with looks ahead: bounds the
+// work redone when a long line interrupts the fast path.
+constexpr std::size_t skip_step = 16 * 1024;
+
+// Line ends are checked in chunks of this size: when every chunk holds a line
+// feed, no two line feeds are more than 2 * 1024 - 1 bytes apart, so no line
+// is longer than a piece.
+constexpr std::size_t short_line_chunk = 1024;
 
 // Moves the unread bytes to the front and fills the rest of the buffer from
 // the file. Reading stops for good at the end of the file, at a read error or
@@ -47,7 +57,6 @@ LineReader make_line_reader(std::FILE* file, std::span<char> buffer) {
 }
 
 bool read_line(LineReader& reader, Line& line) {
-  constexpr std::size_t window_size = max_line_piece + 1;
   if (reader.end - reader.begin < window_size && !reader.exhausted) {
     refill(reader);
   }
@@ -81,6 +90,94 @@ bool read_line(LineReader& reader, Line& line) {
   line = Line{start, size};
   reader.begin += size;
   return true;
+}
+
+namespace {
+
+// The first byte in [first, last) that is one of set; last if there is
+// none. Most of the time spent passing over a file goes here: the C
+// library's memchr is the fastest portable scan, once per byte of set, each
+// stopping at the best hit so far.
+const char* find_any_of(const char* first, const char* last, std::string_view set) {
+  const char* found = last;
+  for (const char byte : set) {
+    const void* hit = std::memchr(first, byte, static_cast<std::size_t>(found - first));
+    if (hit != nullptr) {
+      found = static_cast<const char*>(hit);
+    }
+  }
+  return found;
+}
+
+// The first position in [first, last) that starts a line (it follows a line
+// feed) with one of the bytes of starts; last if there is none.
+const char* find_line_start(const char* first, const char* last, std::string_view starts) {
+  for (const char* hit = find_any_of(first, last, starts); hit != last;
+       hit = find_any_of(hit + 1, last, starts)) {
+    if (hit != first && hit[-1] == '\n') {
+      return hit;
+    }
+  }
+  return last;
+}
+
+// The position after the last line feed in [first, last), looking back at
+// most one window; first if there is none there.
+const char* after_last_line_feed(const char* first, const char* last) {
+  const char* const stop =
+      last - std::min<std::size_t>(static_cast<std::size_t>(last - first), window_size);
+  for (const char* p = last; p > stop; --p) {
+    if (p[-1] == '\n') {
+      return p;
+    }
+  }
+  return first;
+}
+
+// first is a piece start and limit a line start after it. Returns the
+// furthest line start up to limit before which every line is short enough to
+// be one piece (so every line start there is a piece start).
+const char* end_of_short_lines(const char* first, const char* limit) {
+  for (const char* chunk = first; chunk < limit; chunk += short_line_chunk) {
+    const std::size_t size = std::min(short_line_chunk, static_cast<std::size_t>(limit - chunk));
+    if (std::memchr(chunk, '\n', size) == nullptr) {
+      // The previous chunk held a line feed: stop after the last one.
+      return after_last_line_feed(first, chunk);
+    }
+  }
+  return limit;
+}
+
+}  // namespace
+
+bool skip_to_piece_starting_with(LineReader& reader, std::string_view starts) {
+  for (;;) {
+    if (reader.end - reader.begin < window_size && !reader.exhausted) {
+      refill(reader);
+    }
+    if (reader.begin == reader.end) {
+      return false;
+    }
+    const char* const first = reader.buffer + reader.begin;
+    if (starts.find(*first) != std::string_view::npos) {
+      return true;
+    }
+    const char* const last = first + std::min(reader.end - reader.begin, skip_step);
+    const bool to_the_end = last == reader.buffer + reader.end && reader.exhausted;
+    const char* limit = find_line_start(first, last, starts);
+    if (limit == last && !to_the_end) {
+      limit = after_last_line_feed(first, last);
+    }
+    const char* const safe = end_of_short_lines(first, limit);
+    if (safe != first) {
+      reader.begin = static_cast<std::size_t>(safe - reader.buffer);
+      continue;
+    }
+    // A long line (or the content's last line) right here: one piece the
+    // plain way.
+    Line piece;
+    read_line(reader, piece);
+  }
 }
 
 std::size_t content_size(Line line) {

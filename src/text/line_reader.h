@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <span>
+#include <string_view>
 
 namespace rivlok {
 
@@ -49,6 +50,18 @@ LineReader make_line_reader(std::FILE* file, std::span<char> buffer);
 // Reads the next piece into line. At the end of the readable content it
 // returns false and leaves line as it was.
 bool read_line(LineReader& reader, Line& line);
+
+// Passes over whole pieces, exactly as read_line would deliver them, up to
+// the next piece whose first character is one of starts; that piece is
+// delivered by the next read_line. Returns false when the content ends first.
+// starts holds one to three bytes, none of them NUL, CR or LF.
+//
+// This is the fast way through the bulk of a file: instead of finding every
+// line end, it looks for the rare start bytes and checks that the line ends
+// in between are close enough together that no line is long enough to be
+// cut into pieces (a piece boundary inside a long line also starts a piece).
+// Where that check fails it goes on piece by piece.
+bool skip_to_piece_starting_with(LineReader& reader, std::string_view starts);
 
 // The number of characters before the first NUL byte (or line.size).
 std::size_t content_size(Line line);

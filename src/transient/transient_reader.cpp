@@ -39,7 +39,7 @@ bool find_time_step(LineReader& source, const char* timestep) {
   double number = 0.0;
   read_real(timestep, timestep + std::strlen(timestep), number, ExponentLetters::e_and_d);
   Line line;
-  while (read_line(source, line)) {
+  while (skip_to_piece_starting_with(source, "DZ") && read_line(source, line)) {
     if (line_begins_with(line, "DATUM", 5)) {
       if (!read_line(source, line)) {
         return false;
@@ -61,8 +61,12 @@ bool find_time_step(LineReader& source, const char* timestep) {
 }
 
 bool find_data_type(LineReader& source, const char* type) {
+  // Only the lines that begin like a header or like the type matter. A type
+  // that begins with a line end or is empty is matched piece by piece.
+  const char start[] = {'D', 'Z', type[0], '\0'};
+  const bool skippable = type[0] != '\0' && type[0] != '\r' && type[0] != '\n';
   Line line;
-  while (read_line(source, line)) {
+  while ((!skippable || skip_to_piece_starting_with(source, start)) && read_line(source, line)) {
     if (is_time_step_header(line)) {
       return false;
     }

@@ -106,6 +106,20 @@ TEST(FixedFormat, MatchesExactReference) {
     }
     ASSERT_EQ(fixed(value), reference(value)) << std::bit_cast<std::uint64_t>(value);
   }
+  // Random mantissas at every binary exponent around the range that field
+  // values come from, and the neighbours of every power of ten there.
+  for (int i = 0; i < 100000; ++i) {
+    const double value = std::ldexp(static_cast<double>(random() >> 11U) / 9007199254740992.0,
+                                    static_cast<int>(random() % 200) - 110);
+    ASSERT_EQ(fixed(value), reference(value)) << std::bit_cast<std::uint64_t>(value);
+  }
+  for (int p = -30; p <= 25; ++p) {
+    const double power = std::pow(10.0, p);
+    for (const double value : {std::nextafter(power, 0.0), power, std::nextafter(power, 1e300),
+                               -power, 5 * power, std::nextafter(5 * power, 0.0)}) {
+      ASSERT_EQ(fixed(value), reference(value)) << std::bit_cast<std::uint64_t>(value);
+    }
+  }
   for (int i = 0; i < 200000; ++i) {
     const auto mantissa = static_cast<long long>(random() % 2000000000) - 1000000000;
     const int exponent = static_cast<int>(random() % 24) - 14;

@@ -1,0 +1,51 @@
+// Writing unsigned integers in decimal, two digits a step from a table: the
+// node numbers and the digits of the values in the target file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace rivlok {
+
+inline constexpr std::array<char, 200> digit_pairs = [] {
+  std::array<char, 200> table{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    table[2 * i] = static_cast<char>('0' + i / 10);
+    table[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return table;
+}();
+
+// Number of decimal digits of n.
+inline std::size_t decimal_size(std::uint64_t n) {
+  std::size_t count = 1;
+  for (; n >= 10000; n /= 10000) {
+    count += 4;
+  }
+  return count + (n >= 10 ? 1U : 0U) + (n >= 100 ? 1U : 0U) + (n >= 1000 ? 1U : 0U);
+}
+
+// Writes exactly size digits of n (the lowest ones, with leading zeros when
+// n is shorter) into out.
+inline void write_digits(std::uint64_t n, char* out, std::size_t size) {
+  while (size >= 2) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(n % 100);
+    n /= 100;
+    size -= 2;
+    out[size] = digit_pairs[pair];
+    out[size + 1] = digit_pairs[pair + 1];
+  }
+  if (size == 1) {
+    out[0] = static_cast<char>('0' + n % 10);
+  }
+}
+
+// Writes n in decimal; returns the number of digits.
+inline std::size_t write_decimal(std::uint64_t n, char* out) {
+  const std::size_t size = decimal_size(n);
+  write_digits(n, out, size);
+  return size;
+}
+
+}  // namespace rivlok
