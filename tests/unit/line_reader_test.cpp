@@ -115,6 +115,50 @@ TEST(LineReader, MatchesReferenceOnRandomFiles) {
   }
 }
 
+// Skipping to the next piece that starts with one of a few bytes must stop
+// exactly where reading piece by piece would: also at pieces that begin
+// inside a long line, and across refills.
+TEST(LineReader, SkipStopsWhereReadingPieceByPieceWould) {
+  std::mt19937 random(1612);
+  const std::string alphabet = "DZP 19.E-\r\n\n\n";
+  const std::string starts = "DZ";
+  for (int round = 0; round < 400; ++round) {
+    std::string input;
+    const std::size_t lines = random() % 80;
+    for (std::size_t i = 0; i < lines; ++i) {
+      const auto kind = random() % 10;
+      const std::size_t length = kind == 0 ? 2000 + random() % 4200 : random() % 100;
+      for (std::size_t j = 0; j < length; ++j) {
+        // Mostly blanks and digits, as in record lines; the start bytes rare.
+        input += random() % 16 == 0 ? alphabet[random() % alphabet.size()]
+                                    : "0123456789 "[random() % 11];
+      }
+      input += random() % 2 == 0 ? "\r\n" : "\n";
+    }
+    if (random() % 8 == 0) {
+      input.insert(random() % (input.size() + 1), 1, '\x1a');
+    }
+    const auto pieces = reference_pieces(input);
+    std::vector<std::string> expected;
+    for (const auto& piece : pieces) {
+      if (starts.find(piece[0]) != std::string::npos) {
+        expected.push_back(piece);
+      }
+    }
+    for (const std::size_t capacity : {min_reader_capacity, std::size_t{20000}}) {
+      TempSource source(input);
+      std::vector<char> block(capacity);
+      LineReader reader = make_line_reader(source.get(), block);
+      std::vector<std::string> got;
+      Line line;
+      while (skip_to_piece_starting_with(reader, starts) && read_line(reader, line)) {
+        got.emplace_back(line.data, line.size);
+      }
+      ASSERT_EQ(got, expected) << "round " << round << ", capacity " << capacity;
+    }
+  }
+}
+
 TEST(LineReader, ReadAtTheEndLeavesTheLineAsItWas) {
   TempSource source("one\ntwo\n");
   std::vector<char> block(min_reader_capacity);
