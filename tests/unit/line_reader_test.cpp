@@ -120,7 +120,7 @@ TEST(LineReader, MatchesReferenceOnRandomFiles) {
 // inside a long line, and across refills.
 TEST(LineReader, SkipStopsWhereReadingPieceByPieceWould) {
   std::mt19937 random(1612);
-  const std::string alphabet = "DZP 19.E-\r\n\n\n";
+  const std::string alphabet = "DZPDZE\r\n\n\n";
   const std::string starts = "DZ";
   for (int round = 0; round < 400; ++round) {
     std::string input;
@@ -129,9 +129,10 @@ TEST(LineReader, SkipStopsWhereReadingPieceByPieceWould) {
       const auto kind = random() % 10;
       const std::size_t length = kind == 0 ? 2000 + random() % 4200 : random() % 100;
       for (std::size_t j = 0; j < length; ++j) {
-        // Mostly blanks and digits, as in record lines; the start bytes rare.
-        input += random() % 16 == 0 ? alphabet[random() % alphabet.size()]
-                                    : "0123456789 "[random() % 11];
+        // Mostly blanks and digits, as in record lines; the start bytes rare;
+        // line ends only inside the short lines.
+        const char odd = alphabet[random() % (kind == 0 ? 6 : alphabet.size())];
+        input += random() % 16 == 0 ? odd : "0123456789 "[random() % 11];
       }
       input += random() % 2 == 0 ? "\r\n" : "\n";
     }
