@@ -204,10 +204,24 @@ constexpr std::uint64_t ten_to_18 = 1'000'000'000'000'000'000U;
 
 // Writes n / 10^6, the point and six decimals of n % 10^6.
 std::size_t write_millionths(std::uint64_t n, char* out) {
-  std::size_t size = write_decimal(n / 1'000'000U, out);
-  out[size++] = '.';
-  write_digits(n % 1'000'000U, out + size, decimals);
-  return size + decimals;
+  const auto whole = n / 1'000'000U;
+  auto fraction = static_cast<std::uint32_t>(n % 1'000'000U);
+  std::size_t size = 1;
+  if (whole < 10) {
+    out[0] = static_cast<char>('0' + whole);
+  } else {
+    size = write_decimal(whole, out);
+  }
+  char* p = out + size;
+  *p = '.';
+  // Six decimals as three digit pairs, in 32-bit arithmetic.
+  for (std::size_t i = 3; i-- > 0;) {
+    const std::uint32_t pair = 2 * (fraction % 100);
+    fraction /= 100;
+    p[1 + 2 * i] = digit_pairs[pair];
+    p[2 + 2 * i] = digit_pairs[pair + 1];
+  }
+  return size + 1 + decimals;
 }
 
 // n / 10^shift rounded half up, for shift 1 to 17; each divisor a constant
@@ -336,6 +350,9 @@ std::size_t write_text(char* out, const char* text) {
 }  // namespace
 
 std::size_t format_fixed(double value, char* out) {
+  if (const std::size_t size = format_fixed_fast(value, out); size != 0) {
+    return size;
+  }
   if (std::isnan(value)) {
     return write_text(out, std::signbit(value) ? "-1.#IND00" : "1.#QNAN0");
   }
@@ -344,9 +361,6 @@ std::size_t format_fixed(double value, char* out) {
   }
   if (value == 0) {
     return write_text(out, "0.000000");
-  }
-  if (const std::size_t size = format_fixed_fast(value, out); size != 0) {
-    return size;
   }
   const Digits17 digits = exact_digits17(std::fabs(value));
 
