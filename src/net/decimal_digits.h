@@ -19,6 +19,9 @@ inline constexpr std::array<char, 200> digit_pairs = [] {
 
 // Number of decimal digits of n.
 inline std::size_t decimal_size(std::uint64_t n) {
+  if (n < 10) {
+    return 1;
+  }
   std::size_t count = 1;
   for (; n >= 10000; n /= 10000) {
     count += 4;
@@ -27,17 +30,25 @@ inline std::size_t decimal_size(std::uint64_t n) {
 }
 
 // Writes exactly size digits of n (the lowest ones, with leading zeros when
-// n is shorter) into out.
+// n is shorter) into out. Works in 32 bits once n fits them: cheaper steps.
 inline void write_digits(std::uint64_t n, char* out, std::size_t size) {
-  while (size >= 2) {
+  while (n > UINT32_MAX && size >= 2) {
     const std::size_t pair = 2 * static_cast<std::size_t>(n % 100);
     n /= 100;
     size -= 2;
     out[size] = digit_pairs[pair];
     out[size + 1] = digit_pairs[pair + 1];
   }
+  auto small = static_cast<std::uint32_t>(n);
+  while (size >= 2) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(small % 100);
+    small /= 100;
+    size -= 2;
+    out[size] = digit_pairs[pair];
+    out[size + 1] = digit_pairs[pair + 1];
+  }
   if (size == 1) {
-    out[0] = static_cast<char>('0' + n % 10);
+    out[0] = static_cast<char>('0' + small % 10);
   }
 }
 

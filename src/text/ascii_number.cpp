@@ -109,8 +109,12 @@ bool read_integer(const char* first, const char* last, std::int64_t& value) {
   const char* const short_end = p + std::min<std::ptrdiff_t>(last - p, 18);
   const char* const digits = p;
   std::uint64_t magnitude_value = 0;
-  for (; p < short_end && is_digit(*p); ++p) {
-    magnitude_value = magnitude_value * 10 + static_cast<std::uint64_t>(*p - '0');
+  for (; p < short_end; ++p) {
+    const auto digit = static_cast<unsigned char>(*p - '0');
+    if (digit > 9) {
+      break;
+    }
+    magnitude_value = magnitude_value * 10 + digit;
   }
   if (p == digits) {
     return false;
@@ -150,15 +154,23 @@ bool read_real(const char* first, const char* last, double& value, ExponentLette
   bool digits_exact = true;
   std::int64_t fraction_digits = 0;
   const char* p = mantissa;
-  for (; p < last && is_digit(*p); ++p) {
-    digits_value = digits_value * 10 + static_cast<std::uint64_t>(*p - '0');
+  for (; p < last; ++p) {
+    const auto digit = static_cast<unsigned char>(*p - '0');
+    if (digit > 9) {
+      break;
+    }
+    digits_value = digits_value * 10 + digit;
     digits_exact = digits_exact && digits_value <= exact_integer_limit;
   }
   bool any_digit = p != mantissa;
   if (p < last && *p == '.') {
     const char* const fraction = ++p;
-    for (; p < last && is_digit(*p); ++p) {
-      digits_value = digits_value * 10 + static_cast<std::uint64_t>(*p - '0');
+    for (; p < last; ++p) {
+      const auto digit = static_cast<unsigned char>(*p - '0');
+      if (digit > 9) {
+        break;
+      }
+      digits_value = digits_value * 10 + digit;
       digits_exact = digits_exact && digits_value <= exact_integer_limit;
     }
     fraction_digits = p - fraction;
