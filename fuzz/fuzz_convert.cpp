@@ -1,0 +1,206 @@
+// libFuzzer target: converts a fuzzer-made source with a fuzzer-chosen type,
+// time step and output node width through the real reading and writing code,
+// and checks properties of the result, not only that nothing crashed:
+//   - the target is well formed: the header line, then only record lines of
+//     the net layout, every line ending CR LF;
+//   - the same input converted twice, through block buffers of different
+//     sizes, gives the same bytes and the same outcome;
+//   - the fast search (skipping to the rare header bytes) finds exactly what
+//     a plain line-at-a-time search finds.
+//
+// Input layout (see FuzzedDataProvider): the output node width, the type,
+// the time step, then the source bytes.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/net_writer.h"
+#include "net/output_buffer.h"
+#include "text/ascii_number.h"
+#include "text/line_reader.h"
+#include "transient/transient_reader.h"
+
+namespace {
+
+using namespace rivlok;
+
+enum class Outcome { converted, no_time_step, no_data_type };
+
+struct Result {
+  Outcome outcome = Outcome::converted;
+  std::string target;
+};
+
+void require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "property violated: %s\n", what);
+    std::abort();
+  }
+}
+
+// The plain searches: every line read and tested, no skipping.
+bool find_time_step_plainly(LineReader& source, const char* timestep, double number) {
+  Line line;
+  while (read_line(source, line)) {
+    if (line_begins_with(line, "DATUM", 5)) {
+      if (!read_line(source, line)) {
+        return false;
+      }
+      if (line_begins_with(line, timestep, 10)) {
+        return true;
+      }
+    } else if (line_begins_with(line, "ZEIT", 4)) {
+      if (!read_line(source, line)) {
+        return false;
+      }
+      double label = 0;
+      if (read_real(line.data, line.data + content_size(line), label) && label == number) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool find_data_type_plainly(LineReader& source, const char* type) {
+  Line line;
+  while (read_line(source, line)) {
+    if (line_begins_with(line, "DATUM", 5) || line_begins_with(line, "ZEIT", 4)) {
+      return false;
+    }
+    if (line_begins_with(line, type, 4)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::FILE* open_bytes(const std::string& bytes) {
+  if (bytes.empty()) {
+    return std::fopen("/dev/null", "rb");
+  }
+  return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+}
+
+Result convert(const std::string& source_bytes, const char* type, const char* timestep,
+               int output_width, std::size_t block_size, bool plainly) {
+  std::FILE* source = open_bytes(source_bytes);
+  char* target_text = nullptr;
+  std::size_t target_size = 0;
+  std::FILE* target = open_memstream(&target_text, &target_size);
+  require(source != nullptr && target != nullptr, "streams open");
+  std::vector<char> in_block(block_size);
+  std::vector<char> out_block(2 * max_direct_write);
+  LineReader reader = make_line_reader(source, in_block);
+  OutputBuffer out = make_output_buffer(target, out_block);
+
+  Result result;
+  write_net_header(out, type);
+  const int node_width = read_node_width(reader);
+  const RecordFormat format = make_record_format(output_width);
+  double number = 0;
+  read_real(timestep, timestep + std::strlen(timestep), number, ExponentLetters::e_and_d);
+  const bool time_step_found =
+      plainly ? find_time_step_plainly(reader, timestep, number) : find_time_step(reader, timestep);
+  if (!time_step_found) {
+    result.outcome = Outcome::no_time_step;
+  } else if (!(plainly ? find_data_type_plainly(reader, type) : find_data_type(reader, type))) {
+    result.outcome = Outcome::no_data_type;
+  } else {
+    read_records(reader, node_width, [&](const Record& record) {
+      write_net_record(out, format, record.value, record.node);
+    });
+  }
+  require(!reader.failed, "a memory stream reads without error");
+  require(flush_output(out), "a memory stream writes without error");
+  std::fclose(source);
+  std::fclose(target);
+  result.target.assign(target_text, target_size);
+  std::free(target_text);
+  return result;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// One record line without its CR LF: the value right-aligned in at least 14
+// columns, two blanks, the node number laid out as the format says, a comma.
+void check_record_line(const std::string& line, const RecordFormat& format) {
+  require(line.size() >= 14 + 2 + 1 + 1, "record line long enough");
+  require(line.back() == ',', "record line ends with a comma");
+  const std::size_t blanks = line.find("  ", line.find_first_not_of(' '));
+  require(blanks != std::string::npos, "two blanks after the value");
+  const std::string value =
+      line.substr(line.find_first_not_of(' '), blanks - line.find_first_not_of(' '));
+  require(blanks == std::max<std::size_t>(14, value.size()), "value right-aligned in 14 columns");
+  std::size_t at = value[0] == '-' ? 1 : 0;
+  if (value.substr(at) != "1.#INF00") {
+    const std::size_t point = value.find('.');
+    require(point != std::string::npos && point > at && value.size() == point + 7,
+            "value has six decimals");
+    for (std::size_t i = at; i < value.size(); ++i) {
+      require(i == point || is_digit(value[i]), "value is digits and a point");
+    }
+  }
+  const std::string node = line.substr(blanks + 2, line.size() - 1 - (blanks + 2));
+  const std::size_t first = node.find_first_not_of(' ');
+  const std::size_t last = node.find_last_not_of(' ');
+  require(first != std::string::npos, "node number present");
+  const std::string digits = node.substr(first, last - first + 1);
+  at = digits[0] == '-' ? 1 : 0;
+  require(digits.size() > at && digits.size() <= 20, "node number size");
+  for (std::size_t i = at; i < digits.size(); ++i) {
+    require(is_digit(digits[i]), "node number is digits");
+  }
+  require(node.size() == std::max<std::size_t>(digits.size(), format.node_width),
+          "node column as wide as the format says");
+  require(format.left_aligned ? first == 0 : last == node.size() - 1, "node alignment");
+}
+
+void check_target(const Result& result, const char* type, const RecordFormat& format) {
+  std::string header;
+  for (const char* p = type; *p != '\0'; ++p) {
+    header += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
+  }
+  header += "\r\n";
+  require(result.target.compare(0, header.size(), header) == 0, "header line is the type");
+  if (result.outcome != Outcome::converted) {
+    require(result.target == header, "a failed search leaves the header alone");
+  }
+  for (std::size_t at = header.size(); at < result.target.size();) {
+    const std::size_t end = result.target.find("\r\n", at);
+    require(end != std::string::npos, "every line ends with CR LF");
+    check_record_line(result.target.substr(at, end - at), format);
+    at = end + 2;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  const int output_width = provider.ConsumeIntegralInRange<int>(-24, 24);
+  const std::string type = provider.ConsumeRandomLengthString(12);
+  const std::string timestep = provider.ConsumeRandomLengthString(24);
+  const std::string source = provider.ConsumeRemainingBytesAsString();
+  // Command-line words hold no NUL: their C strings end at the first one.
+  const char* const type_word = type.c_str();
+  const char* const timestep_word = timestep.c_str();
+
+  const Result first =
+      convert(source, type_word, timestep_word, output_width, min_reader_capacity, false);
+  const Result again = convert(source, type_word, timestep_word, output_width, 64 * 1024, false);
+  const Result plain =
+      convert(source, type_word, timestep_word, output_width, min_reader_capacity, true);
+  require(first.outcome == again.outcome && first.target == again.target,
+          "the same input gives the same result");
+  require(first.outcome == plain.outcome && first.target == plain.target,
+          "the fast search agrees with the plain one");
+  check_target(first, type_word, make_record_format(output_width));
+  return 0;
+}
