@@ -12,7 +12,8 @@ configure_file("${E2E_DIR}/usage.txt.in" "${E2E_USAGE}" @ONLY NEWLINE_STYLE UNIX
 #            STATUS n [STDOUT text] [TARGET name] EXPECT absent|skip|source|file
 #            [PRESET text] [LINK symbolic|hard])
 function(rivlok_e2e name)
-  cmake_parse_arguments(PARSE_ARGV 1 E "USAGE" "SOURCE;STDIN;STATUS;STDOUT;TARGET;EXPECT;PRESET;LINK"
+  cmake_parse_arguments(PARSE_ARGV 1 E "USAGE"
+                        "SOURCE;SOURCE_TEXT;LONG_LINE;STDIN;STATUS;STDOUT;TARGET;EXPECT;EXPECT_TEXT;PRESET;LINK"
                         "ARGS")
   string(REPLACE ";" "^^" joined "${E_ARGS}")
   if(NOT E_TARGET)
@@ -34,6 +35,11 @@ function(rivlok_e2e name)
   if(E_USAGE)
     list(APPEND defines "-DUSAGE=${E2E_USAGE}")
   endif()
+  foreach(optional SOURCE_TEXT LONG_LINE EXPECT_TEXT)
+    if(DEFINED E_${optional})
+      list(APPEND defines "-D${optional}=${E_${optional}}")
+    endif()
+  endforeach()
   if(DEFINED E_PRESET)
     list(APPEND defines "-DPRESET=${E_PRESET}")
   endif()
@@ -110,3 +116,76 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   rivlok_e2e(target_full SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE 12.5 /dev/full STATUS 1
              STDOUT "%nUnable to write file </dev/full>?!%n" EXPECT skip)
 endif()
+
+# Hostile input: whatever the bytes and words, a clear outcome and the target
+# the rules describe.
+set(header_only "POTE%r%n")
+set(not_found_0 "%nUnable to find time step <0>?!%n")
+rivlok_e2e(bad_empty_file SOURCE_TEXT <empty> ARGS in.tra POTE 0 out.net STATUS 1 STDOUT "${not_found_0}"
+           EXPECT_TEXT "${header_only}")
+rivlok_e2e(bad_only_ctrl_z SOURCE_TEXT "%z" ARGS in.tra POTE 0 out.net STATUS 1
+           STDOUT "${not_found_0}" EXPECT_TEXT "${header_only}")
+rivlok_e2e(bad_no_line_ends SOURCE_TEXT "1 2 3 4 5 6 7 ZEIT 0 POTE 1 1.5" ARGS in.tra POTE 0 out.net
+           STATUS 1 STDOUT "${not_found_0}" EXPECT_TEXT "${header_only}")
+rivlok_e2e(bad_one_line_of_10_MB LONG_LINE 10485760 ARGS long.tra POTE 0 out.net STATUS 1
+           STDOUT "${not_found_0}" EXPECT_TEXT "${header_only}")
+rivlok_e2e(bad_nul_bytes SOURCE "${E2E_DATA}/nul.tra" ARGS nul.tra POTE 12.5 out.net STATUS 0
+           EXPECT nul_pote_12.5.net)
+rivlok_e2e(bad_binary_garbage SOURCE "${E2E_DATA}/garbage.bin" ARGS garbage.bin POTE 0 out.net
+           STATUS 1 STDOUT "${not_found_0}" EXPECT_TEXT "${header_only}")
+
+# Node fields of 500 columns: a node of 500 digits does not fit and skips its
+# line; one with leading zeros does.
+string(REPEAT "0" 497 zeros)
+string(REPEAT "9" 500 nines)
+string(REPEAT " " 499 blanks)
+rivlok_e2e(bad_500_digit_numbers
+           SOURCE_TEXT "1%n2%n3%n4%n5%n6%nNUM 500%nZEIT%n0%nPOTE%n${zeros}123   1.5E+00%n${nines}       2.5%n${blanks}79999999999%nFLUS%n"
+           ARGS in.tra POTE 0 out.net STATUS 0
+           EXPECT_TEXT "POTE%r%n      1.500000     123,%r%n9999999999.000000       7,%r%n")
+
+# Node field widths from the NUM line: 0 or less gives no records, a width
+# beyond the line takes the whole line as the node field.
+set(width_file_head "1%n2%n3%n4%n5%n6%nNUM ")
+set(width_file_tail "%nZEIT%n0%nPOTE%n     1       1.5%n")
+foreach(width -5 0)
+  rivlok_e2e(bad_num_width_${width} SOURCE_TEXT "${width_file_head}${width}${width_file_tail}"
+             ARGS in.tra POTE 0 out.net STATUS 0 EXPECT_TEXT "${header_only}")
+endforeach()
+foreach(width 399 400 100000 99999999999)
+  rivlok_e2e(bad_num_width_${width} SOURCE_TEXT "${width_file_head}${width}${width_file_tail}"
+             ARGS in.tra POTE 0 out.net STATUS 0
+             EXPECT_TEXT "POTE%r%n      0.000000       1,%r%n")
+endforeach()
+
+# Output node widths from numtarget.
+set(one_record "1%n2%n3%n4%n5%n6%n7%nZEIT%n0%nPOTE%n     1       1.5%n")
+string(REPEAT " " 999 wide)
+rivlok_e2e(bad_numtarget_1000 SOURCE_TEXT "${one_record}" ARGS in.tra POTE 0 out.net 1000 STATUS 0
+           EXPECT_TEXT "POTE%r%n      1.500000  ${wide}1,%r%n")
+rivlok_e2e(bad_numtarget_0 SOURCE_TEXT "${one_record}" ARGS in.tra POTE 0 out.net 0 STATUS 0
+           EXPECT_TEXT "POTE%r%n      1.500000  1,%r%n")
+# Beyond the range of int: the nearest end, -2147483648, a left-aligned
+# column of 2 GiB; a data type without records keeps the target small.
+rivlok_e2e(bad_numtarget_below_int SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n0%nPOTE%nFLUS%n"
+           ARGS in.tra POTE 0 out.net -2147483649 STATUS 0 EXPECT_TEXT "${header_only}")
+
+# Type and time-step words: empty, blanks, a line feed, non-ASCII bytes.
+# An empty type matches only a line whose content is empty (it begins with a
+# NUL byte): compared as strncmp does, "POTE" and "" differ.
+rivlok_e2e(bad_type_empty SOURCE "${E2E_SAMPLE}" ARGS sample.tra <empty> 12.5 out.net STATUS 1
+           STDOUT "%nUnable to find data type <> in time step <12.5>?!%n" EXPECT_TEXT "%r%n")
+rivlok_e2e(bad_type_blanks SOURCE "${E2E_SAMPLE}" ARGS sample.tra "  " 12.5 out.net STATUS 1
+           STDOUT "%nUnable to find data type <  > in time step <12.5>?!%n" EXPECT_TEXT "  %r%n")
+rivlok_e2e(bad_type_line_feed SOURCE "${E2E_SAMPLE}" ARGS sample.tra "PO%nTE" 12.5 out.net STATUS 1
+           STDOUT "%nUnable to find data type <PO%nTE> in time step <12.5>?!%n"
+           EXPECT_TEXT "PO%r%nTE%r%n")
+rivlok_e2e(bad_type_non_ascii SOURCE "${E2E_SAMPLE}" ARGS sample.tra "PÖTE" 12.5 out.net STATUS 1
+           STDOUT "%nUnable to find data type <PÖTE> in time step <12.5>?!%n"
+           EXPECT_TEXT "PÖTE%r%n")
+rivlok_e2e(bad_timestep_empty SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE <empty> out.net STATUS 0
+           EXPECT skip)
+rivlok_e2e(bad_timestep_line_feed SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE "1%n2" out.net STATUS 1
+           STDOUT "%nUnable to find time step <1%n2>?!%n" EXPECT_TEXT "${header_only}")
+rivlok_e2e(bad_timestep_non_ascii SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE "ZEIT½" out.net
+           STATUS 0 EXPECT skip)

@@ -6,10 +6,17 @@
 #   RIVLOK    the program; EMULATOR, if set, is put in front of it
 #   WORK      a folder of this case's own, emptied first; the program runs there
 #   SOURCE    a file copied into WORK under its own name (optional)
+#   SOURCE_TEXT  text written to WORK/in.tra instead (optional)
+#   LONG_LINE a size in bytes: WORK/long.tra is made of one line of digits
+#             that long, without a line end (optional)
 #   ARGS      the program's arguments, separated by ^^
 #   STDIN     none (standard input at its end) or enter (a line feed)
 #   STATUS    the expected exit status
-#   STDOUT    the expected standard output; %n stands for a line end
+#   STDOUT    the expected standard output
+#   EXPECT_TEXT  the expected target, instead of EXPECT (optional)
+# In STDOUT, SOURCE_TEXT, EXPECT_TEXT and ARGS, %n stands for a line feed,
+# %r for a carriage return and %z for a Ctrl-Z byte; <empty> alone for an
+# empty text.
 #   USAGE     a file holding the usage text, expected after STDOUT (optional)
 #   TARGET    the target's name in WORK
 #   EXPECT    absent (no target may exist), skip, source (the target must hold
@@ -40,11 +47,31 @@ function(compare_files what expected_file actual_file)
   endif()
 endfunction()
 
+function(decode text out)
+  if(text STREQUAL "<empty>")
+    set(text "")
+  endif()
+  string(ASCII 26 ctrl_z)
+  string(REPLACE "%n" "\n" text "${text}")
+  string(REPLACE "%r" "\r" text "${text}")
+  string(REPLACE "%z" "${ctrl_z}" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 if(SOURCE)
   file(COPY "${SOURCE}" DESTINATION "${WORK}")
   get_filename_component(source_name "${SOURCE}" NAME)
+endif()
+if(DEFINED SOURCE_TEXT)
+  decode("${SOURCE_TEXT}" text)
+  file(WRITE "${WORK}/in.tra" "${text}")
+endif()
+if(LONG_LINE)
+  math(EXPR repeats "${LONG_LINE} / 10")
+  string(REPEAT "1234567890" ${repeats} text)
+  file(WRITE "${WORK}/long.tra" "${text}")
 endif()
 if(DEFINED PRESET)
   file(WRITE "${WORK}/${TARGET}" "${PRESET}")
@@ -61,14 +88,34 @@ else()
   file(WRITE "${WORK}/.stdin" "")
 endif()
 
+# Each argument is passed quoted, so that an empty one or one with a line
+# feed reaches the program as it is.
 string(REPLACE "^^" ";" arguments "${ARGS}")
-execute_process(
-  COMMAND ${EMULATOR} "${RIVLOK}" ${arguments}
-  WORKING_DIRECTORY "${WORK}"
-  INPUT_FILE "${WORK}/.stdin"
-  OUTPUT_FILE "${WORK}/.stdout"
-  ERROR_FILE "${WORK}/.stderr"
-  RESULT_VARIABLE status)
+list(LENGTH arguments count)
+foreach(i RANGE 0 5)
+  set(a${i} "")
+  if(i LESS count)
+    list(GET arguments ${i} word)
+    decode("${word}" a${i})
+  endif()
+endforeach()
+set(run_options WORKING_DIRECTORY "${WORK}" INPUT_FILE "${WORK}/.stdin"
+    OUTPUT_FILE "${WORK}/.stdout" ERROR_FILE "${WORK}/.stderr" RESULT_VARIABLE status)
+if(count EQUAL 0)
+  execute_process(COMMAND ${EMULATOR} "${RIVLOK}" ${run_options})
+elseif(count EQUAL 3)
+  execute_process(COMMAND ${EMULATOR} "${RIVLOK}" "${a0}" "${a1}" "${a2}" ${run_options})
+elseif(count EQUAL 4)
+  execute_process(COMMAND ${EMULATOR} "${RIVLOK}" "${a0}" "${a1}" "${a2}" "${a3}" ${run_options})
+elseif(count EQUAL 5)
+  execute_process(COMMAND ${EMULATOR} "${RIVLOK}" "${a0}" "${a1}" "${a2}" "${a3}" "${a4}"
+                  ${run_options})
+elseif(count EQUAL 6)
+  execute_process(COMMAND ${EMULATOR} "${RIVLOK}" "${a0}" "${a1}" "${a2}" "${a3}" "${a4}" "${a5}"
+                  ${run_options})
+else()
+  message(FATAL_ERROR "run_case.cmake takes 0 or 3 to 6 arguments, not ${count}")
+endif()
 
 if(NOT status STREQUAL STATUS)
   show("${WORK}/.stdout" out)
@@ -78,7 +125,8 @@ endif()
 if(NOT DEFINED NEWLINE)
   set(NEWLINE "\n")
 endif()
-string(REPLACE "%n" "${NEWLINE}" expected_stdout "${STDOUT}")
+decode("${STDOUT}" expected_stdout)
+string(REPLACE "\n" "${NEWLINE}" expected_stdout "${expected_stdout}")
 if(USAGE)
   file(READ "${USAGE}" usage)
   string(APPEND expected_stdout "${usage}")
@@ -88,7 +136,11 @@ compare_files("standard output" "${WORK}/.expected_stdout" "${WORK}/.stdout")
 file(WRITE "${WORK}/.empty" "")
 compare_files("standard error" "${WORK}/.empty" "${WORK}/.stderr")
 
-if(EXPECT STREQUAL "absent")
+if(DEFINED EXPECT_TEXT)
+  decode("${EXPECT_TEXT}" text)
+  file(WRITE "${WORK}/.expected_target" "${text}")
+  compare_files("target" "${WORK}/.expected_target" "${WORK}/${TARGET}")
+elseif(EXPECT STREQUAL "absent")
   if(EXISTS "${WORK}/${TARGET}")
     message(FATAL_ERROR "the target ${TARGET} exists but must not")
   endif()
