@@ -27,9 +27,10 @@ void write_value(std::string& line, std::mt19937_64& random, bool exponent_form)
   const double value = static_cast<double>(random() % 20'000'000) / 10'000.0 - 1000.0;
   if (exponent_form) {
     // Ten columns: one digit less after the point for a minus sign.
-    std::snprintf(text.data(), text.size(), value < 0 ? "%10.3E" : "%10.4E", value);
+    static_cast<void>(
+        std::snprintf(text.data(), text.size(), value < 0 ? "%10.3E" : "%10.4E", value));
   } else {
-    std::snprintf(text.data(), text.size(), "%10.4f", value);
+    static_cast<void>(std::snprintf(text.data(), text.size(), "%10.4f", value));
   }
   line += text.data();
 }
@@ -38,8 +39,8 @@ void write_value(std::string& line, std::mt19937_64& random, bool exponent_form)
 
 int main(int argc, char* argv[]) {
   if (argc < 5) {
-    std::fputs("use: make_transient OUTPUT NODES TYPES STEPS [NODE_WIDTH] [SEED] [ZEIT|DATUM]\n",
-               stderr);
+    static_cast<void>(std::fputs(
+        "use: make_transient OUTPUT NODES TYPES STEPS [NODE_WIDTH] [SEED] [ZEIT|DATUM]\n", stderr));
     return 2;
   }
   const char* const path = argv[1];
@@ -50,43 +51,46 @@ int main(int argc, char* argv[]) {
   const std::uint64_t seed = argc > 6 ? std::strtoull(argv[6], nullptr, 10) : 1;
   const bool dated = argc > 7 && std::string(argv[7]) == "DATUM";
   if (types < 1 || types > static_cast<long>(type_names.size())) {
-    std::fputs("TYPES must be 1 to 8\n", stderr);
+    static_cast<void>(std::fputs("TYPES must be 1 to 8\n", stderr));
     return 2;
   }
   std::FILE* out = std::fopen(path, "wb");
   if (out == nullptr) {
-    std::perror(path);
+    static_cast<void>(std::perror(path));
     return 1;
   }
   std::vector<char> buffer(std::size_t{1} << 20U);
-  std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+  static_cast<void>(std::setvbuf(out, buffer.data(), _IOFBF, buffer.size()));
   std::mt19937_64 random(seed);
-  std::fprintf(out,
-               "KORVAL transient results\r\nModel: benchmark net\r\nNodes: %ld\r\n"
-               "Types: %ld\r\nSteps: %ld\r\nSeed: %" PRIu64 "\r\nNUM  %d\r\n",
-               nodes, types, steps, seed, width);
+  static_cast<void>(
+      std::fprintf(out,
+                   "KORVAL transient results\r\nModel: benchmark net\r\nNodes: %ld\r\n"
+                   "Types: %ld\r\nSteps: %ld\r\nSeed: %" PRIu64 "\r\nNUM  %d\r\n",
+                   nodes, types, steps, seed, width));
   std::string line;
   for (long step = 0; step < steps; ++step) {
     if (dated) {
-      std::fprintf(out, "DATUM\r\n%02ld.%02ld.%04ld\r\n", step % 28 + 1, step / 28 % 12 + 1,
-                   2000 + step / 336);
+      static_cast<void>(std::fprintf(out, "DATUM\r\n%02ld.%02ld.%04ld\r\n", step % 28 + 1,
+                                     step / 28 % 12 + 1, 2000 + step / 336));
     } else {
-      std::fprintf(out, "ZEIT\r\n%10.3f\r\n", static_cast<double>(step) * 0.5);
+      static_cast<void>(std::fprintf(out, "ZEIT\r\n%10.3f\r\n", static_cast<double>(step) * 0.5));
     }
     for (long type = 0; type < types; ++type) {
-      std::fprintf(out, "%s\r\n", type_names[static_cast<std::size_t>(type)]);
+      static_cast<void>(std::fprintf(out, "%s\r\n", type_names[static_cast<std::size_t>(type)]));
       for (long node = 1; node <= nodes; ++node) {
         std::array<char, 32> number{};
-        std::snprintf(number.data(), number.size(), "%*ld", width, node);
+        static_cast<void>(std::snprintf(number.data(), number.size(), "%*ld", width, node));
         line += number.data();
         write_value(line, random, type % 2 == 0);
         if (node % 5 == 0 || node == nodes) {
           line += "\r\n";
-          std::fwrite(line.data(), 1, line.size(), out);
+          static_cast<void>(std::fwrite(line.data(), 1, line.size(), out));
           line.clear();
         }
       }
     }
   }
-  return std::fclose(out) == 0 ? 0 : 1;
+  // Every write error shows in the stream and in the close.
+  const bool failed = std::ferror(out) != 0;
+  return std::fclose(out) == 0 && !failed ? 0 : 1;
 }

@@ -24,7 +24,8 @@ std::string record_lines(std::size_t count) {
   std::array<char, 32> field{};
   for (std::size_t node = 1; node <= count * 5; ++node) {
     const double value = static_cast<double>(random() % 20'000'000) / 10'000.0 - 1000.0;
-    std::snprintf(field.data(), field.size(), "%6zu%10.4f", node % 1'000'000, value);
+    static_cast<void>(
+        std::snprintf(field.data(), field.size(), "%6zu%10.4f", node % 1'000'000, value));
     text += field.data();
     if (node % 5 == 0) {
       text += "\r\n";
@@ -36,8 +37,10 @@ std::string record_lines(std::size_t count) {
 // A file of record lines in memory, read through a real stream.
 struct MemoryFile {
   std::FILE* file = std::tmpfile();
-  explicit MemoryFile(const std::string& text) { std::fwrite(text.data(), 1, text.size(), file); }
-  ~MemoryFile() { std::fclose(file); }
+  explicit MemoryFile(const std::string& text) {
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), file));
+  }
+  ~MemoryFile() { static_cast<void>(std::fclose(file)); }
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
 };
@@ -45,8 +48,8 @@ struct MemoryFile {
 void BM_ReadLines(benchmark::State& state) {
   const std::string text = record_lines(100'000);
   MemoryFile source(text);
-  std::vector<char> block(128 * 1024);
-  for (auto _ : state) {
+  std::vector<char> block(std::size_t{128} * 1024);
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     std::rewind(source.file);
     LineReader reader = make_line_reader(source.file, block);
     Line line;
@@ -63,8 +66,8 @@ BENCHMARK(BM_ReadLines);
 void BM_SkipToHeader(benchmark::State& state) {
   const std::string text = record_lines(100'000) + "ZEIT\r\n";
   MemoryFile source(text);
-  std::vector<char> block(128 * 1024);
-  for (auto _ : state) {
+  std::vector<char> block(std::size_t{128} * 1024);
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     std::rewind(source.file);
     LineReader reader = make_line_reader(source.file, block);
     benchmark::DoNotOptimize(skip_to_piece_starting_with(reader, "DZ"));
@@ -82,7 +85,7 @@ void BM_CutRecordLines(benchmark::State& state) {
     at = end;
   }
   std::array<Record, records_per_line> records{};
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (const Line& line : lines) {
       benchmark::DoNotOptimize(cut_record_line(line, 6, records));
     }
@@ -98,7 +101,7 @@ void BM_FormatValue(benchmark::State& state) {
     value = static_cast<double>(random() % 20'000'000) / 10'000.0 - 1000.0;
   }
   std::array<char, max_fixed_chars> text{};
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (const double value : values) {
       benchmark::DoNotOptimize(format_fixed(value, text.data()));
     }
@@ -109,17 +112,17 @@ BENCHMARK(BM_FormatValue);
 
 void BM_WriteRecords(benchmark::State& state) {
   std::FILE* sink = std::tmpfile();
-  std::vector<char> block(256 * 1024);
+  std::vector<char> block(std::size_t{256} * 1024);
   OutputBuffer out = make_output_buffer(sink, block);
   const RecordFormat format = make_record_format(6);
   std::int64_t node = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (int i = 0; i < 4096; ++i) {
       write_net_record(out, format, -123.4567 + i, ++node);
     }
     out.size = 0;  // measure formatting, not the disk
   }
-  std::fclose(sink);
+  static_cast<void>(std::fclose(sink));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 4096));
 }
 BENCHMARK(BM_WriteRecords);

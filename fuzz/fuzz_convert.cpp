@@ -39,7 +39,7 @@ struct Result {
 
 void require(bool condition, const char* what) {
   if (!condition) {
-    std::fprintf(stderr, "property violated: %s\n", what);
+    static_cast<void>(std::fprintf(stderr, "property violated: %s\n", what));
     std::abort();
   }
 }
@@ -119,8 +119,8 @@ Result convert(const std::string& source_bytes, const char* type, const char* ti
   }
   require(!reader.failed, "a memory stream reads without error");
   require(flush_output(out), "a memory stream writes without error");
-  std::fclose(source);
-  std::fclose(target);
+  static_cast<void>(std::fclose(source));
+  static_cast<void>(std::fclose(target));
   result.target.assign(target_text, target_size);
   std::free(target_text);
   return result;
@@ -194,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Result first =
       convert(source, type_word, timestep_word, output_width, min_reader_capacity, false);
-  const Result again = convert(source, type_word, timestep_word, output_width, 64 * 1024, false);
+  const Result again =
+      convert(source, type_word, timestep_word, output_width, std::size_t{64} * 1024, false);
   const Result plain =
       convert(source, type_word, timestep_word, output_width, min_reader_capacity, true);
   require(first.outcome == again.outcome && first.target == again.target,

@@ -119,7 +119,7 @@ Digits17 exact_digits17(double value) {
       chunk /= 10;
     }
   }
-  while (text[start] == '0') {
+  while (start + 1 < text.size() && text[start] == '0') {
     ++start;
   }
   const auto count = static_cast<int>(text.size() - start);
