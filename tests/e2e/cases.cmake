@@ -31,7 +31,8 @@ function(rivlok_e2e name)
     "-DTARGET=${E_TARGET}"
     "-DEXPECT=${E_EXPECT}"
     "-DEXPECTED=${E2E_DIR}/expected"
-    "-DLINK=${E_LINK}")
+    "-DLINK=${E_LINK}"
+    "-DCONSOLE_CRLF=${WIN32}")
   if(E_USAGE)
     list(APPEND defines "-DUSAGE=${E2E_USAGE}")
   endif()
@@ -129,8 +130,9 @@ rivlok_e2e(bad_no_line_ends SOURCE_TEXT "1 2 3 4 5 6 7 ZEIT 0 POTE 1 1.5" ARGS i
            STATUS 1 STDOUT "${not_found_0}" EXPECT_TEXT "${header_only}")
 rivlok_e2e(bad_one_line_of_10_MB LONG_LINE 10485760 ARGS long.tra POTE 0 out.net STATUS 1
            STDOUT "${not_found_0}" EXPECT_TEXT "${header_only}")
-rivlok_e2e(bad_nul_bytes SOURCE "${E2E_DATA}/nul.tra" ARGS nul.tra POTE 12.5 out.net STATUS 0
-           EXPECT nul_pote_12.5.net)
+# (Not named nul.tra: NUL is a device name on Windows, whatever the extension.)
+rivlok_e2e(bad_nul_bytes SOURCE "${E2E_DATA}/nul_bytes.tra" ARGS nul_bytes.tra POTE 12.5 out.net STATUS 0
+           EXPECT nul_bytes_pote_12.5.net)
 rivlok_e2e(bad_binary_garbage SOURCE "${E2E_DATA}/garbage.bin" ARGS garbage.bin POTE 0 out.net
            STATUS 1 STDOUT "${not_found_0}" EXPECT_TEXT "${header_only}")
 
