@@ -12,7 +12,7 @@ constexpr std::size_t window_size = max_line_piece + 1;
 
 // How far one step of skip_to_piece_starting_with looks ahead: bounds the
 // work redone when a long line interrupts the fast path.
-constexpr std::size_t skip_step = 16 * 1024;
+constexpr std::size_t skip_step = std::size_t{16} * 1024;
 
 // Line ends are checked in chunks of this size: when every chunk holds a line
 // feed, no two line feeds are more than 2 * 1024 - 1 bytes apart, so no line
