@@ -272,12 +272,18 @@ std::uint64_t divide_by_power_half_up(std::uint64_t n, int shift) {
   }
 }
 
-// Returns 0 when the value is outside the fast path's range.
-std::size_t format_fixed_fast(double value, char* out) {
+// Step 1 for the fast range: the 17 digits r17 and the place of the first,
+// the value being r17 * 10^(exponent10 - 16). False outside the range.
+struct Rounded17 {
+  std::uint64_t digits = 0;
+  int exponent10 = 0;
+};
+
+bool round17_fast(double value, Rounded17& rounded) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const auto biased = static_cast<int>((bits >> 52U) & 0x7FFU);
   if (biased == 0) {
-    return 0;  // subnormal
+    return false;  // zero or subnormal
   }
   const std::uint64_t f = (bits & ((std::uint64_t{1} << 52U) - 1)) | (std::uint64_t{1} << 52U);
   const int e = biased - 1075;
@@ -286,7 +292,7 @@ std::size_t format_fixed_fast(double value, char* out) {
   int exponent10 = (b * 78913) >> 18U;
   const int k = 17 - exponent10;
   if (k < 0 || k > 38) {
-    return 0;
+    return false;
   }
   const PowerOfTen& power = powers_of_ten[static_cast<std::size_t>(k)];
   Wide x{};
@@ -303,7 +309,7 @@ std::size_t format_fixed_fast(double value, char* out) {
     const unsigned word = shift / 64;
     const unsigned rest = shift % 64;
     if (word >= 3) {
-      return 0;
+      return false;
     }
     q = x.limb[word] >> rest;
     if (rest != 0 && word + 1 < 3) {
@@ -314,31 +320,45 @@ std::size_t format_fixed_fast(double value, char* out) {
     q /= 10;  // the estimate was one low; truncating twice is truncating once
     ++exponent10;
   }
-  // Step 1: 17 digits, half up on the 18th.
+  // Half up on the 18th digit.
   std::uint64_t r17 = q / 10 + (q % 10 >= 5 ? 1U : 0U);
   if (r17 == ten_to_17) {
     r17 = ten_to_17 / 10;
     ++exponent10;
   }
-  // The value is r17 * 10^(exponent10 - 16). Step 2: half up at the sixth
-  // decimal, in millionths: r17 * 10^(exponent10 - 10).
+  rounded.digits = r17;
+  rounded.exponent10 = exponent10;
+  return true;
+}
+
+// Step 2 when the value is below 10^10: half up at the sixth decimal, in
+// millionths, r17 * 10^(exponent10 - 10).
+std::uint64_t millionths_of(const Rounded17& rounded) {
+  return divide_by_power_half_up(rounded.digits, 10 - rounded.exponent10);
+}
+
+// Returns 0 when the value is outside the fast path's range.
+std::size_t format_fixed_fast(double value, char* out) {
+  Rounded17 rounded;
+  if (!round17_fast(value, rounded)) {
+    return 0;
+  }
   char* p = out;
   if (value < 0) {
     *p++ = '-';
   }
-  if (exponent10 >= 10) {
+  if (rounded.exponent10 >= 10) {
     // Millionths are r17 and exponent10 - 10 zeros: no rounding, and the
     // point goes in before the last six digits.
-    p += write_decimal(r17, p);  // 17 digits
-    const auto zeros = static_cast<std::size_t>(exponent10 - 10);
+    p += write_decimal(rounded.digits, p);  // 17 digits
+    const auto zeros = static_cast<std::size_t>(rounded.exponent10 - 10);
     std::memset(p, '0', zeros);
     p += zeros;
     std::memmove(p - decimals + 1, p - decimals, decimals);
     p[-decimals] = '.';
     return static_cast<std::size_t>(p + 1 - out);
   }
-  const std::uint64_t millionths = divide_by_power_half_up(r17, 10 - exponent10);
-  return static_cast<std::size_t>(p - out) + write_millionths(millionths, p);
+  return static_cast<std::size_t>(p - out) + write_millionths(millionths_of(rounded), p);
 }
 
 std::size_t write_text(char* out, const char* text) {
@@ -348,6 +368,44 @@ std::size_t write_text(char* out, const char* text) {
 }
 
 }  // namespace
+
+bool format_fixed_right_aligned(double value, char* field, std::size_t width) {
+  std::uint64_t millionths = 0;
+  if (value != 0) {
+    Rounded17 rounded;
+    if (!round17_fast(value, rounded) || rounded.exponent10 >= 10) {
+      return false;
+    }
+    millionths = millionths_of(rounded);
+  }
+  // Backwards from the end of the field: six decimals, the point, the whole
+  // part (at least one digit), the sign.
+  char* p = field + width;
+  for (int pair = 0; pair < 3; ++pair) {
+    const auto two = static_cast<std::size_t>(millionths % 100) * 2;
+    millionths /= 100;
+    *--p = digit_pairs[two + 1];
+    *--p = digit_pairs[two];
+  }
+  *--p = '.';
+  do {
+    if (p == field) {
+      return false;
+    }
+    *--p = static_cast<char>('0' + millionths % 10);
+    millionths /= 10;
+  } while (millionths != 0);
+  if (value < 0) {
+    if (p == field) {
+      return false;
+    }
+    *--p = '-';
+  }
+  while (p != field) {
+    *--p = ' ';
+  }
+  return true;
+}
 
 std::size_t format_fixed(double value, char* out) {
   if (const std::size_t size = format_fixed_fast(value, out); size != 0) {

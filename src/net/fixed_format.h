@@ -25,4 +25,9 @@ inline constexpr std::size_t max_fixed_chars = 320;
 // for max_fixed_chars characters; returns the number of characters written.
 std::size_t format_fixed(double value, char* out);
 
+// The same text, right-aligned and padded with blanks in field[0, width),
+// for the common values: false (field left in any state) when the text would
+// not fit or the value needs the general path; then use format_fixed.
+bool format_fixed_right_aligned(double value, char* field, std::size_t width);
+
 }  // namespace rivlok

@@ -48,28 +48,35 @@ void write_net_record(OutputBuffer& target, const RecordFormat& format, double v
                       std::int64_t node) {
   char* const line = reserve_output(target);
   char* p = line;
-  std::array<char, max_fixed_chars> text;  // NOLINT: written before it is read
-  const std::size_t value_size = format_fixed(value, text.data());
-  if (value_size < value_width) {
-    std::memset(p, ' ', value_width - value_size);
-    p += value_width - value_size;
+  if (format_fixed_right_aligned(value, p, value_width)) {
+    p += value_width;
+  } else {
+    std::array<char, max_fixed_chars> text;  // NOLINT: written before it is read
+    const std::size_t value_size = format_fixed(value, text.data());
+    if (value_size < value_width) {
+      std::memset(p, ' ', value_width - value_size);
+      p += value_width - value_size;
+    }
+    std::memcpy(p, text.data(), value_size);
+    p += value_size;
   }
-  std::memcpy(p, text.data(), value_size);
-  p += value_size;
   *p++ = ' ';
   *p++ = ' ';
 
-  std::array<char, 24> digits;  // NOLINT: written before it is read
-  const char* const node_text = digits.data();
-  const std::size_t node_size = write_integer(node, digits.data());
+  const bool negative = node < 0;
+  const auto magnitude =
+      negative ? 0U - static_cast<std::uint64_t>(node) : static_cast<std::uint64_t>(node);
+  const std::size_t node_size = decimal_size(magnitude) + (negative ? 1U : 0U);
   const std::uint64_t padding = format.node_width > node_size ? format.node_width - node_size : 0;
   if (padding > max_direct_write - max_fixed_chars - 64) {
     // A very wide node column: write what is built so far and pad in steps.
     target.size += static_cast<std::size_t>(p - line);
+    std::array<char, 24> digits;  // NOLINT: written before it is read
+    const std::size_t size = write_integer(node, digits.data());
     if (!format.left_aligned) {
       put_repeated(target, ' ', padding);
     }
-    put_bytes(target, node_text, node_size);
+    put_bytes(target, digits.data(), size);
     if (format.left_aligned) {
       put_repeated(target, ' ', padding);
     }
@@ -78,14 +85,19 @@ void write_net_record(OutputBuffer& target, const RecordFormat& format, double v
   }
   const auto pad = static_cast<std::size_t>(padding);
   if (!format.left_aligned) {
-    std::memset(p, ' ', pad);
-    p += pad;
+    for (std::size_t i = 0; i < pad; ++i) {
+      *p++ = ' ';
+    }
   }
-  std::memcpy(p, node_text, node_size);
-  p += node_size;
+  if (negative) {
+    *p++ = '-';
+  }
+  write_digits(magnitude, p, node_size - (negative ? 1U : 0U));
+  p += node_size - (negative ? 1U : 0U);
   if (format.left_aligned) {
-    std::memset(p, ' ', pad);
-    p += pad;
+    for (std::size_t i = 0; i < pad; ++i) {
+      *p++ = ' ';
+    }
   }
   *p++ = ',';
   *p++ = '\r';

@@ -1,5 +1,6 @@
 #include "net/fixed_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,14 @@ namespace {
 std::string fixed(double value) {
   std::string text(max_fixed_chars, '?');
   text.resize(format_fixed(value, text.data()));
+  // The right-aligned writer gives the same text padded to 14 columns, or
+  // declines.
+  std::string field(14, '?');
+  if (format_fixed_right_aligned(value, field.data(), field.size())) {
+    EXPECT_LE(text.size(), field.size()) << value;
+    EXPECT_EQ(field, std::string(field.size() - std::min(field.size(), text.size()), ' ') + text)
+        << value;
+  }
   return text;
 }
 
