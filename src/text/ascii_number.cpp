@@ -77,6 +77,24 @@ std::int64_t leading_exponent(const char* first, const char* last) {
 // digit string passes it, the flag that says so stays down.
 constexpr std::uint64_t exact_integer_limit = std::uint64_t{1} << 53U;
 
+struct MantissaDigits {
+  std::uint64_t value = 0;
+  bool exact = true;  // value holds all the digits so far, and is an exact double
+};
+
+// Adds the run of digits at p to digits; returns where the run ends.
+const char* add_digits(const char* p, const char* last, MantissaDigits& digits) {
+  for (; p < last; ++p) {
+    const auto digit = static_cast<unsigned char>(*p - '0');
+    if (digit > 9) {
+      break;
+    }
+    digits.value = digits.value * 10 + digit;
+    digits.exact = digits.exact && digits.value <= exact_integer_limit;
+  }
+  return p;
+}
+
 // The common short texts, exactly: when the digits (point left out) form an
 // integer m of at most 2^53 and the power of ten is at most 22 in size, both
 // m and the power are exact doubles, and one multiplication or division
@@ -150,29 +168,13 @@ bool read_real(const char* first, const char* last, double& value, ExponentLette
   bool negative = false;
   const char* const mantissa = skip_space_and_sign(first, last, negative);
   // The digits, point left out, as an integer while it stays exact.
-  std::uint64_t digits_value = 0;
-  bool digits_exact = true;
-  std::int64_t fraction_digits = 0;
-  const char* p = mantissa;
-  for (; p < last; ++p) {
-    const auto digit = static_cast<unsigned char>(*p - '0');
-    if (digit > 9) {
-      break;
-    }
-    digits_value = digits_value * 10 + digit;
-    digits_exact = digits_exact && digits_value <= exact_integer_limit;
-  }
+  MantissaDigits digits;
+  const char* p = add_digits(mantissa, last, digits);
   bool any_digit = p != mantissa;
+  std::int64_t fraction_digits = 0;
   if (p < last && *p == '.') {
     const char* const fraction = ++p;
-    for (; p < last; ++p) {
-      const auto digit = static_cast<unsigned char>(*p - '0');
-      if (digit > 9) {
-        break;
-      }
-      digits_value = digits_value * 10 + digit;
-      digits_exact = digits_exact && digits_value <= exact_integer_limit;
-    }
+    p = add_digits(fraction, last, digits);
     fraction_digits = p - fraction;
     any_digit = any_digit || p != fraction;
   }
@@ -200,7 +202,7 @@ bool read_real(const char* first, const char* last, double& value, ExponentLette
   const char* const number_end = p;
 
   double magnitude_value = 0.0;
-  if (digits_exact && fast_real(digits_value, exponent - fraction_digits, magnitude_value)) {
+  if (digits.exact && fast_real(digits.value, exponent - fraction_digits, magnitude_value)) {
     value = negative ? -magnitude_value : magnitude_value;
     return true;
   }
