@@ -73,25 +73,28 @@ std::int64_t leading_exponent(const char* first, const char* last) {
   return -(fraction_zeros + 1);
 }
 
-// Integers up to this are exact doubles. Once the running value of a long
-// digit string passes it, the flag that says so stays down.
+// Integers up to this are exact doubles.
 constexpr std::uint64_t exact_integer_limit = std::uint64_t{1} << 53U;
 
 struct MantissaDigits {
-  std::uint64_t value = 0;
-  bool exact = true;  // value holds all the digits so far, and is an exact double
+  std::uint64_t value = 0;  // wraps around past 19 digits; then count says so
+  std::int64_t count = 0;
+
+  // Whether value holds all the digits and is an exact double.
+  [[nodiscard]] bool exact() const { return count <= 19 && value <= exact_integer_limit; }
 };
 
 // Adds the run of digits at p to digits; returns where the run ends.
 const char* add_digits(const char* p, const char* last, MantissaDigits& digits) {
+  const char* const start = p;
   for (; p < last; ++p) {
     const auto digit = static_cast<unsigned char>(*p - '0');
     if (digit > 9) {
       break;
     }
     digits.value = digits.value * 10 + digit;
-    digits.exact = digits.exact && digits.value <= exact_integer_limit;
   }
+  digits.count += p - start;
   return p;
 }
 
@@ -202,7 +205,7 @@ bool read_real(const char* first, const char* last, double& value, ExponentLette
   const char* const number_end = p;
 
   double magnitude_value = 0.0;
-  if (digits.exact && fast_real(digits.value, exponent - fraction_digits, magnitude_value)) {
+  if (digits.exact() && fast_real(digits.value, exponent - fraction_digits, magnitude_value)) {
     value = negative ? -magnitude_value : magnitude_value;
     return true;
   }
