@@ -337,15 +337,55 @@ std::uint64_t millionths_of(const Rounded17& rounded) {
   return divide_by_power_half_up(rounded.digits, 10 - rounded.exponent10);
 }
 
+// The quickest path, for |value| < 10^7 (nearly every value in a result
+// file): the millionths straight from one multiplication, when that provably
+// gives what the two roundings give. With X = |value| * 10^6 exactly, the
+// product p is within 1.2e-3 of X (half an ulp below 10^13), and the
+// 17-digit value R * 10^6 is within 0.5e-4 of X (half a unit of the 17th
+// digit, which lies at 10^-11 of the value or further right). Rounding R half
+// up to an integer then gives the same as rounding p, unless p lies within
+// that distance of a half: the answer is left to the exact path when p's
+// fraction is within 0.01 of one half.
+bool millionths_quick(double value, std::uint64_t& millionths) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e7)) {
+    return false;
+  }
+  const double p = magnitude * 1e6;
+  const auto whole = static_cast<std::uint64_t>(p);        // floor: p >= 0, p < 2^53
+  const double fraction = p - static_cast<double>(whole);  // exact
+  if (fraction > 0.49 && fraction < 0.51) {
+    return false;
+  }
+  millionths = whole + (fraction > 0.5 ? 1U : 0U);
+  return true;
+}
+
+// The millionths of a value below 10^10, by the quickest path that applies.
+bool millionths_fast(double value, std::uint64_t& millionths) {
+  if (millionths_quick(value, millionths)) {
+    return true;
+  }
+  Rounded17 rounded;
+  if (!round17_fast(value, rounded) || rounded.exponent10 >= 10) {
+    return false;
+  }
+  millionths = millionths_of(rounded);
+  return true;
+}
+
 // Returns 0 when the value is outside the fast path's range.
 std::size_t format_fixed_fast(double value, char* out) {
-  Rounded17 rounded;
-  if (!round17_fast(value, rounded)) {
-    return 0;
-  }
   char* p = out;
   if (value < 0) {
     *p++ = '-';
+  }
+  if (std::uint64_t millionths = 0; value != 0 && millionths_quick(value, millionths)) {
+    return static_cast<std::size_t>(p - out) + write_millionths(millionths, p);
+  }
+  Rounded17 rounded;
+  if (!round17_fast(value, rounded)) {
+    return 0;
   }
   if (rounded.exponent10 >= 10) {
     // Millionths are r17 and exponent10 - 10 zeros: no rounding, and the
@@ -371,12 +411,8 @@ std::size_t write_text(char* out, const char* text) {
 
 bool format_fixed_right_aligned(double value, char* field, std::size_t width) {
   std::uint64_t millionths = 0;
-  if (value != 0) {
-    Rounded17 rounded;
-    if (!round17_fast(value, rounded) || rounded.exponent10 >= 10) {
-      return false;
-    }
-    millionths = millionths_of(rounded);
+  if (value != 0 && !millionths_fast(value, millionths)) {
+    return false;
   }
   // Backwards from the end of the field: six decimals, the point, the whole
   // part (at least one digit), the sign.
