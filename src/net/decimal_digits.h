@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,16 +18,23 @@ inline constexpr std::array<char, 200> digit_pairs = [] {
   return table;
 }();
 
-// Number of decimal digits of n.
+inline constexpr std::array<std::uint64_t, 20> powers_of_ten_64 = [] {
+  std::array<std::uint64_t, 20> table{};
+  std::uint64_t power = 1;
+  for (auto& entry : table) {
+    entry = power;
+    power *= 10;
+  }
+  return table;
+}();
+
+// Number of decimal digits of n: from its bit length (log10(2) is about
+// 1233 / 4096), then one less if n is below that power of ten. (n | 1 has
+// as many digits as n, and makes 0 count as one digit.)
 inline std::size_t decimal_size(std::uint64_t n) {
-  if (n < 10) {
-    return 1;
-  }
-  std::size_t count = 1;
-  for (; n >= 10000; n /= 10000) {
-    count += 4;
-  }
-  return count + (n >= 10 ? 1U : 0U) + (n >= 100 ? 1U : 0U) + (n >= 1000 ? 1U : 0U);
+  const std::uint64_t odd = n | 1U;
+  const auto estimate = static_cast<std::size_t>((std::bit_width(odd) * 1233U) >> 12U) + 1;
+  return estimate - (odd < powers_of_ten_64[estimate - 1] ? 1U : 0U);
 }
 
 // Writes exactly size digits of n (the lowest ones, with leading zeros when

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/decimal_digits.h"
 #include "output_capture.h"
 
 namespace rivlok {
@@ -97,6 +98,26 @@ TEST(NetWriter, ManyRecordsThroughASmallBuffer) {
     expected.append(6 - node_text.size(), ' ').append(node_text).append(",\r\n");
   }
   EXPECT_EQ(capture.bytes(), expected);
+}
+
+}  // namespace
+}  // namespace rivlok
+
+namespace rivlok {
+namespace {
+
+// Digit counts at and around every power of ten, against the library's text.
+TEST(DecimalDigits, SizeAndTextAtEveryPowerOfTen) {
+  std::vector<std::uint64_t> numbers = {0, UINT64_MAX};
+  for (const std::uint64_t power : powers_of_ten_64) {
+    numbers.insert(numbers.end(), {power - 1, power, power + 1});
+  }
+  for (const std::uint64_t n : numbers) {
+    std::array<char, 24> text{};
+    const std::size_t size = write_decimal(n, text.data());
+    EXPECT_EQ(decimal_size(n), std::to_string(n).size()) << n;
+    EXPECT_EQ(std::string(text.data(), size), std::to_string(n)) << n;
+  }
 }
 
 }  // namespace
