@@ -380,25 +380,22 @@ std::size_t format_fixed_fast(double value, char* out) {
   if (value < 0) {
     *p++ = '-';
   }
-  if (std::uint64_t millionths = 0; value != 0 && millionths_quick(value, millionths)) {
+  if (std::uint64_t millionths = 0; value != 0 && millionths_fast(value, millionths)) {
     return static_cast<std::size_t>(p - out) + write_millionths(millionths, p);
   }
+  // From 10^10 on (rare): the millionths are r17 and exponent10 - 10 zeros,
+  // with no rounding, and the point goes in before the last six digits.
   Rounded17 rounded;
-  if (!round17_fast(value, rounded)) {
+  if (!round17_fast(value, rounded) || rounded.exponent10 < 10) {
     return 0;
   }
-  if (rounded.exponent10 >= 10) {
-    // Millionths are r17 and exponent10 - 10 zeros: no rounding, and the
-    // point goes in before the last six digits.
-    p += write_decimal(rounded.digits, p);  // 17 digits
-    const auto zeros = static_cast<std::size_t>(rounded.exponent10 - 10);
-    std::memset(p, '0', zeros);
-    p += zeros;
-    std::memmove(p - decimals + 1, p - decimals, decimals);
-    p[-decimals] = '.';
-    return static_cast<std::size_t>(p + 1 - out);
-  }
-  return static_cast<std::size_t>(p - out) + write_millionths(millionths_of(rounded), p);
+  p += write_decimal(rounded.digits, p);  // 17 digits
+  const auto zeros = static_cast<std::size_t>(rounded.exponent10 - 10);
+  std::memset(p, '0', zeros);
+  p += zeros;
+  std::memmove(p - decimals + 1, p - decimals, decimals);
+  p[-decimals] = '.';
+  return static_cast<std::size_t>(p + 1 - out);
 }
 
 std::size_t write_text(char* out, const char* text) {

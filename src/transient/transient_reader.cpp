@@ -101,7 +101,7 @@ std::size_t cut_record_line(Line line, int node_width,
     const char* first = nullptr;
     const char* last = nullptr;
     field(k * stride, width, first, last);
-    Record& record = records.at(count);
+    Record& record = records[count];  // count < records_per_line
     if (!read_integer(first, last, record.node)) {
       break;
     }
