@@ -362,7 +362,8 @@ bool millionths_quick(double value, std::uint64_t& millionths) {
 }
 
 // The millionths of a value below 10^10, by the quickest path that applies.
-bool millionths_fast(double value, std::uint64_t& millionths) {
+// Inline: the record writer calls it for every value.
+inline bool millionths_fast(double value, std::uint64_t& millionths) {
   if (millionths_quick(value, millionths)) {
     return true;
   }
