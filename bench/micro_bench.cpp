@@ -11,6 +11,7 @@
 #include "net/net_writer.h"
 #include "text/ascii_number.h"
 #include "text/line_reader.h"
+#include "transient/record_lines.h"
 #include "transient/transient_reader.h"
 
 namespace {

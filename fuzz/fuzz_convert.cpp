@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "net/output_buffer.h"
 #include "text/ascii_number.h"
 #include "text/line_reader.h"
+#include "transient/record_lines.h"
 #include "transient/transient_reader.h"
 
 namespace {
@@ -104,7 +106,8 @@ Result convert(const std::string& source_bytes, const char* type, const char* ti
   write_net_header(out, type);
   const int node_width = read_node_width(reader);
   const RecordFormat format = make_record_format(output_width);
-  double number = 0;
+  // No number in the time step: NaN, which equals no label.
+  double number = std::numeric_limits<double>::quiet_NaN();
   read_real(timestep, timestep + std::strlen(timestep), number, ExponentLetters::e_and_d);
   const bool time_step_found =
       plainly ? find_time_step_plainly(reader, timestep, number) : find_time_step(reader, timestep);

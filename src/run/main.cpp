@@ -15,6 +15,7 @@
 #include "run/files.h"
 #include "text/ascii_number.h"
 #include "text/line_reader.h"
+#include "transient/record_lines.h"
 #include "transient/transient_reader.h"
 
 namespace {

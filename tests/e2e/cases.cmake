@@ -185,9 +185,13 @@ rivlok_e2e(bad_type_line_feed SOURCE "${E2E_SAMPLE}" ARGS sample.tra "PO%nTE" 12
 rivlok_e2e(bad_type_non_ascii SOURCE "${E2E_SAMPLE}" ARGS sample.tra "PÖTE" 12.5 out.net STATUS 1
            STDOUT "%nUnable to find data type <PÖTE> in time step <12.5>?!%n"
            EXPECT_TEXT "PÖTE%r%n")
-rivlok_e2e(bad_timestep_empty SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE <empty> out.net STATUS 0
-           EXPECT skip)
+# A time step that holds no number matches no ZEIT label (read as 0 it would
+# pick the step of time 0.0, which the sample has).
+rivlok_e2e(bad_timestep_empty SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE <empty> out.net STATUS 1
+           STDOUT "%nUnable to find time step <>?!%n" EXPECT_TEXT "${header_only}")
+rivlok_e2e(bad_timestep_not_a_number SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE abc out.net STATUS 1
+           STDOUT "%nUnable to find time step <abc>?!%n" EXPECT_TEXT "${header_only}")
 rivlok_e2e(bad_timestep_line_feed SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE "1%n2" out.net STATUS 1
            STDOUT "%nUnable to find time step <1%n2>?!%n" EXPECT_TEXT "${header_only}")
 rivlok_e2e(bad_timestep_non_ascii SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE "ZEIT½" out.net
-           STATUS 0 EXPECT skip)
+           STATUS 1 STDOUT "%nUnable to find time step <ZEIT½>?!%n" EXPECT_TEXT "${header_only}")

@@ -1,4 +1,5 @@
 #include "transient/transient_reader.h"
+#include "transient/record_lines.h"
 
 #include <cstdint>
 #include <limits>
@@ -82,7 +83,13 @@ TEST(TransientReader, TimeStepSearch) {
       {"time not equal", "ZEIT\n12.5\nX\n", "12.50001", false, ""},
       {"argument takes D", "ZEIT\n15\nX\n", "1.5D+01", true, "X\n"},
       {"label does not take D", "ZEIT\n1.5D+01\nX\n", "1.5", true, "X\n"},
-      {"no number matches label 0", "ZEIT\n0\nX\n", "POTE", true, "X\n"},
+      {"no number matches no time", "ZEIT\n0\nX\n", "POTE", false, ""},
+      {"empty matches no time", "ZEIT\n0\nX\n", "", false, ""},
+      {"sign alone matches no time", "ZEIT\n0\nX\n", "-", false, ""},
+      {"point alone matches no time", "ZEIT\n0\nX\n", ".", false, ""},
+      {"exponent alone matches no time", "ZEIT\n0\nX\n", "e5", false, ""},
+      {"no number still matches a date", "DATUM\nxx.yy.zzzz\nX\n", "xx.yy.zzzz", true, "X\n"},
+      {"number then text", "ZEIT\n12.5\nX\n", "12.5x", true, "X\n"},
       {"label without number", "ZEIT\nnone\nX\n", "POTE", false, ""},
       {"date as a number", "ZEIT\n1.01\nX\n", "01.01.2000", true, "X\n"},
       {"huge label and argument", "ZEIT\n1e999\nX\n", "2E400", true, "X\n"},

@@ -1,0 +1,49 @@
+// The record lines of a data-type block. A record line holds up to five
+// records side by side, each a node field of w columns and a value field of
+// 10 columns (w = node field width): with the default width a full line is 80
+// columns. A field boundary ends a number even if the next character is a
+// digit or a sign. The block ends at the first line that does not begin with
+// an integer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "text/line_reader.h"
+
+namespace rivlok {
+
+inline constexpr int value_field_width = 10;
+inline constexpr int records_per_line = 5;
+
+struct Record {
+  std::int64_t node = 0;
+  double value = 0.0;
+
+  bool operator==(const Record&) const = default;
+};
+
+// Cuts one record line into its records, stopping at the first node field
+// that holds no integer. Returns how many records were stored in records.
+std::size_t cut_record_line(Line line, int node_width,
+                            std::array<Record, records_per_line>& records);
+
+// Whether a line continues the record block: it begins with an integer.
+bool is_record_line(Line line);
+
+// Reads the record lines of the data-type block and hands every record to
+// sink(const Record&), in file order.
+template <class Sink>
+void read_records(LineReader& source, int node_width, Sink&& sink) {
+  Line line;
+  std::array<Record, records_per_line> records;
+  while (read_line(source, line) && is_record_line(line)) {
+    const std::size_t count = cut_record_line(line, node_width, records);
+    for (std::size_t i = 0; i < count; ++i) {
+      sink(static_cast<const Record&>(records[i]));
+    }
+  }
+}
+
+}  // namespace rivlok
