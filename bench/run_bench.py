@@ -1,11 +1,18 @@
-"""Times rivlok against `wc -l` and the plain C port on the same files.
+"""Times rivlok against its floor, `wc -l` and the plain C port on the same files.
 
 Every round runs each command of a case once, in turn, so that the machine's
-ups and downs fall on all of them alike; the table shows medians. `dd` with
-rivlok's block size shows what reading the file costs at all (the floor for
-any program that reads it with read()). Peak resident memory comes from one
-more run of each program under `/usr/bin/time -f %M`. The target files of
-rivlok and the port are compared byte for byte after every case.
+ups and downs fall on all of them alike; the table shows medians. The floor
+(bench/floor.cpp) reads the whole source in 1 MiB blocks with read() and
+writes as many bytes as the program under test wrote, in 1 MiB blocks: no
+program that reads the file and writes that target through the system's file
+API can be faster. Peak resident memory comes from one more run of each
+program under `/usr/bin/time -f %M`. Where a case has a port, the target files
+of rivlok and the port are compared byte for byte after the case.
+
+A case is one entry of `cases` below: a name, the source file, the number of
+records it hands on, the command under test, the file or folder it writes,
+and optionally the port's command and the port's target (compared with the
+command's target).
 """
 
 import os
@@ -21,6 +28,7 @@ data = os.path.join("build", "bench-data")
 os.makedirs(data, exist_ok=True)
 rivlok = os.path.join(build, "rivlok")
 port = os.path.join(build, "bench", "port")
+floor = os.path.join(build, "bench", "floor")
 generator = os.path.join(build, "bench", "make_transient")
 
 
@@ -40,11 +48,27 @@ mid = make("mid.tra", 20000, 4, 76, 6, 2)
 # one time step of one data type with 5,000,000 nodes, node width 8
 records = make("records.tra", 5000000, 1, 1, 8, 3)
 
+out_rivlok = os.path.join(data, "out-rivlok.net")
+out_port = os.path.join(data, "out-port.net")
+
+
+def converter_case(name, path, type_name, timestep, count):
+    return {
+        "name": name,
+        "source": path,
+        "records": count,
+        "command": [rivlok, path, type_name, timestep, out_rivlok],
+        "target": out_rivlok,
+        "port": [port, path, type_name, timestep, out_port],
+        "port_target": out_port,
+    }
+
+
 cases = [
-    ("last", big, "DRUK", "381", 20000),
-    ("records", records, "POTE", "0", 5000000),
-    ("first 1 GB", big, "POTE", "0", 20000),
-    ("first 100 MB", mid, "POTE", "0", 20000),
+    converter_case("last", big, "DRUK", "381", 20000),
+    converter_case("records", records, "POTE", "0", 5000000),
+    converter_case("first 1 GB", big, "POTE", "0", 20000),
+    converter_case("first 100 MB", mid, "POTE", "0", 20000),
 ]
 
 
@@ -66,6 +90,13 @@ def peak_memory(command):
     return int(result.stderr.strip().splitlines()[-1])
 
 
+def bytes_written(target):
+    """The size of a target file, or of all files in a target folder."""
+    if os.path.isdir(target):
+        return sum(os.path.getsize(os.path.join(target, name)) for name in os.listdir(target))
+    return os.path.getsize(target)
+
+
 def same_bytes(a, b):
     with open(a, "rb") as fa, open(b, "rb") as fb:
         while True:
@@ -76,42 +107,64 @@ def same_bytes(a, b):
                 return True
 
 
-def median(values):
-    return statistics.median(values)
-
-
+median = statistics.median
 rows = []
-for name, path, type_name, timestep, count in cases:
-    out_rivlok = os.path.join(data, "out-rivlok.net")
-    out_port = os.path.join(data, "out-port.net")
+times_by_case = {}
+for case in cases:
+    # One run first, to learn how much the floor has to write.
+    run(case["command"])
+    floor_target = os.path.join(data, "out-floor")
     commands = {
-        "rivlok": [rivlok, path, type_name, timestep, out_rivlok],
-        "wc": ["wc", "-l", path],
-        "dd": ["dd", f"if={path}", "of=/dev/null", "bs=128K"],
-        "port": [port, path, type_name, timestep, out_port],
+        "rivlok": case["command"],
+        "floor": [floor, case["source"], floor_target, str(bytes_written(case["target"]))],
+        "wc": ["wc", "-l", case["source"]],
     }
+    if case.get("port"):
+        commands["port"] = case["port"]
     times = {key: [] for key in commands}
     for round_number in range(rounds + 1):  # round 0 warms up
         for key, command in commands.items():
             elapsed = run(command)
             if round_number > 0:
                 times[key].append(elapsed)
-    if not same_bytes(out_rivlok, out_port):
-        sys.exit(f"{name}: rivlok and the port wrote different targets")
-    memory = {key: peak_memory(commands[key]) for key in ("rivlok", "port")}
-    size = os.path.getsize(path)
-    r, w, d, p = (median(times[k]) for k in ("rivlok", "wc", "dd", "port"))
-    rows.append((name, size, count, r, w, d, p, memory["rivlok"], memory["port"], times["rivlok"]))
+    if case.get("port") and not same_bytes(case["target"], case["port_target"]):
+        sys.exit(f"{case['name']}: rivlok and the port wrote different targets")
+    times_by_case[case["name"]] = times
+    memory = {key: peak_memory(commands[key]) for key in ("rivlok", "port") if key in commands}
+    rows.append((case, {key: median(samples) for key, samples in times.items()}, memory,
+                 times["rivlok"]))
+
+
+def seconds(value):
+    return "–" if value is None else f"{value:.3f} s"
+
+
+def ratio(a, b, digits=2):
+    return "–" if a is None or b is None else f"{a / b:.{digits}f}"
+
+
+def mebibytes(kib):
+    return "–" if kib is None else f"{kib / 1024:.1f} MiB"
+
 
 print(f"machine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}")
 print(f"medians of {rounds} interleaved rounds after one warm-up; files in the page cache\n")
-print("| case | file | records | rivlok | wc -l | dd (read floor) | port | rivlok/wc -l "
+print("| case | file | records | rivlok | floor | wc -l | port | rivlok/floor | rivlok/wc -l "
       "| rivlok/port | rivlok MB/s | rivlok records/s | rivlok peak RSS | port peak RSS |")
-print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-for name, size, count, r, w, d, p, mem_r, mem_p, _ in rows:
-    print(f"| {name} | {size / 1e6:.0f} MB | {count:,} | {r:.3f} s | {w:.3f} s | {d:.3f} s "
-          f"| {p:.3f} s | {r / w:.2f} | {r / p:.3f} | {size / 1e6 / r:,.0f} | {count / r:,.0f} "
-          f"| {mem_r / 1024:.1f} MiB | {mem_p / 1024:.1f} MiB |")
+print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+for case, m, memory, _ in rows:
+    size = os.path.getsize(case["source"])
+    r, f, w, p = m["rivlok"], m["floor"], m["wc"], m.get("port")
+    print(f"| {case['name']} | {size / 1e6:.0f} MB | {case['records']:,} | {seconds(r)} "
+          f"| {seconds(f)} | {seconds(w)} | {seconds(p)} | {ratio(r, f)} | {ratio(r, w)} "
+          f"| {ratio(r, p, 3)} | {size / 1e6 / r:,.0f} | {case['records'] / r:,.0f} "
+          f"| {mebibytes(memory['rivlok'])} | {mebibytes(memory.get('port'))} |")
 print()
-for name, *_, samples in rows:
-    print(f"{name}: rivlok runs " + " ".join(f"{t:.3f}" for t in sorted(samples)))
+for case, *_, samples in rows:
+    print(f"{case['name']}: rivlok runs " + " ".join(f"{t:.3f}" for t in sorted(samples)))
+print()
+for case, *_, samples in rows:
+    floors = times_by_case[case["name"]]["floor"]
+    per_round = [a / b for a, b in zip(samples, floors)]
+    print(f"{case['name']}: rivlok/floor round by round, median {median(per_round):.2f}: "
+          + " ".join(f"{x:.2f}" for x in sorted(per_round)))
