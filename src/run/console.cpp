@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "run/support_address.h"
+#include "system/console.h"
 
 namespace rivlok {
 
@@ -11,7 +12,7 @@ namespace {
 
 void say(std::initializer_list<const char*> pieces) {
   for (const char* piece : pieces) {
-    static_cast<void>(std::fputs(piece, stdout));  // nothing to do if the console fails
+    write_text(stdout, piece);
   }
 }
 

@@ -12,7 +12,8 @@
 #include "net/net_writer.h"
 #include "net/output_buffer.h"
 #include "run/console.h"
-#include "run/files.h"
+#include "system/files.h"
+#include "system/process.h"
 #include "text/ascii_number.h"
 #include "text/line_reader.h"
 #include "transient/record_lines.h"
@@ -28,9 +29,7 @@ constexpr int default_output_width = 6;
 std::array<char, std::size_t{128} * 1024> source_block;
 std::array<char, std::size_t{1} << 18U> target_block;
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char** argv) {
   using namespace rivlok;
   if (argc < least_arguments) {
     return print_usage();
@@ -45,16 +44,16 @@ int main(int argc, char* argv[]) {
     say_cannot_open_source(source_path);
     return print_usage();
   }
-  // Opening the target empties it: never do that to the source itself.
-  if (is_same_file(source, target_path)) {
+  // Emptied only once it is known not to be the source.
+  std::FILE* target = nullptr;
+  const TargetOpen opened = open_target(target_path, source, true, target);
+  if (opened != TargetOpen::opened) {
     static_cast<void>(std::fclose(source));  // read only: nothing can be lost
-    say_target_is_source(target_path);
-    return print_usage();
-  }
-  std::FILE* const target = open_target(target_path);
-  if (target == nullptr) {
-    static_cast<void>(std::fclose(source));  // read only: nothing can be lost
-    say_cannot_open_target(target_path);
+    if (opened == TargetOpen::is_source) {
+      say_target_is_source(target_path);
+    } else {
+      say_cannot_open_target(target_path);
+    }
     return print_usage();
   }
 
@@ -89,9 +88,13 @@ int main(int argc, char* argv[]) {
   }
   static_cast<void>(std::fclose(source));  // read only: nothing can be lost
   const bool written = flush_output(out);
-  if (std::fclose(target) != 0 || !written) {
+  if (!close_target(target) || !written) {
     ok = false;
     say_cannot_write_target(target_path);
   }
   return ok ? 0 : 1;
 }
+
+}  // namespace
+
+RIVLOK_MAIN(run)

@@ -1,0 +1,53 @@
+#include "system/console.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#endif
+
+namespace rivlok {
+
+#if defined(_WIN32)
+
+void write_text(std::FILE* stream, std::string_view utf8) {
+  HANDLE const console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (GetConsoleMode(console, &mode) == 0) {
+    static_cast<void>(
+        std::fwrite(utf8.data(), 1, utf8.size(), stream));  // nothing to do if it fails
+    return;
+  }
+  static_cast<void>(std::fflush(stream));  // whatever went out through the stream comes first
+  // In pieces of whole characters; a piece of n bytes has at most n UTF-16 units.
+  constexpr std::size_t piece = 512;
+  std::array<wchar_t, piece> wide{};
+  while (!utf8.empty()) {
+    std::size_t take = std::min(utf8.size(), piece);
+    if (take < utf8.size()) {
+      std::size_t start = take;  // back to the first byte of the character cut
+      while (start != 0 && (static_cast<unsigned char>(utf8[start]) & 0xC0U) == 0x80U) {
+        --start;
+      }
+      take = start != 0 ? start : take;
+    }
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(take),
+                                          wide.data(), static_cast<int>(wide.size()));
+    DWORD written = 0;
+    static_cast<void>(WriteConsoleW(console, wide.data(), static_cast<DWORD>(std::max(units, 0)),
+                                    &written, nullptr));
+    utf8.remove_prefix(take);
+  }
+}
+
+#else
+
+void write_text(std::FILE* stream, std::string_view utf8) {
+  static_cast<void>(std::fwrite(utf8.data(), 1, utf8.size(), stream));  // nothing to do if it fails
+}
+
+#endif
+
+}  // namespace rivlok

@@ -1,0 +1,300 @@
+#include "system/files.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+
+#include "system/wide_text.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace rivlok {
+
+namespace {
+
+// The last failure: a C library errno value, or on Windows a system error
+// code (win32 set).
+struct LastError {
+  int code = 0;
+  bool win32 = false;
+};
+LastError last_error;
+
+void keep_errno() { last_error = {errno, false}; }
+
+}  // namespace
+
+#if defined(_WIN32)
+
+namespace {
+
+void keep_last_error() { last_error = {static_cast<int>(GetLastError()), true}; }
+
+HANDLE handle_of(std::FILE* file) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+// Both files are shared for reading and writing, as the C library's
+// _SH_DENYNO shares them.
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// A stream over an open handle; the handle is closed when that fails.
+std::FILE* stream_of(HANDLE handle, int flags, const char* mode) {
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+  if (descriptor == -1) {
+    keep_errno();
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* const file = _fdopen(descriptor, mode);
+  if (file == nullptr) {
+    keep_errno();
+    static_cast<void>(_close(descriptor));
+  }
+  return file;
+}
+
+// Whether two open handles are the same file: the volume serial number and
+// the file index. Only disk files can be the same file as a disk file; a
+// handle whose identity cannot be told gives unknown.
+enum class Identity : std::uint8_t { same, different, unknown };
+
+Identity compare_identity(HANDLE a, HANDLE b) {
+  if (GetFileType(a) != FILE_TYPE_DISK || GetFileType(b) != FILE_TYPE_DISK) {
+    return Identity::different;
+  }
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  if (GetFileInformationByHandle(a, &first) == 0 || GetFileInformationByHandle(b, &second) == 0) {
+    keep_last_error();
+    return Identity::unknown;
+  }
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+                 first.nFileIndexHigh == second.nFileIndexHigh &&
+                 first.nFileIndexLow == second.nFileIndexLow
+             ? Identity::same
+             : Identity::different;
+}
+
+// After a target could not be opened: whether the path names the source
+// anyway (a read-only source, for instance), only to choose the message.
+bool names_source(const std::wstring& path, std::FILE* source) {
+  HANDLE const other = CreateFileW(path.c_str(), 0, share_all | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (other == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool same = compare_identity(handle_of(source), other) == Identity::same;
+  CloseHandle(other);
+  return same;
+}
+
+}  // namespace
+
+std::FILE* open_source(const char* path) {
+  const std::wstring name = system_path(path);
+  HANDLE const handle = CreateFileW(name.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {  // also a directory
+    keep_last_error();
+    return nullptr;
+  }
+  std::FILE* const file = stream_of(handle, _O_RDONLY | _O_BINARY, "rb");
+  if (file != nullptr) {
+    // The reader asks for large blocks: let them go straight to the system.
+    static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
+  }
+  return file;
+}
+
+TargetOpen open_target(const char* path, std::FILE* source, bool replace_existing,
+                       std::FILE*& target) {
+  const std::wstring name = system_path(path);
+  HANDLE const handle =
+      CreateFileW(name.c_str(), GENERIC_WRITE, share_all, nullptr,
+                  replace_existing ? OPEN_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    keep_last_error();
+    const DWORD error = GetLastError();
+    if (names_source(name, source)) {
+      return TargetOpen::is_source;
+    }
+    SetLastError(error);
+    return !replace_existing && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+               ? TargetOpen::exists
+               : TargetOpen::failed;
+  }
+  switch (compare_identity(handle_of(source), handle)) {
+    case Identity::same:
+      CloseHandle(handle);
+      return TargetOpen::is_source;
+    case Identity::unknown:
+      CloseHandle(handle);
+      return TargetOpen::failed;
+    case Identity::different:
+      break;
+  }
+  // Opened at offset 0: SetEndOfFile empties the file.
+  if (GetFileType(handle) == FILE_TYPE_DISK && SetEndOfFile(handle) == 0) {
+    keep_last_error();
+    CloseHandle(handle);
+    return TargetOpen::failed;
+  }
+  std::FILE* const file = stream_of(handle, _O_WRONLY | _O_BINARY, "wb");
+  if (file == nullptr) {
+    return TargetOpen::failed;
+  }
+  target = file;
+  return TargetOpen::opened;
+}
+
+std::int64_t file_size(std::FILE* file) {
+  HANDLE const handle = handle_of(file);
+  LARGE_INTEGER size{};
+  if (GetFileType(handle) != FILE_TYPE_DISK || GetFileSizeEx(handle, &size) == 0) {
+    return -1;
+  }
+  return size.QuadPart;
+}
+
+const char* system_error_text() {
+  static std::array<char, 512> text{};
+  if (!last_error.win32) {
+    return std::strerror(last_error.code);  // NOLINT(concurrency-mt-unsafe): one thread
+  }
+  std::array<wchar_t, 256> wide{};
+  DWORD size = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                              static_cast<DWORD>(last_error.code), 0, wide.data(),
+                              static_cast<DWORD>(wide.size()), nullptr);
+  // The system's sentences end with a full stop and a line end.
+  while (size != 0 && (wide[size - 1] == L'\n' || wide[size - 1] == L'\r' ||
+                       wide[size - 1] == L' ' || wide[size - 1] == L'.')) {
+    --size;
+  }
+  if (size == 0) {
+    static_cast<void>(std::snprintf(text.data(), text.size(), "system error %d", last_error.code));
+    return text.data();
+  }
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(size), text.data(),
+                          static_cast<int>(text.size() - 1), nullptr, nullptr);
+  text[bytes > 0 ? static_cast<std::size_t>(bytes) : 0] = '\0';
+  return text.data();
+}
+
+#else
+
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// After a target could not be opened: whether the path names the source
+// anyway (a read-only source, for instance), only to choose the message.
+bool names_source(const char* path, std::FILE* source) {
+  struct stat named {};
+  struct stat open {};
+  return stat(path, &named) == 0 && fstat(fileno(source), &open) == 0 && same_file(named, open);
+}
+
+}  // namespace
+
+std::FILE* open_source(const char* path) {
+  std::FILE* const file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    keep_errno();
+    return nullptr;
+  }
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+    last_error = {S_ISDIR(status.st_mode) ? EISDIR : errno, false};
+    static_cast<void>(std::fclose(file));
+    return nullptr;
+  }
+  // The reader asks for large blocks: let them go straight to the system.
+  static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
+  return file;
+}
+
+TargetOpen open_target(const char* path, std::FILE* source, bool replace_existing,
+                       std::FILE*& target) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace_existing ? 0 : O_EXCL);
+  const int descriptor = open(path, flags, 0666);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  if (descriptor == -1) {
+    const int error = errno;
+    last_error = {error, false};
+    if (names_source(path, source)) {
+      return TargetOpen::is_source;
+    }
+    return !replace_existing && error == EEXIST ? TargetOpen::exists : TargetOpen::failed;
+  }
+  struct stat opened {};
+  struct stat read {};
+  if (fstat(descriptor, &opened) != 0 || fstat(fileno(source), &read) != 0) {
+    keep_errno();
+    static_cast<void>(close(descriptor));
+    return TargetOpen::failed;
+  }
+  if (same_file(opened, read)) {
+    static_cast<void>(close(descriptor));
+    return TargetOpen::is_source;
+  }
+  if (S_ISREG(opened.st_mode) && ftruncate(descriptor, 0) != 0) {
+    keep_errno();
+    static_cast<void>(close(descriptor));
+    return TargetOpen::failed;
+  }
+  std::FILE* const file = fdopen(descriptor, "wb");  // does not truncate
+  if (file == nullptr) {
+    keep_errno();
+    static_cast<void>(close(descriptor));
+    return TargetOpen::failed;
+  }
+  target = file;
+  return TargetOpen::opened;
+}
+
+std::int64_t file_size(std::FILE* file) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+const char* system_error_text() {
+  return std::strerror(last_error.code);  // NOLINT(concurrency-mt-unsafe): one thread
+}
+
+#endif
+
+bool close_target(std::FILE* target) {
+  // Flushed explicitly: some C libraries report success from fclose when the
+  // flush inside it failed.
+  bool ok = std::fflush(target) == 0;
+  if (!ok) {
+    keep_errno();
+  }
+  if (std::ferror(target) != 0 && ok) {
+    ok = false;
+    last_error = {errno != 0 ? errno : EIO, false};  // most likely the failed write's own
+  }
+  if (std::fclose(target) != 0 && ok) {
+    ok = false;
+    keep_errno();
+  }
+  return ok;
+}
+
+}  // namespace rivlok

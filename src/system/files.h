@@ -1,0 +1,46 @@
+// Opening and closing the files a program reads and writes: the one place
+// where paths meet the system. Paths are UTF-8 on every system (on Windows
+// they are opened through the wide-character API, also when longer than 260
+// characters). Files are opened as binary streams (the text-mode rules are
+// applied by the reader and the writer themselves) and shared, so that other
+// programs may go on reading and writing them while a program runs.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace rivlok {
+
+// Opens the source for reading; nullptr when it cannot be opened or is not a
+// file that can be read as one (a directory, for instance).
+std::FILE* open_source(const char* path);
+
+enum class TargetOpen : std::uint8_t {
+  opened,     // target holds the open, emptied stream
+  is_source,  // the path names the file source has open; nothing was changed
+  exists,     // replace_existing was false and the path names an existing file
+  failed,     // not opened (or its identity could not be established): untouched
+};
+
+// Opens the target for writing without emptying it, compares the identity of
+// the two open files, and only then empties the target (a regular file only:
+// a device or a pipe is written as it is). The path is looked up once, so it
+// cannot name another file between the check and the write. With
+// replace_existing false, an existing file is never opened (exists). target
+// is set only when the result is opened.
+TargetOpen open_target(const char* path, std::FILE* source, bool replace_existing,
+                       std::FILE*& target);
+
+// Flushes the target, checks that no write to it has failed, and closes it.
+// False when any of these failed: the file does not hold what was written.
+bool close_target(std::FILE* target);
+
+// The system's words for the last failure of open_source, open_target or
+// close_target, e.g. "No such file or directory".
+const char* system_error_text();
+
+// The size of an open regular file in bytes; -1 when it has none (a pipe, a
+// device) or it cannot be told.
+std::int64_t file_size(std::FILE* file);
+
+}  // namespace rivlok
