@@ -1,6 +1,7 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace rivlok {
@@ -90,6 +91,21 @@ bool read_line(LineReader& reader, Line& line) {
   line = Line{start, size};
   reader.begin += size;
   return true;
+}
+
+void unread_line(LineReader& reader, Line line) {
+  const auto start = static_cast<std::size_t>(line.data - reader.buffer);
+  const std::size_t consumed = reader.begin - start;
+  // The piece lies in the buffer and was the last one delivered: either as
+  // it was, or one byte shorter where read_line dropped the CR of a CR LF
+  // pair by moving the line feed into its place.
+  assert(line.data >= reader.buffer && start <= reader.begin);
+  assert(consumed == line.size ||
+         (consumed == line.size + 1 && line.size != 0 && reader.buffer[start + line.size] == '\n'));
+  if (consumed == line.size + 1) {
+    reader.buffer[start + line.size - 1] = '\r';
+  }
+  reader.begin = start;
 }
 
 namespace {

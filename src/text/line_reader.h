@@ -51,6 +51,11 @@ LineReader make_line_reader(std::FILE* file, std::span<char> buffer);
 // returns false and leaves line as it was.
 bool read_line(LineReader& reader, Line& line);
 
+// Puts back the piece the last read_line delivered: the next read delivers it
+// again, byte for byte (a dropped CR is put back in front of its line feed).
+// Only valid directly after that read_line, with nothing read in between.
+void unread_line(LineReader& reader, Line line);
+
 // Passes over whole pieces, exactly as read_line would deliver them, up to
 // the next piece whose first character is one of starts; that piece is
 // delivered by the next read_line. Returns false when the content ends first.

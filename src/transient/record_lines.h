@@ -33,12 +33,17 @@ std::size_t cut_record_line(Line line, int node_width,
 bool is_record_line(Line line);
 
 // Reads the record lines of the data-type block and hands every record to
-// sink(const Record&), in file order.
+// sink(const Record&), in file order. The line that ends the block is put
+// back: the next read delivers it (it may be the next type or header line).
 template <class Sink>
 void read_records(LineReader& source, int node_width, Sink&& sink) {
   Line line;
   std::array<Record, records_per_line> records;
-  while (read_line(source, line) && is_record_line(line)) {
+  while (read_line(source, line)) {
+    if (!is_record_line(line)) {
+      unread_line(source, line);
+      return;
+    }
     const std::size_t count = cut_record_line(line, node_width, records);
     for (std::size_t i = 0; i < count; ++i) {
       sink(static_cast<const Record&>(records[i]));

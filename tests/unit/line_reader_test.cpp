@@ -219,5 +219,36 @@ TEST(LineReader, BeginsWithComparesAsStrncmp) {
   }
 }
 
+// Every piece, put back once and read again, comes back byte for byte and
+// the pieces after it are unchanged: CR LF pairs, pieces of 2047 characters,
+// NUL bytes, a last line without its end.
+TEST(LineReader, UnreadLineGivesThePieceBack) {
+  const std::vector<std::string> inputs = {
+      "a\r\nb\nc",
+      "\r\n\r\n\n",
+      xs(2047) + "\r\n" + xs(3000) + "\r\nend",
+      std::string("a\0b\r\n\0\r\n", 8),
+      "x\r\r\n\r",
+      xs(5000) + "\n",
+  };
+  for (const std::string& input : inputs) {
+    for (const std::size_t capacity : {min_reader_capacity, std::size_t{64} * 1024}) {
+      TempSource source(input);
+      std::vector<char> block(capacity);
+      LineReader reader = make_line_reader(source.get(), block);
+      std::vector<std::string> pieces;
+      Line line;
+      while (read_line(reader, line)) {
+        const std::string first(line.data, line.size);
+        unread_line(reader, line);
+        ASSERT_TRUE(read_line(reader, line));
+        EXPECT_EQ(std::string(line.data, line.size), first);
+        pieces.push_back(first);
+      }
+      EXPECT_EQ(pieces, reference_pieces(input)) << input.substr(0, 20);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rivlok

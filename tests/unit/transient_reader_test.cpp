@@ -247,5 +247,94 @@ TEST(TransientReader, RecordBlock) {
   }
 }
 
+// Walks a whole file the way the companion programs do: every time step,
+// and in it every line; a line that does not begin with an integer starts a
+// block whose records are then read. The trace shows what was met:
+// "Z[label]" or "D[label]" per step, "#" per line outside any block, and
+// "text(records)" per block.
+std::string walk(const std::string& body, std::size_t capacity = min_reader_capacity) {
+  TempSource file(six_lines + "NUM 6\n" + body);
+  std::vector<char> block(capacity);
+  LineReader reader = make_line_reader(file.get(), block);
+  read_node_width(reader);
+  std::string trace;
+  TimeStep step;
+  while (next_time_step(reader, step)) {
+    const std::string label(step.label.data, content_size(step.label));
+    trace += (step.kind == TimeStepKind::datum ? "D[" : "Z[") + label + "]";
+    Line line;
+    while (next_data_type_line(reader, nullptr, line)) {
+      if (is_record_line(line)) {
+        trace += "#";
+        continue;
+      }
+      trace += " " + std::string(line.data, content_size(line)) + "(";
+      std::size_t count = 0;
+      read_records(reader, 6, [&](const Record&) { ++count; });
+      trace += std::to_string(count) + ")";
+    }
+    trace += "|";
+  }
+  return trace;
+}
+
+TEST(TransientReader, WalkVisitsEveryStepAndBlock) {
+  const std::string one = "     1       1.0\n";
+  const std::string crlf = "     1       1.0\r\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string trace;
+  };
+  const std::vector<Case> cases = {
+      {"steps and blocks",
+       "ZEIT\n0\nPOTE\n" + one + one + "FLUS\n" + one + "DATUM\n01.01.2000\nPOTE\n",
+       "Z[0\n] POTE\n(2) FLUS\n(1)|D[01.01.2000\n] POTE\n(0)|"},
+      {"lines before the first step are passed over", "x\n" + one + "ZEIT\n1\n", "Z[1\n]|"},
+      {"a label is never a header", "DATUM\nZEIT\nPOTE\n" + one, "D[ZEIT\n] POTE\n(1)|"},
+      {"the header that ends a block starts the next step",
+       "ZEIT\n1\nPOTE\n" + one + "ZEIT\n2\nPOTE\n" + one, "Z[1\n] POTE\n(1)|Z[2\n] POTE\n(1)|"},
+      {"CR LF: the header put back keeps its line end",
+       "ZEIT\r\n1\r\nPOTE\r\n" + crlf + "DATUM\r\n01.01.2000\r\nX\r\n",
+       "Z[1\n] POTE\n(1)|D[01.01.2000\n] X\n(0)|"},
+      {"a blank line ends a block and starts one", "ZEIT\n1\nPOTE\n" + one + "\n" + one,
+       "Z[1\n] POTE\n(1) \n(1)|"},
+      {"record lines ahead of the first block", "ZEIT\n1\n" + one + one + "POTE\n",
+       "Z[1\n]## POTE\n(0)|"},
+      {"a piece of a long line is a line", "ZEIT\n1\n" + std::string(2047, 'x') + "ZEIT\n2\n",
+       "Z[1\n] " + std::string(2047, 'x') + "(0)|Z[2\n]|"},
+      {"NUL ends a line's content", std::string("ZEIT\n1\nPO\0TE\n", 13), "Z[1\n] PO(0)|"},
+      {"Ctrl-Z ends the file", "ZEIT\n1\nPOTE\n" + one + "\x1aZEIT\n2\n", "Z[1\n] POTE\n(1)|"},
+      {"a header as the last line is no step", "ZEIT\n1\nPOTE\nZEIT", "Z[1\n] POTE\n(0)|"},
+      {"last block without a line end", "ZEIT\n1\nPOTE\n     1       1.0", "Z[1\n] POTE\n(1)|"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(walk(c.body), c.trace) << c.name;
+    EXPECT_EQ(walk(c.body, std::size_t{64} * 1024), c.trace) << c.name;
+  }
+}
+
+// A data-type search that meets the next header leaves it for the time-step
+// search, so one pass takes one type out of every step.
+TEST(TransientReader, TypeSearchLeavesTheNextHeader) {
+  Reading reading(six_lines + "NUM 6\nZEIT\r\n1\r\nFLUS\r\nDATUM\r\n02.01.2000\r\nPOTE\r\n" +
+                  "     7       1.0\r\nZEIT\r\n3\r\n");
+  read_node_width(reading.reader);
+  TimeStep step;
+  ASSERT_TRUE(next_time_step(reading.reader, step));
+  Line line;
+  EXPECT_FALSE(next_data_type_line(reading.reader, "POTE", line));
+  ASSERT_TRUE(next_time_step(reading.reader, step));
+  EXPECT_EQ(step.kind, TimeStepKind::datum);
+  EXPECT_EQ(std::string(step.label.data, step.label.size), "02.01.2000\n");
+  EXPECT_TRUE(find_data_type(reading.reader, "POTE"));
+  std::vector<Record> records;
+  read_records(reading.reader, 6, [&](const Record& r) { records.push_back(r); });
+  EXPECT_EQ(records, (std::vector<Record>{{7, 1.0}}));
+  ASSERT_TRUE(next_time_step(reading.reader, step));
+  EXPECT_EQ(std::string(step.label.data, step.label.size), "3\n");
+  EXPECT_FALSE(next_time_step(reading.reader, step));
+}
+
 }  // namespace
 }  // namespace rivlok
