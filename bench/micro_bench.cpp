@@ -104,7 +104,7 @@ void BM_FormatValue(benchmark::State& state) {
   std::array<char, max_fixed_chars> text{};
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (const double value : values) {
-      benchmark::DoNotOptimize(format_fixed(value, text.data()));
+      benchmark::DoNotOptimize(format_fixed(value, 0, text.data()));
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));

@@ -1,169 +1,121 @@
 #include "net/fixed_format.h"
 
-#include "net/decimal_digits.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "net/decimal_digits.h"
+
+// Three methods give the digits, each for the values where it is exact:
+//   - by one double multiplication: the millionths of |value| < 10^7 that are
+//     not near a half (nearly every value in a result file);
+//   - by a 192-bit integer product: the 17 digits of 2^-21 <= |value| < 2^60;
+//   - by big-integer division: the 17 digits of a whole number of at least
+//     2^60 (every double that large is a whole number).
 
 namespace rivlok {
 
 namespace {
 
-constexpr int significant_digits = 17;
-constexpr int decimals = 6;
+constexpr std::size_t decimals = 6;
+constexpr std::uint64_t one_million = powers_of_ten_64[decimals];
 
-// 17 significant digits of a positive finite double and the place of the
-// first: the value is 0.d1d2...d17 times 10^point, so point is the number of
-// digits before the decimal point (zero or negative for values below 0.1).
-struct Digits17 {
-  std::array<char, significant_digits> digit{};
-  int point = 0;
+// A positive normal double as value = f * 2^e, 2^52 <= f < 2^53.
+struct Binary {
+  std::uint64_t f = 0;
+  int e = 0;
 };
 
-// A non-negative integer of up to 2560 bits in 32-bit limbs, least
-// significant first: enough for 2^1024 and for 2^53 * 5^1074, the largest
-// integers the exact expansion of a double needs.
-struct BigInteger {
-  std::array<std::uint32_t, 81> limb{};
-  std::size_t size = 0;
+Binary split_normal(double magnitude) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto biased = static_cast<int>(bits >> 52U);
+  assert(biased > 0 && biased < 0x7FF);  // positive, normal, finite
+  constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 52U;
+  return {(bits & (hidden_bit - 1)) | hidden_bit, biased - 1075};
+}
+
+// Step 1's result: the value is digits * 10^(exponent10 - 16) with
+// 10^16 <= digits < 10^17, so exponent10 is the place of the first digit.
+struct Rounded17 {
+  std::uint64_t digits = 0;
+  int exponent10 = 0;
 };
 
-void multiply_small(BigInteger& n, std::uint32_t factor) {
-  std::uint64_t carry = 0;
-  for (std::size_t i = 0; i < n.size; ++i) {
-    const std::uint64_t product = std::uint64_t{n.limb[i]} * factor + carry;
-    n.limb[i] = static_cast<std::uint32_t>(product);
-    carry = product >> 32U;
+// Step 1 from the 18 leading digits q of the exact value (truncated,
+// 10^17 <= q < 10^18), the first at place exponent10: half up on the 18th.
+Rounded17 round_at_18th_digit(std::uint64_t q, int exponent10) {
+  assert(q >= powers_of_ten_64[17] && q < powers_of_ten_64[18]);
+  std::uint64_t digits = q / 10 + (q % 10 >= 5 ? 1U : 0U);
+  if (digits == powers_of_ten_64[17]) {  // 99...9 and a 5 or more: one digit longer
+    digits = powers_of_ten_64[16];
+    ++exponent10;
   }
-  if (carry != 0) {
-    n.limb[n.size++] = static_cast<std::uint32_t>(carry);
-  }
+  return {digits, exponent10};
 }
 
-void shift_left(BigInteger& n, unsigned bits) {
-  const std::size_t words = bits / 32;
-  const unsigned rest = bits % 32;
-  n.limb[n.size] = 0;
-  for (std::size_t i = n.size + 1; i-- > 0;) {
-    const std::uint32_t high = n.limb[i] << rest;
-    const std::uint32_t low = (rest != 0 && i > 0) ? n.limb[i - 1] >> (32 - rest) : 0U;
-    n.limb[i + words] = high | low;
+// ---- By one double multiplication ----------------------------------------
+//
+// With X = |value| * 10^6 exactly, p = |value| * 10^6 in double arithmetic
+// is within 2^-10 (about 9.8e-4, half an ulp below 2^44 > 10^13) of X, and
+// the 17 digits R give R * 10^6 within 5e-5 of X (half a unit of the 17th
+// digit, which lies at 10^-10 or further right, times 10^6). So p and
+// R * 10^6 are less than 1.03e-3 apart: rounding p to the nearest integer
+// gives what step 2 gives unless p's fraction is within that of one half.
+// The method declines when the fraction is within 0.01 of one half. (Step 2
+// and p can in fact disagree only when p's fraction is exactly one half; the
+// wide margin also covers a compiler that keeps p in extended precision.)
+bool millionths_by_double_product(double magnitude, std::uint64_t& millionths) {
+  if (!(magnitude < 1e7)) {
+    return false;  // also not-a-number
   }
-  for (std::size_t i = 0; i < words; ++i) {
-    n.limb[i] = 0;
+  const double p = magnitude * 1e6;
+  const auto whole = static_cast<std::uint64_t>(p);        // floor: 0 <= p < 2^44
+  const double fraction = p - static_cast<double>(whole);  // exact
+  if (fraction > 0.49 && fraction < 0.51) {
+    return false;
   }
-  n.size += words + 1;
-  while (n.size > 0 && n.limb[n.size - 1] == 0) {
-    --n.size;
-  }
+  millionths = whole + (fraction > 0.5 ? 1U : 0U);
+  return true;
 }
 
-// Divides by 10^9 in place and returns the remainder.
-std::uint32_t divide_billion(BigInteger& n) {
-  std::uint64_t remainder = 0;
-  for (std::size_t i = n.size; i-- > 0;) {
-    const std::uint64_t current = (remainder << 32U) | n.limb[i];
-    n.limb[i] = static_cast<std::uint32_t>(current / 1'000'000'000U);
-    remainder = current % 1'000'000'000U;
+// ---- By a 192-bit integer product ----------------------------------------
+//
+// For 2^b <= value < 2^(b+1) with -21 <= b <= 59: 2^-21 is below 4.9e-7,
+// the least value whose p above can lie near a half; from 2^60 on, the
+// general method below takes over.
+constexpr int least_wide_product_exponent = -21;
+constexpr int greatest_wide_product_exponent = 59;
+
+// floor(log10(2^b)): 78913 / 2^18 is just below log10(2), close enough for
+// the range of b, as checked below (it holds for |b| <= 1100).
+constexpr int floor_log10_pow2(int b) { return (b * 78913) >> 18; }
+
+constexpr bool floor_log10_pow2_is_exact() {
+  for (int b = least_wide_product_exponent; b <= greatest_wide_product_exponent; ++b) {
+    const int r = floor_log10_pow2(b);
+    // 10^r <= 2^b < 10^(r + 1) in integers; for b < 0: 10^(-r-1) < 2^-b <= 10^-r
+    const std::uint64_t power_of_two = std::uint64_t{1} << static_cast<unsigned>(b < 0 ? -b : b);
+    const auto below = static_cast<std::size_t>(b < 0 ? -r - 1 : r);
+    const bool exact =
+        (b < 0) == (r < 0) && (b < 0 ? powers_of_ten_64[below] < power_of_two &&
+                                           power_of_two <= powers_of_ten_64[below + 1]
+                                     : powers_of_ten_64[below] <= power_of_two &&
+                                           power_of_two < powers_of_ten_64[below + 1]);
+    if (!exact) {
+      return false;
+    }
   }
-  while (n.size > 0 && n.limb[n.size - 1] == 0) {
-    --n.size;
-  }
-  return static_cast<std::uint32_t>(remainder);
+  return true;
 }
+static_assert(floor_log10_pow2_is_exact());
 
-// The exact value of a positive finite double is f * 2^e. Written as an
-// integer N times 10^scale (N = f * 2^e for e >= 0, N = f * 5^-e with
-// scale = e otherwise), its decimal digits are those of N.
-Digits17 exact_digits17(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const auto biased = static_cast<int>((bits >> 52U) & 0x7FFU);
-  std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1);
-  int exponent = 0;
-  if (biased == 0) {
-    exponent = -1074;
-  } else {
-    fraction |= std::uint64_t{1} << 52U;
-    exponent = biased - 1075;
-  }
-  BigInteger n;
-  n.limb[0] = static_cast<std::uint32_t>(fraction);
-  n.limb[1] = static_cast<std::uint32_t>(fraction >> 32U);
-  n.size = n.limb[1] != 0 ? 2 : 1;
-  int scale = 0;
-  if (exponent >= 0) {
-    shift_left(n, static_cast<unsigned>(exponent));
-  } else {
-    scale = exponent;
-    int fives = -exponent;
-    constexpr std::uint32_t five_13 = 1'220'703'125U;  // 5^13
-    for (; fives >= 13; fives -= 13) {
-      multiply_small(n, five_13);
-    }
-    for (; fives > 0; --fives) {
-      multiply_small(n, 5);
-    }
-  }
-  // All decimal digits of N, least significant chunk first, written from the
-  // back of the text.
-  std::array<char, 800> text{};
-  std::size_t start = text.size();
-  while (n.size > 0) {
-    std::uint32_t chunk = divide_billion(n);
-    for (int i = 0; i < 9; ++i) {
-      text[--start] = static_cast<char>('0' + chunk % 10);
-      chunk /= 10;
-    }
-  }
-  while (start + 1 < text.size() && text[start] == '0') {
-    ++start;
-  }
-  const auto count = static_cast<int>(text.size() - start);
-
-  Digits17 result;
-  result.point = count + scale;
-  for (int i = 0; i < significant_digits; ++i) {
-    result.digit[static_cast<std::size_t>(i)] =
-        i < count ? text[start + static_cast<std::size_t>(i)] : '0';
-  }
-  // Half up on the 18th digit.
-  if (count > significant_digits && text[start + significant_digits] >= '5') {
-    int i = significant_digits - 1;
-    for (; i >= 0 && result.digit[static_cast<std::size_t>(i)] == '9'; --i) {
-      result.digit[static_cast<std::size_t>(i)] = '0';
-    }
-    if (i >= 0) {
-      ++result.digit[static_cast<std::size_t>(i)];
-    } else {
-      result.digit[0] = '1';  // 99...9 became 100...0: one more integer digit
-      ++result.point;
-    }
-  }
-  return result;
-}
-
-// The fast exact path, for values from about 1e-21 to 1e18 (every value a
-// ten-column field can hold but the smallest). With v = f * 2^e and k chosen
-// so that v * 10^k has 18 or 19 digits, Q = floor(f * 10^k * 2^e) is exact
-// in 192-bit integer arithmetic (f < 2^53, 10^k < 2^127), and Q's leading
-// 18 digits are the truncated 18 significant digits that step 1 needs.
-
-struct Wide {  // 192 bits, least significant limb first
-  std::uint64_t limb[3];
-};
-
-// a * b as 128 bits: high limb returned, low limb stored.
+// a * b as 128 bits from four 32-bit products: high limb returned, low limb
+// stored. Plain C++ on every compiler; this method is off the common path.
 std::uint64_t multiply_64(std::uint64_t a, std::uint64_t b, std::uint64_t& low) {
-#if defined(__SIZEOF_INT128__)
-  __extension__ using uint128 = unsigned __int128;  // a compiler extension, hence the marker
-  const auto product = static_cast<uint128>(a) * b;
-  low = static_cast<std::uint64_t>(product);
-  return static_cast<std::uint64_t>(product >> 64U);
-#else
   const std::uint64_t a_low = a & 0xFFFFFFFFU;
   const std::uint64_t a_high = a >> 32U;
   const std::uint64_t b_low = b & 0xFFFFFFFFU;
@@ -175,17 +127,16 @@ std::uint64_t multiply_64(std::uint64_t a, std::uint64_t b, std::uint64_t& low) 
   const std::uint64_t middle = (ll >> 32U) + (lh & 0xFFFFFFFFU) + (hl & 0xFFFFFFFFU);
   low = (middle << 32U) | (ll & 0xFFFFFFFFU);
   return hh + (lh >> 32U) + (hl >> 32U) + (middle >> 32U);
-#endif
 }
 
-// 10^k for k = 0 to 38 as two 64-bit limbs (high, low).
+// 10^k for k = 0 to 24 as two 64-bit limbs.
 struct PowerOfTen {
   std::uint64_t high;
   std::uint64_t low;
 };
 
-constexpr std::array<PowerOfTen, 39> powers_of_ten = [] {
-  std::array<PowerOfTen, 39> table{};
+constexpr std::array<PowerOfTen, 25> powers_of_ten_128 = [] {
+  std::array<PowerOfTen, 25> table{};
   std::uint64_t high = 0;
   std::uint64_t low = 1;
   for (auto& entry : table) {
@@ -199,302 +150,203 @@ constexpr std::array<PowerOfTen, 39> powers_of_ten = [] {
   return table;
 }();
 
-constexpr std::uint64_t ten_to_17 = 100'000'000'000'000'000U;
-constexpr std::uint64_t ten_to_18 = 1'000'000'000'000'000'000U;
-
-// Writes n / 10^6, the point and six decimals of n % 10^6.
-std::size_t write_millionths(std::uint64_t n, char* out) {
-  const auto whole = n / 1'000'000U;
-  auto fraction = static_cast<std::uint32_t>(n % 1'000'000U);
-  std::size_t size = 1;
-  if (whole < 10) {
-    out[0] = static_cast<char>('0' + whole);
-  } else {
-    size = write_decimal(whole, out);
-  }
-  char* p = out + size;
-  *p = '.';
-  // Six decimals as three digit pairs, in 32-bit arithmetic.
-  for (std::size_t i = 3; i-- > 0;) {
-    const std::uint32_t pair = 2 * (fraction % 100);
-    fraction /= 100;
-    p[1 + 2 * i] = digit_pairs[pair];
-    p[2 + 2 * i] = digit_pairs[pair + 1];
-  }
-  return size + 1 + decimals;
-}
-
-// n / 10^shift rounded half up, for shift 1 to 17; each divisor a constant
-// so that no division instruction is needed.
-template <std::uint64_t divisor>
-std::uint64_t divide_half_up(std::uint64_t n) {
-  return (n + divisor / 2) / divisor;  // n < 10^17: no overflow
-}
-
-std::uint64_t divide_by_power_half_up(std::uint64_t n, int shift) {
-  switch (shift) {
-    case 1:
-      return divide_half_up<10U>(n);
-    case 2:
-      return divide_half_up<100U>(n);
-    case 3:
-      return divide_half_up<1'000U>(n);
-    case 4:
-      return divide_half_up<10'000U>(n);
-    case 5:
-      return divide_half_up<100'000U>(n);
-    case 6:
-      return divide_half_up<1'000'000U>(n);
-    case 7:
-      return divide_half_up<10'000'000U>(n);
-    case 8:
-      return divide_half_up<100'000'000U>(n);
-    case 9:
-      return divide_half_up<1'000'000'000U>(n);
-    case 10:
-      return divide_half_up<10'000'000'000U>(n);
-    case 11:
-      return divide_half_up<100'000'000'000U>(n);
-    case 12:
-      return divide_half_up<1'000'000'000'000U>(n);
-    case 13:
-      return divide_half_up<10'000'000'000'000U>(n);
-    case 14:
-      return divide_half_up<100'000'000'000'000U>(n);
-    case 15:
-      return divide_half_up<1'000'000'000'000'000U>(n);
-    case 16:
-      return divide_half_up<10'000'000'000'000'000U>(n);
-    case 17:
-      return divide_half_up<100'000'000'000'000'000U>(n);
-    default:
-      return 0;  // beyond: less than half a millionth
-  }
-}
-
-// Step 1 for the fast range: the 17 digits r17 and the place of the first,
-// the value being r17 * 10^(exponent10 - 16). False outside the range.
-struct Rounded17 {
-  std::uint64_t digits = 0;
-  int exponent10 = 0;
-};
-
-bool round17_fast(double value, Rounded17& rounded) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const auto biased = static_cast<int>((bits >> 52U) & 0x7FFU);
-  if (biased == 0) {
-    return false;  // zero or subnormal
-  }
-  const std::uint64_t f = (bits & ((std::uint64_t{1} << 52U) - 1)) | (std::uint64_t{1} << 52U);
-  const int e = biased - 1075;
-  // floor(log10(v)) is this estimate or one more (v lies in [2^b, 2^(b+1))).
-  const int b = e + 52;
-  int exponent10 = (b * 78913) >> 18U;
-  const int k = 17 - exponent10;
-  if (k < 0 || k > 38) {
-    return false;
-  }
-  const PowerOfTen& power = powers_of_ten[static_cast<std::size_t>(k)];
-  Wide x{};
-  std::uint64_t carry_low = 0;
-  x.limb[1] = multiply_64(f, power.low, x.limb[0]);
-  x.limb[2] = multiply_64(f, power.high, carry_low);
-  x.limb[1] += carry_low;
-  x.limb[2] += x.limb[1] < carry_low ? 1U : 0U;
+// With value = f * 2^e and k = 17 - floor(log10(2^b)), b = e + 52, the
+// value times 10^k lies in [10^17, 10^19): q = floor(f * 10^k * 2^e) holds
+// the leading 18 or 19 digits. f * 10^k < 2^53 * 10^24 < 2^133 is exact in
+// three 64-bit limbs, and a right shift by -e (at most 73) truncates it.
+Rounded17 round17_by_wide_product(double magnitude) {
+  const Binary binary = split_normal(magnitude);
+  const int b = binary.e + 52;
+  assert(b >= least_wide_product_exponent && b <= greatest_wide_product_exponent);
+  int exponent10 = floor_log10_pow2(b);
+  const PowerOfTen& power = powers_of_ten_128[static_cast<std::size_t>(17 - exponent10)];
+  std::array<std::uint64_t, 3> x{};
+  std::uint64_t carry = 0;
+  x[1] = multiply_64(binary.f, power.low, x[0]);
+  x[2] = multiply_64(binary.f, power.high, carry);
+  x[1] += carry;
+  x[2] += x[1] < carry ? 1U : 0U;
   std::uint64_t q = 0;
-  if (e >= 0) {
-    q = x.limb[0] << static_cast<unsigned>(e);  // v * 10^k < 10^19 fits: x is small here
+  if (binary.e >= 0) {
+    // value >= 2^52: k <= 2, so f * 10^k < 2^60 and q < 10^19 < 2^64.
+    assert(x[1] == 0 && binary.e <= 7);
+    q = x[0] << static_cast<unsigned>(binary.e);
   } else {
-    const auto shift = static_cast<unsigned>(-e);
-    const unsigned word = shift / 64;
+    const auto shift = static_cast<unsigned>(-binary.e);
+    const unsigned word = shift / 64;  // 0 or 1
     const unsigned rest = shift % 64;
-    if (word >= 3) {
-      return false;
-    }
-    q = x.limb[word] >> rest;
-    if (rest != 0 && word + 1 < 3) {
-      q |= x.limb[word + 1] << (64 - rest);
+    q = x[word] >> rest;
+    if (rest != 0) {
+      q |= x[word + 1] << (64 - rest);
     }
   }
-  if (q >= ten_to_18) {
+  if (q >= powers_of_ten_64[18]) {
     q /= 10;  // the estimate was one low; truncating twice is truncating once
     ++exponent10;
   }
-  // Half up on the 18th digit.
-  std::uint64_t r17 = q / 10 + (q % 10 >= 5 ? 1U : 0U);
-  if (r17 == ten_to_17) {
-    r17 = ten_to_17 / 10;
-    ++exponent10;
-  }
-  rounded.digits = r17;
-  rounded.exponent10 = exponent10;
-  return true;
+  return round_at_18th_digit(q, exponent10);
 }
 
-// Step 2 when the value is below 10^10: half up at the sixth decimal, in
-// millionths, r17 * 10^(exponent10 - 10).
-std::uint64_t millionths_of(const Rounded17& rounded) {
-  return divide_by_power_half_up(rounded.digits, 10 - rounded.exponent10);
+// ---- By big-integer division ---------------------------------------------
+
+// A non-negative integer below 2^1024 in 32-bit limbs, least significant
+// first.
+struct BigInteger {
+  std::array<std::uint32_t, 32> limb{};
+  std::size_t size = 0;
+};
+
+void multiply(BigInteger& n, std::uint32_t factor) {
+  std::uint64_t carry = 0;
+  for (std::size_t i = 0; i < n.size; ++i) {
+    const std::uint64_t product = std::uint64_t{n.limb[i]} * factor + carry;
+    n.limb[i] = static_cast<std::uint32_t>(product);
+    carry = product >> 32U;
+  }
+  if (carry != 0) {
+    assert(n.size < n.limb.size());
+    n.limb[n.size++] = static_cast<std::uint32_t>(carry);
+  }
 }
 
-// The quickest path, for |value| < 10^7 (nearly every value in a result
-// file): the millionths straight from one multiplication, when that provably
-// gives what the two roundings give. With X = |value| * 10^6 exactly, the
-// product p is within 1.2e-3 of X (half an ulp below 10^13), and the
-// 17-digit value R * 10^6 is within 0.5e-4 of X (half a unit of the 17th
-// digit, which lies at 10^-11 of the value or further right). Rounding R half
-// up to an integer then gives the same as rounding p, unless p lies within
-// that distance of a half: the answer is left to the exact path when p's
-// fraction is within 0.01 of one half.
-bool millionths_quick(double value, std::uint64_t& millionths) {
-  const double magnitude = std::fabs(value);
-  if (!(magnitude < 1e7)) {
-    return false;
+// Divides by 10^9 in place and returns the remainder.
+std::uint32_t divide_by_billion(BigInteger& n) {
+  std::uint64_t remainder = 0;
+  for (std::size_t i = n.size; i-- > 0;) {
+    const std::uint64_t current = (remainder << 32U) | n.limb[i];
+    n.limb[i] = static_cast<std::uint32_t>(current / 1'000'000'000U);
+    remainder = current % 1'000'000'000U;
   }
-  const double p = magnitude * 1e6;
-  const auto whole = static_cast<std::uint64_t>(p);        // floor: p >= 0, p < 2^53
-  const double fraction = p - static_cast<double>(whole);  // exact
-  if (fraction > 0.49 && fraction < 0.51) {
-    return false;
+  while (n.size > 0 && n.limb[n.size - 1] == 0) {
+    --n.size;
   }
-  millionths = whole + (fraction > 0.5 ? 1U : 0U);
-  return true;
+  return static_cast<std::uint32_t>(remainder);
 }
 
-// The millionths of a value below 10^10, by the quickest path that applies.
-// Inline: the record writer calls it for every value.
-inline bool millionths_fast(double value, std::uint64_t& millionths) {
-  if (millionths_quick(value, millionths)) {
-    return true;
+// value = f * 2^e with e >= 8: all its decimal digits, then the leading 18.
+Rounded17 round17_of_whole_number(double magnitude) {
+  const Binary binary = split_normal(magnitude);
+  assert(binary.e >= 8);  // value >= 2^60
+  BigInteger n;
+  n.limb[0] = static_cast<std::uint32_t>(binary.f);
+  n.limb[1] = static_cast<std::uint32_t>(binary.f >> 32U);
+  n.size = 2;
+  for (int left = binary.e; left > 0; left -= 31) {
+    multiply(n, std::uint32_t{1} << static_cast<unsigned>(left < 31 ? left : 31));
   }
-  Rounded17 rounded;
-  if (!round17_fast(value, rounded) || rounded.exponent10 >= 10) {
-    return false;
+  // 309 digits at most (2^1024 has 309), nine at a time from the last.
+  std::array<char, std::size_t{9} * 35> text{};
+  std::size_t start = text.size();
+  while (n.size > 0) {
+    std::uint32_t chunk = divide_by_billion(n);
+    assert(start >= 9);
+    for (int i = 0; i < 9; ++i) {
+      text[--start] = static_cast<char>('0' + chunk % 10);
+      chunk /= 10;
+    }
   }
-  millionths = millionths_of(rounded);
-  return true;
+  while (text[start] == '0') {
+    ++start;
+  }
+  const std::size_t count = text.size() - start;  // 19 or more: value >= 2^60 > 10^18
+  std::uint64_t q = 0;
+  for (std::size_t i = 0; i < 18; ++i) {
+    q = q * 10 + static_cast<std::uint64_t>(text[start + i] - '0');
+  }
+  return round_at_18th_digit(q, static_cast<int>(count) - 1);
 }
 
-// Returns 0 when the value is outside the fast path's range.
-std::size_t format_fixed_fast(double value, char* out) {
+// ---- Writing -------------------------------------------------------------
+
+// The text of a value of 10^10 or more: its 17 digits and exponent10 - 10
+// zeros are its millionths (17 digits reach the sixth decimal at the
+// furthest, so step 2 rounds nothing), with the point before the last six.
+std::size_t write_rounded17(Rounded17 rounded, bool negative, char* out) {
+  assert(rounded.exponent10 >= 10);
   char* p = out;
-  if (value < 0) {
+  if (negative) {
     *p++ = '-';
   }
-  if (std::uint64_t millionths = 0; value != 0 && millionths_fast(value, millionths)) {
-    return static_cast<std::size_t>(p - out) + write_millionths(millionths, p);
-  }
-  // From 10^10 on (rare): the millionths are r17 and exponent10 - 10 zeros,
-  // with no rounding, and the point goes in before the last six digits.
-  Rounded17 rounded;
-  if (!round17_fast(value, rounded) || rounded.exponent10 < 10) {
-    return 0;
-  }
-  p += write_decimal(rounded.digits, p);  // 17 digits
+  write_digits(rounded.digits, p, 17);
+  p += 17;
   const auto zeros = static_cast<std::size_t>(rounded.exponent10 - 10);
   std::memset(p, '0', zeros);
   p += zeros;
   std::memmove(p - decimals + 1, p - decimals, decimals);
-  p[-decimals] = '.';
+  p[-static_cast<std::ptrdiff_t>(decimals)] = '.';
   return static_cast<std::size_t>(p + 1 - out);
 }
 
-std::size_t write_text(char* out, const char* text) {
+std::size_t write_text(const char* text, char* out) {
   const std::size_t size = std::strlen(text);
   std::copy_n(text, size, out);
   return size;
 }
 
+// The text of a value that to_millionths declines.
+std::size_t format_beyond_millionths(double value, char* out) {
+  if (std::isnan(value)) {
+    return write_text(std::signbit(value) ? "-1.#IND00" : "1.#QNAN0", out);
+  }
+  if (std::isinf(value)) {
+    return write_text(value < 0 ? "-1.#INF00" : "1.#INF00", out);
+  }
+  const double magnitude = std::fabs(value);            // 10^10 or more
+  static_assert(greatest_wide_product_exponent == 59);  // the bound below is 2^(59 + 1)
+  const Rounded17 rounded =
+      magnitude < 0x1p60 ? round17_by_wide_product(magnitude) : round17_of_whole_number(magnitude);
+  return write_rounded17(rounded, value < 0, out);
+}
+
 }  // namespace
 
-bool format_fixed_right_aligned(double value, char* field, std::size_t width) {
-  std::uint64_t millionths = 0;
-  if (value != 0 && !millionths_fast(value, millionths)) {
-    return false;
-  }
-  // Backwards from the end of the field: six decimals, the point, the whole
-  // part (at least one digit), the sign.
-  char* p = field + width;
-  for (int pair = 0; pair < 3; ++pair) {
-    const auto two = static_cast<std::size_t>(millionths % 100) * 2;
-    millionths /= 100;
-    *--p = digit_pairs[two + 1];
-    *--p = digit_pairs[two];
-  }
-  *--p = '.';
-  do {
-    if (p == field) {
-      return false;
+bool to_millionths(double value, Millionths& millionths) {
+  const double magnitude = std::fabs(value);
+  std::uint64_t magnitude_millionths = 0;
+  if (!millionths_by_double_product(magnitude, magnitude_millionths)) {
+    if (!(magnitude < 1e10)) {
+      return false;  // also not-a-number
     }
-    *--p = static_cast<char>('0' + millionths % 10);
-    millionths /= 10;
-  } while (millionths != 0);
-  if (value < 0) {
-    if (p == field) {
-      return false;
-    }
-    *--p = '-';
+    // Near a half or 10^7 and more: step 2 on the 17 digits, half up in
+    // millionths, R * 10^(exponent10 - 10). The value is at least 4.9e-7
+    // and below 10^10, so that is a division by 10^1 to 10^17.
+    const Rounded17 rounded = round17_by_wide_product(magnitude);
+    const int shift = 10 - rounded.exponent10;
+    assert(shift >= 1 && shift <= 17);
+    const std::uint64_t divisor = powers_of_ten_64[static_cast<std::size_t>(shift)];
+    magnitude_millionths = (rounded.digits + divisor / 2) / divisor;  // sum < 2 * 10^17
   }
-  while (p != field) {
-    *--p = ' ';
-  }
+  millionths = {magnitude_millionths, value < 0};
   return true;
 }
 
-std::size_t format_fixed(double value, char* out) {
-  if (const std::size_t size = format_fixed_fast(value, out); size != 0) {
-    return size;
-  }
-  if (std::isnan(value)) {
-    return write_text(out, std::signbit(value) ? "-1.#IND00" : "1.#QNAN0");
-  }
-  if (std::isinf(value)) {
-    return write_text(out, value < 0 ? "-1.#INF00" : "1.#INF00");
-  }
-  if (value == 0) {
-    return write_text(out, "0.000000");
-  }
-  const Digits17 digits = exact_digits17(std::fabs(value));
-
-  // The digits from the highest integer place (at least the units) down to
-  // the seventh decimal; places beyond the 17 significant digits are 0.
-  const int integer_places = digits.point > 0 ? digits.point : 1;
-  const int places = integer_places + decimals + 1;
-  std::array<char, max_fixed_chars> fixed{};
-  std::memset(fixed.data(), '0', static_cast<std::size_t>(places));
-  for (int i = 0; i < significant_digits; ++i) {
-    const int place = i + integer_places - digits.point;
-    if (place < places) {
-      fixed[static_cast<std::size_t>(place)] = digits.digit[static_cast<std::size_t>(i)];
-    }
-  }
-  // Half up at the sixth decimal.
-  bool carry_out = false;
-  if (fixed[static_cast<std::size_t>(places - 1)] >= '5') {
-    int i = places - 2;
-    for (; i >= 0 && fixed[static_cast<std::size_t>(i)] == '9'; --i) {
-      fixed[static_cast<std::size_t>(i)] = '0';
-    }
-    if (i >= 0) {
-      ++fixed[static_cast<std::size_t>(i)];
-    } else {
-      carry_out = true;
-    }
-  }
-  char* p = out;
-  if (value < 0) {
+std::size_t write_millionths(Millionths millionths, std::size_t width, char* out) {
+  const std::uint64_t whole = millionths.magnitude / one_million;
+  const std::size_t whole_size = decimal_size(whole);  // 0 has one digit
+  const std::size_t size = (millionths.negative ? 1U : 0U) + whole_size + 1 + decimals;
+  const std::size_t padding = width > size ? width - size : 0;
+  std::memset(out, ' ', padding);
+  char* p = out + padding;
+  if (millionths.negative) {
     *p++ = '-';
   }
-  if (carry_out) {
-    *p++ = '1';
+  write_digits(whole, p, whole_size);
+  p += whole_size;
+  *p = '.';
+  write_digits(millionths.magnitude % one_million, p + 1, decimals);
+  return padding + size;
+}
+
+std::size_t format_fixed(double value, std::size_t width, char* out) {
+  if (Millionths millionths; to_millionths(value, millionths)) {
+    return write_millionths(millionths, width, out);
   }
-  const auto integer_count = static_cast<std::size_t>(integer_places);
-  std::memcpy(p, fixed.data(), integer_count);
-  p += integer_count;
-  *p++ = '.';
-  std::memcpy(p, fixed.data() + integer_count, decimals);
-  p += decimals;
-  return static_cast<std::size_t>(p - out);
+  std::array<char, max_fixed_chars> text;  // NOLINT: written before it is read
+  const std::size_t size = format_beyond_millionths(value, text.data());
+  const std::size_t padding = width > size ? width - size : 0;
+  std::memset(out, ' ', padding);
+  std::memcpy(out + padding, text.data(), size);
+  return padding + size;
 }
 
 }  // namespace rivlok

@@ -14,20 +14,41 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace rivlok {
 
-// The longest text format_fixed writes: a sign, 309 integer digits, one more
-// from a carry, the point and six decimals.
+// A value below 10^10 in size as the target writes it: the two roundings
+// give magnitude millionths, and the text is magnitude / 10^6, the point and
+// the six decimals of magnitude % 10^6, after a minus sign when negative.
+// negative is value < 0: false for a negative zero, true for a negative value
+// that rounds to zero.
+struct Millionths {
+  std::uint64_t magnitude = 0;
+  bool negative = false;
+};
+
+// The longest text of any Millionths: a sign, 14 whole digits (the whole
+// part of 2^64 - 1 millionths), the point and six decimals.
+inline constexpr std::size_t max_millionths_chars = 22;
+
+// The longest text format_fixed writes before padding: a sign, 309 integer
+// digits (DBL_MAX has 309), the point and six decimals, and some to spare.
 inline constexpr std::size_t max_fixed_chars = 320;
 
-// Writes the value's text (no padding, no terminator) to out, which has room
-// for max_fixed_chars characters; returns the number of characters written.
-std::size_t format_fixed(double value, char* out);
+// The value in millionths, when it is finite and |value| < 10^10; false
+// otherwise (then use format_fixed).
+bool to_millionths(double value, Millionths& millionths);
 
-// The same text, right-aligned and padded with blanks in field[0, width),
-// for the common values: false (field left in any state) when the text would
-// not fit or the value needs the general path; then use format_fixed.
-bool format_fixed_right_aligned(double value, char* field, std::size_t width);
+// Writes the text of millionths right-aligned in at least width columns
+// (blanks before it when it is shorter); returns the number of characters
+// written: the larger of width and the text's size (at most
+// max_millionths_chars). No terminator.
+std::size_t write_millionths(Millionths millionths, std::size_t width, char* out);
+
+// Writes the value's text right-aligned in at least width columns, as
+// write_millionths does, for every double. out has room for
+// max(width, max_fixed_chars) characters.
+std::size_t format_fixed(double value, std::size_t width, char* out);
 
 }  // namespace rivlok

@@ -1,10 +1,8 @@
 #include "net/net_writer.h"
 
-#include <array>
 #include <cstring>
 
 #include "net/decimal_digits.h"
-#include "net/fixed_format.h"
 
 namespace rivlok {
 
@@ -12,15 +10,51 @@ namespace {
 
 constexpr std::size_t value_width = 14;
 
-// Writes n in decimal with its sign; returns the number of characters.
-std::size_t write_integer(std::int64_t n, char* out) {
-  const bool negative = n < 0;
-  const auto magnitude =
-      negative ? 0U - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  if (negative) {
-    *out = '-';
+// The most blanks a record line pads its node number with inside the room
+// that reserve_output gives; more go through put_repeated. The room holds the
+// longest value text, the two blanks, this padding, a sign, 20 digits, the
+// comma and the line end.
+constexpr std::size_t max_padding_in_place = 640;
+static_assert(max_fixed_chars + 2 + max_padding_in_place + 1 + 20 + 3 <= max_direct_write);
+
+// Puts count blanks at p, which lies in the room reserve_output gave, and
+// returns where the line goes on (in such room again).
+char* put_blanks(OutputBuffer& target, char* p, std::uint64_t count) {
+  if (count <= max_padding_in_place) {
+    std::memset(p, ' ', static_cast<std::size_t>(count));
+    return p + count;
   }
-  return (negative ? 1U : 0U) + write_decimal(magnitude, out + (negative ? 1 : 0));
+  target.size = static_cast<std::size_t>(p - target.data);
+  put_repeated(target, ' ', count);
+  return reserve_output(target);
+}
+
+// The rest of a record line after its value, from p on: two blanks, the node
+// number in its column, the comma and the line end.
+void finish_record(OutputBuffer& target, const RecordFormat& format, char* p, std::int64_t node) {
+  *p++ = ' ';
+  *p++ = ' ';
+  const bool negative = node < 0;
+  const auto magnitude =
+      negative ? 0U - static_cast<std::uint64_t>(node) : static_cast<std::uint64_t>(node);
+  const std::size_t digits = decimal_size(magnitude);
+  const std::size_t size = digits + (negative ? 1U : 0U);
+  const std::uint64_t padding = format.node_width > size ? format.node_width - size : 0;
+  if (!format.left_aligned) {
+    p = put_blanks(target, p, padding);
+  }
+  if (negative) {
+    *p++ = '-';
+  }
+  write_digits(magnitude, p, digits);
+  p += digits;
+  if (format.left_aligned) {
+    p = put_blanks(target, p, padding);
+  }
+  *p++ = ',';
+  *p++ = '\r';
+  *p++ = '\n';
+  target.size = static_cast<std::size_t>(p - target.data);
 }
 
 }  // namespace
@@ -47,62 +81,13 @@ RecordFormat make_record_format(int output_node_width) {
 void write_net_record(OutputBuffer& target, const RecordFormat& format, double value,
                       std::int64_t node) {
   char* const line = reserve_output(target);
-  char* p = line;
-  if (format_fixed_right_aligned(value, p, value_width)) {
-    p += value_width;
-  } else {
-    std::array<char, max_fixed_chars> text;  // NOLINT: written before it is read
-    const std::size_t value_size = format_fixed(value, text.data());
-    if (value_size < value_width) {
-      std::memset(p, ' ', value_width - value_size);
-      p += value_width - value_size;
-    }
-    std::memcpy(p, text.data(), value_size);
-    p += value_size;
-  }
-  *p++ = ' ';
-  *p++ = ' ';
+  finish_record(target, format, line + format_fixed(value, value_width, line), node);
+}
 
-  const bool negative = node < 0;
-  const auto magnitude =
-      negative ? 0U - static_cast<std::uint64_t>(node) : static_cast<std::uint64_t>(node);
-  const std::size_t node_size = decimal_size(magnitude) + (negative ? 1U : 0U);
-  const std::uint64_t padding = format.node_width > node_size ? format.node_width - node_size : 0;
-  if (padding > max_direct_write - max_fixed_chars - 64) {
-    // A very wide node column: write what is built so far and pad in steps.
-    target.size += static_cast<std::size_t>(p - line);
-    std::array<char, 24> digits;  // NOLINT: written before it is read
-    const std::size_t size = write_integer(node, digits.data());
-    if (!format.left_aligned) {
-      put_repeated(target, ' ', padding);
-    }
-    put_bytes(target, digits.data(), size);
-    if (format.left_aligned) {
-      put_repeated(target, ' ', padding);
-    }
-    put_bytes(target, ",\r\n", 3);
-    return;
-  }
-  const auto pad = static_cast<std::size_t>(padding);
-  if (!format.left_aligned) {
-    for (std::size_t i = 0; i < pad; ++i) {
-      *p++ = ' ';
-    }
-  }
-  if (negative) {
-    *p++ = '-';
-  }
-  write_digits(magnitude, p, node_size - (negative ? 1U : 0U));
-  p += node_size - (negative ? 1U : 0U);
-  if (format.left_aligned) {
-    for (std::size_t i = 0; i < pad; ++i) {
-      *p++ = ' ';
-    }
-  }
-  *p++ = ',';
-  *p++ = '\r';
-  *p++ = '\n';
-  target.size += static_cast<std::size_t>(p - line);
+void write_net_record(OutputBuffer& target, const RecordFormat& format, Millionths value,
+                      std::int64_t node) {
+  char* const line = reserve_output(target);
+  finish_record(target, format, line + write_millionths(value, value_width, line), node);
 }
 
 }  // namespace rivlok

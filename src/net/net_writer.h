@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "net/fixed_format.h"
 #include "net/output_buffer.h"
 
 namespace rivlok {
@@ -31,6 +32,11 @@ void write_net_header(OutputBuffer& target, const char* type);
 RecordFormat make_record_format(int output_node_width);
 
 void write_net_record(OutputBuffer& target, const RecordFormat& format, double value,
+                      std::int64_t node);
+
+// The same line for a value already known in millionths (see fixed_format.h):
+// for a reader that rounds a value field's text itself.
+void write_net_record(OutputBuffer& target, const RecordFormat& format, Millionths value,
                       std::int64_t node);
 
 }  // namespace rivlok

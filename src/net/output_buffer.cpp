@@ -1,11 +1,13 @@
 #include "net/output_buffer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace rivlok {
 
 OutputBuffer make_output_buffer(std::FILE* file, std::span<char> buffer) {
+  assert(buffer.size() >= 2 * max_direct_write);
   OutputBuffer out;
   out.file = file;
   out.data = buffer.data();

@@ -50,6 +50,7 @@ void refill(LineReader& reader) {
 }  // namespace
 
 LineReader make_line_reader(std::FILE* file, std::span<char> buffer) {
+  assert(buffer.size() >= min_reader_capacity);
   LineReader reader;
   reader.file = file;
   reader.buffer = buffer.data();

@@ -18,14 +18,19 @@ namespace {
 
 std::string fixed(double value) {
   std::string text(max_fixed_chars, '?');
-  text.resize(format_fixed(value, text.data()));
-  // The right-aligned writer gives the same text padded to 14 columns, or
-  // declines.
-  std::string field(14, '?');
-  if (format_fixed_right_aligned(value, field.data(), field.size())) {
-    EXPECT_LE(text.size(), field.size()) << value;
-    EXPECT_EQ(field, std::string(field.size() - std::min(field.size(), text.size()), ' ') + text)
-        << value;
+  text.resize(format_fixed(value, 0, text.data()));
+  // Right-aligned in 14 columns: the same text with blanks before it.
+  std::string field(max_fixed_chars, '?');
+  field.resize(format_fixed(value, 14, field.data()));
+  EXPECT_EQ(field, std::string(14 - std::min<std::size_t>(14, text.size()), ' ') + text) << value;
+  // Through the millionths, for the values they cover: the same text.
+  if (Millionths millionths; to_millionths(value, millionths)) {
+    std::string direct(max_millionths_chars, '?');
+    direct.resize(write_millionths(millionths, 0, direct.data()));
+    EXPECT_EQ(direct, text) << value;
+    EXPECT_LT(std::fabs(value), 1e10) << value;
+  } else {
+    EXPECT_FALSE(std::fabs(value) < 1e10) << value;
   }
   return text;
 }
@@ -95,6 +100,8 @@ TEST(FixedFormat, Examples) {
       {-5e-324, "-0.000000"},
       {std::numeric_limits<double>::infinity(), "1.#INF00"},
       {-std::numeric_limits<double>::infinity(), "-1.#INF00"},
+      {std::numeric_limits<double>::quiet_NaN(), "1.#QNAN0"},
+      {-std::numeric_limits<double>::quiet_NaN(), "-1.#IND00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fixed(c.value), c.text) << c.value;

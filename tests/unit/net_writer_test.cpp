@@ -54,16 +54,39 @@ TEST(NetWriter, RecordLines) {
   }
 }
 
-// A node column far wider than the write buffer is padded in steps.
+// A node column far wider than the write buffer is padded in steps; up to
+// 640 blanks go straight into the line, 641 and more in steps.
 TEST(NetWriter, VeryWideNodeColumns) {
-  for (const int width : {5000, -5000}) {
+  for (const int width : {5000, -5000, 641, -641, 642, -642}) {
     const std::string line = record_line(2.0, 7, width);
-    const std::string padding(4999, ' ');
+    const std::string padding(static_cast<std::size_t>(width < 0 ? -width : width) - 1, ' ');
     EXPECT_EQ(line, width > 0 ? "      2.000000  " + padding + "7,\r\n"
                               : "      2.000000  7" + padding + ",\r\n");
   }
   EXPECT_EQ(make_record_format(INT_MIN).node_width, std::uint64_t{1} << 31U);
   EXPECT_TRUE(make_record_format(INT_MIN).left_aligned);
+}
+
+// A value already in millionths gives the line its double gives.
+TEST(NetWriter, RecordLinesFromMillionths) {
+  struct Case {
+    Millionths value;
+    double same_as;
+  };
+  const std::vector<Case> cases = {
+      {{12'500'000, false}, 12.5},
+      {{123'250'000, true}, -123.25},
+      {{0, false}, -0.0},
+      {{0, true}, -0.0000004},
+      {{123'457, false}, 0.1234565},
+      {{12'345'678'123'456, false}, 12345678.123456},
+      {{9'999'999'999'999'998, false}, 9999999999.999998},
+  };
+  for (const auto& c : cases) {
+    OutputCapture capture;
+    write_net_record(capture.out(), make_record_format(6), c.value, 42);
+    EXPECT_EQ(capture.bytes(), record_line(c.same_as, 42, 6)) << c.same_as;
+  }
 }
 
 TEST(NetWriter, HeaderIsTheTypeAsTyped) {
