@@ -1,0 +1,79 @@
+# Installation of the documents, and the packages: a .tar.gz and a .deb on
+# Linux, a .zip on Windows (everything side by side in the package's folder).
+# The programs install themselves (rivlok_add_program).
+#
+# The .deb follows Debian's conventions, so that lintian finds nothing to
+# report: stripped programs, man pages compressed with gzip -9n, Depends
+# worked out by dpkg-shlibdeps, /usr/share/doc/rivlok/copyright in the
+# machine-readable format (made from LICENSE) instead of LICENSE, and the
+# changelog as changelog.gz (a native package: the version has no Debian
+# revision).
+
+set(debian_changelog "${PROJECT_SOURCE_DIR}/packaging/changelog")
+file(STRINGS "${debian_changelog}" changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins with '${changelog_top}': "
+                      "give version ${PROJECT_VERSION} an entry at its top")
+endif()
+
+if(WIN32)
+  install(FILES README.md LICENSE DESTINATION .)
+else()
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+
+  set(generated "${PROJECT_BINARY_DIR}/generated/doc")
+  add_custom_command(OUTPUT "${generated}/changelog.gz"
+                     COMMAND "${CMAKE_COMMAND}" -E copy "${debian_changelog}" "${generated}/changelog"
+                     COMMAND "${RIVLOK_GZIP}" -9nf "${generated}/changelog"
+                     DEPENDS "${debian_changelog}" VERBATIM)
+  add_custom_target(changelog ALL DEPENDS "${generated}/changelog.gz")
+  install(FILES "${generated}/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # Debian's copyright file: the licence's text under its Debian name.
+  string(REPLACE "\n\n" "\n.\n" license_text "${RIVLOK_LICENSE_TEXT}")
+  string(REPLACE "\n" "\n " license_text "${license_text}")
+  file(WRITE "${generated}/copyright.new"
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+       "Upstream-Name: ${PROJECT_NAME}\n"
+       "Upstream-Contact: rivlok developers <${RIVLOK_SUPPORT_ADDRESS}>\n"
+       "\n"
+       "Files: *\n"
+       "Copyright: ${RIVLOK_COPYRIGHT}\n"
+       "License: Expat\n"
+       " ${license_text}\n")
+  file(COPY_FILE "${generated}/copyright.new" "${generated}/copyright" ONLY_IF_DIFFERENT)
+  install(FILES "${generated}/copyright" DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
+
+set(CPACK_PACKAGE_NAME rivlok)
+set(CPACK_PACKAGE_VENDOR "rivlok developers")
+set(CPACK_PACKAGE_CONTACT "${RIVLOK_SUPPORT_ADDRESS}")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "rivlok reads a transient result file of the KORVAL simulation system once,\n"
+    "front to back, and writes one data type at one time step of it as a net\n"
+    "file, byte for byte as the system's own tools expect it, in fixed memory.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "rivlok developers <${RIVLOK_SUPPORT_ADDRESS}>")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The .deb holds Debian's copyright file in place of LICENSE.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake")
+file(WRITE "${CPACK_PROJECT_CONFIG_FILE}"
+     "if(CPACK_GENERATOR STREQUAL \"DEB\")\n"
+     "  set(CPACK_INSTALL_CMAKE_PROJECTS \"${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/\"\n"
+     "      \"${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/\")\n"
+     "endif()\n")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  set(CPACK_GENERATOR "TGZ;DEB")
+endif()
+include(CPack)
