@@ -49,6 +49,19 @@ void refill(LineReader& reader) {
 
 }  // namespace
 
+namespace {
+
+std::size_t size_before_nul(const char* piece, std::size_t piece_size) {
+  const void* nul = std::memchr(piece, '\0', piece_size);
+  return nul == nullptr ? piece_size
+                        : static_cast<std::size_t>(static_cast<const char*>(nul) - piece);
+}
+
+}  // namespace
+
+Line::Line(const char* piece, std::size_t piece_size)
+    : data(piece), size(piece_size), content_size(size_before_nul(piece, piece_size)) {}
+
 LineReader make_line_reader(std::FILE* file, std::span<char> buffer) {
   assert(buffer.size() >= min_reader_capacity);
   LineReader reader;
@@ -197,15 +210,9 @@ bool skip_to_piece_starting_with(LineReader& reader, std::string_view starts) {
   }
 }
 
-std::size_t content_size(Line line) {
-  const void* nul = std::memchr(line.data, '\0', line.size);
-  return nul == nullptr ? line.size
-                        : static_cast<std::size_t>(static_cast<const char*>(nul) - line.data);
-}
-
 bool line_begins_with(Line line, const char* text, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    const char have = i < line.size ? line.data[i] : '\0';
+    const char have = i < line.content_size ? line.data[i] : '\0';
     if (have != text[i]) {
       return false;
     }

@@ -27,10 +27,16 @@ inline constexpr std::size_t max_line_piece = 2047;
 inline constexpr std::size_t min_reader_capacity = 4 * (max_line_piece + 1);
 
 // One piece as delivered by a read: size counts its characters, its line feed
-// included when it has one. Its content ends at the first NUL byte, if any.
+// included when it has one. Its content, which every comparison, conversion
+// and column cut uses, ends at the first NUL byte, if any: content_size
+// characters, found once when the piece is made.
 struct Line {
   const char* data = nullptr;
   std::size_t size = 0;
+  std::size_t content_size = 0;
+
+  Line() = default;
+  Line(const char* piece, std::size_t piece_size);
 };
 
 struct LineReader {
@@ -69,7 +75,7 @@ void unread_line(LineReader& reader, Line line);
 bool skip_to_piece_starting_with(LineReader& reader, std::string_view starts);
 
 // The number of characters before the first NUL byte (or line.size).
-std::size_t content_size(Line line);
+inline std::size_t content_size(Line line) { return line.content_size; }
 
 // True when the line's content and text compare equal as by
 // strncmp(content, text, count): the line begins with the first count
