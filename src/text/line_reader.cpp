@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 namespace rivlok {
@@ -20,30 +21,34 @@ constexpr std::size_t skip_step = std::size_t{16} * 1024;
 // is longer than a piece.
 constexpr std::size_t short_line_chunk = 1024;
 
-// Moves the unread bytes to the front and fills the rest of the buffer from
-// the file. Reading stops for good at the end of the file, at a read error or
-// at the first Ctrl-Z byte.
+// At a refill fewer bytes than this are left over: refills happen only when
+// less than a window is held (see read_line and skip_to_piece_starting_with).
+constexpr std::size_t max_carried = window_size - 1;
+
+// Copies the bytes not yet delivered to just before the block and fills the
+// block from the file. Reading stops for good at the end of the file, at a
+// read error or at the first Ctrl-Z byte.
 void refill(LineReader& reader) {
   const std::size_t held = reader.end - reader.begin;
-  if (reader.begin != 0 && held != 0) {
-    std::memmove(reader.buffer, reader.buffer + reader.begin, held);
+  assert(held <= max_carried && held <= reader.block_start);
+  const std::size_t begin = reader.block_start - held;
+  if (held != 0) {
+    std::memmove(reader.buffer + begin, reader.buffer + reader.begin, held);
   }
-  reader.begin = 0;
-  reader.end = held;
-  const std::size_t wanted = reader.capacity - held;
-  const std::size_t got = std::fread(reader.buffer + held, 1, wanted, reader.file);
-  if (got < wanted) {
+  reader.begin = begin;
+  reader.end = reader.block_start;
+  char* const block = reader.buffer + reader.block_start;
+  const std::size_t got = std::fread(block, 1, reader.block_size, reader.file);
+  if (got < reader.block_size) {
     reader.exhausted = true;
     reader.failed = std::ferror(reader.file) != 0;
   }
-  if (got != 0) {
-    const void* stop = std::memchr(reader.buffer + held, ctrl_z, got);
-    if (stop != nullptr) {
-      reader.end = static_cast<std::size_t>(static_cast<const char*>(stop) - reader.buffer);
-      reader.exhausted = true;
-    } else {
-      reader.end = held + got;
-    }
+  const void* const stop = got == 0 ? nullptr : std::memchr(block, ctrl_z, got);
+  if (stop != nullptr) {
+    reader.end = static_cast<std::size_t>(static_cast<const char*>(stop) - reader.buffer);
+    reader.exhausted = true;
+  } else {
+    reader.end += got;
   }
 }
 
@@ -67,7 +72,20 @@ LineReader make_line_reader(std::FILE* file, std::span<char> buffer) {
   LineReader reader;
   reader.file = file;
   reader.buffer = buffer.data();
-  reader.capacity = buffer.size();
+  reader.block_start = max_carried;
+  reader.block_size = buffer.size() - max_carried;
+  // Move the block to the next aligned address and shorten it to whole
+  // aligned units, where the buffer holds at least one such unit after that.
+  const auto address = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::size_t misaligned = (address + max_carried) % reader_block_alignment;
+  const std::size_t aligned_start =
+      max_carried + (misaligned == 0 ? 0 : reader_block_alignment - misaligned);
+  if (buffer.size() >= aligned_start + reader_block_alignment) {
+    reader.block_start = aligned_start;
+    reader.block_size =
+        (buffer.size() - aligned_start) / reader_block_alignment * reader_block_alignment;
+  }
+  assert(reader.block_size >= window_size);
   return reader;
 }
 

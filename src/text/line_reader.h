@@ -21,10 +21,16 @@ namespace rivlok {
 // The most characters one read delivers.
 inline constexpr std::size_t max_line_piece = 2047;
 
-// A block buffer must hold at least this much: one full piece ahead of the
-// scan position plus the byte after it (to see a CR LF pair across a piece
-// boundary), twice over so that refills move little.
+// A block buffer must hold at least this much: room in front of the blocks
+// for the bytes carried over from one block to the next (less than a piece
+// and the byte after it), and blocks that hold at least one full piece and
+// the byte after it (to see a CR LF pair across a piece boundary).
 inline constexpr std::size_t min_reader_capacity = 4 * (max_line_piece + 1);
+
+// Reads go to a block of the buffer that starts at a multiple of this (when
+// the buffer is large enough to allow it) and ask for a multiple of it, so
+// that the system copies whole pages to whole pages.
+inline constexpr std::size_t reader_block_alignment = 4096;
 
 // One piece as delivered by a read: size counts its characters, its line feed
 // included when it has one. Its content, which every comparison, conversion
@@ -39,14 +45,19 @@ struct Line {
   Line(const char* piece, std::size_t piece_size);
 };
 
+// The buffer holds, in this order: room for a carried-over tail, the block
+// that every read fills, and perhaps a few unused bytes. The bytes not yet
+// delivered always lie in one piece: at a refill the few left over (fewer
+// than a piece and the byte after it) are copied to just before the block.
 struct LineReader {
   std::FILE* file = nullptr;
   char* buffer = nullptr;
-  std::size_t capacity = 0;
-  std::size_t begin = 0;   // first byte not yet delivered
-  std::size_t end = 0;     // one past the last byte held
-  bool exhausted = false;  // the file yields no more bytes (end, Ctrl-Z or error)
-  bool failed = false;     // a read error, not the end, stopped the reading
+  std::size_t block_start = 0;  // where each read puts its bytes
+  std::size_t block_size = 0;   // how many bytes each read asks for
+  std::size_t begin = 0;        // first byte not yet delivered
+  std::size_t end = 0;          // one past the last byte held
+  bool exhausted = false;       // the file yields no more bytes (end, Ctrl-Z or error)
+  bool failed = false;          // a read error, not the end, stopped the reading
 };
 
 // buffer.size() must be at least min_reader_capacity; the reader keeps no

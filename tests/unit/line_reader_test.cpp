@@ -1,7 +1,9 @@
 #include "text/line_reader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,9 @@ namespace {
 
 using testing::TempSource;
 
-std::vector<std::string> read_pieces(std::string_view bytes, std::size_t capacity) {
+std::vector<std::string> read_pieces(std::string_view bytes, std::span<char> buffer) {
   TempSource source(bytes);
-  std::vector<char> block(capacity);
-  LineReader reader = make_line_reader(source.get(), block);
+  LineReader reader = make_line_reader(source.get(), buffer);
   std::vector<std::string> pieces;
   Line line;
   while (read_line(reader, line)) {
@@ -25,6 +26,11 @@ std::vector<std::string> read_pieces(std::string_view bytes, std::size_t capacit
   }
   EXPECT_FALSE(reader.failed);
   return pieces;
+}
+
+std::vector<std::string> read_pieces(std::string_view bytes, std::size_t capacity) {
+  std::vector<char> block(capacity);
+  return read_pieces(bytes, block);
 }
 
 // The text-mode rules applied the plain way, one character at a time: first
@@ -112,6 +118,46 @@ TEST(LineReader, MatchesReferenceOnRandomFiles) {
       ASSERT_EQ(read_pieces(input, capacity), expected)
           << "round " << round << ", capacity " << capacity;
     }
+  }
+}
+
+// The reader lays out its block inside whatever buffer it is given, so every
+// start address matters: lines of every length around a piece, CR LF pairs
+// split at block ends and the longest tails carried over from one block to
+// the next, through buffers at every address modulo a page, of the smallest
+// size and a little more.
+TEST(LineReader, AnyBufferAddress) {
+  std::string input;
+  for (std::size_t length = 2030; length < 2060; ++length) {
+    input += xs(length) + (length % 2 == 0 ? "\r\n" : "\n");
+    input += std::string(length % 7, 'y') + "\r\n";
+  }
+  const auto expected = reference_pieces(input);
+  constexpr std::size_t page = 4096;
+  std::vector<char> storage(min_reader_capacity + 2 * page);
+  for (std::size_t offset = 0; offset < page; ++offset) {
+    for (const std::size_t size : {min_reader_capacity, min_reader_capacity + page + 1}) {
+      if (size != min_reader_capacity && offset % 61 != 0) {
+        continue;
+      }
+      ASSERT_EQ(read_pieces(input, std::span<char>(storage.data() + offset, size)), expected)
+          << "offset " << offset << ", size " << size;
+    }
+  }
+}
+
+// Large buffers: every read fills whole pages starting at a page boundary,
+// whatever the buffer's own address.
+TEST(LineReader, ReadsWholePagesToPageBoundaries) {
+  constexpr std::size_t page = 4096;
+  constexpr std::size_t size = 16 * page;
+  std::vector<char> storage(size + page);
+  for (const std::size_t offset : {0U, 1U, 2047U, 2048U, 2049U, 4095U}) {
+    const LineReader reader = make_line_reader(nullptr, {storage.data() + offset, size});
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(reader.buffer + reader.block_start) % page, 0U)
+        << offset;
+    EXPECT_EQ(reader.block_size % page, 0U) << offset;
+    EXPECT_GE(reader.block_size, size - 2 * page) << offset;
   }
 }
 
