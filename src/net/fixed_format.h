@@ -16,17 +16,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/millionths.h"
+
 namespace rivlok {
 
-// A value below 10^10 in size as the target writes it: the two roundings
-// give magnitude millionths, and the text is magnitude / 10^6, the point and
-// the six decimals of magnitude % 10^6, after a minus sign when negative.
-// negative is value < 0: false for a negative zero, true for a negative value
-// that rounds to zero.
-struct Millionths {
-  std::uint64_t magnitude = 0;
-  bool negative = false;
-};
+// Millionths (text/millionths.h): a value below 10^10 in size as the target
+// writes it, the two roundings giving its magnitude in millionths. The value
+// field readers make them too, straight from a field's text.
 
 // The longest text of any Millionths: a sign, 14 whole digits (the whole
 // part of 2^64 - 1 millionths), the point and six decimals.

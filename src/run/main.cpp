@@ -82,7 +82,11 @@ int run(int argc, char** argv) {
     }
   } else {
     read_records(reader, node_width, [&](const Record& record) {
-      write_net_record(out, format, record.value, record.node);
+      if (record.rounded_known) {
+        write_net_record(out, format, record.rounded, record.node);
+      } else {
+        write_net_record(out, format, record.value, record.node);
+      }
     });
   }
   if (reader.failed) {

@@ -228,6 +228,22 @@ bool skip_to_piece_starting_with(LineReader& reader, std::string_view starts) {
   }
 }
 
+std::span<const char> peek_bytes(LineReader& reader, std::size_t count) {
+  assert(count <= window_size);  // a refill brings at least a window
+  if (reader.end - reader.begin < count && !reader.exhausted) {
+    refill(reader);
+  }
+  return {reader.buffer + reader.begin, reader.end - reader.begin};
+}
+
+void skip_line(LineReader& reader, std::size_t count) {
+  assert(count >= 1 && count <= max_line_piece && count <= reader.end - reader.begin);
+  assert(reader.buffer[reader.begin + count - 1] == '\n');
+  assert(std::memchr(reader.buffer + reader.begin, '\n', count - 1) == nullptr);
+  assert(std::memchr(reader.buffer + reader.begin, '\0', count) == nullptr);
+  reader.begin += count;
+}
+
 bool line_begins_with(Line line, const char* text, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const char have = i < line.content_size ? line.data[i] : '\0';

@@ -85,6 +85,16 @@ void unread_line(LineReader& reader, Line line);
 // Where that check fails it goes on piece by piece.
 bool skip_to_piece_starting_with(LineReader& reader, std::string_view starts);
 
+// A look at the bytes the next read_line starts with, as they are in the file
+// (a CR LF still two bytes): at least count of them unless the readable
+// content ends sooner. count is at most max_line_piece + 1.
+std::span<const char> peek_bytes(LineReader& reader, std::size_t count);
+
+// Passes over the first count bytes that peek_bytes showed, which must be one
+// whole line as read_line would deliver it: no NUL, a line feed as the last
+// byte (possibly after a CR) and no other, count at most max_line_piece.
+void skip_line(LineReader& reader, std::size_t count);
+
 // The number of characters before the first NUL byte (or line.size).
 inline std::size_t content_size(Line line) { return line.content_size; }
 

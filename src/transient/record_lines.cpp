@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/ascii_number.h"
+#include "text/fixed_fields.h"
 
 namespace rivlok {
 
@@ -37,9 +38,53 @@ std::size_t cut_record_line(Line line, int node_width,
     field(k * stride + width, value_field_width, first, last);
     record.value = 0.0;
     read_real(first, last, record.value);
+    record.rounded_known = false;
     ++count;
   }
   return count;
+}
+
+bool read_full_record_line(LineReader& source, int node_width,
+                           std::array<Record, records_per_line>& records) {
+  if (node_width < 1 || node_width > static_cast<int>(max_quick_integer_field)) {
+    return false;
+  }
+  const auto width = static_cast<std::size_t>(node_width);
+  const std::size_t stride = width + quick_value_field;
+  const std::size_t size = records_per_line * stride;  // at most 90: one piece
+  static_assert(records_per_line * (max_quick_integer_field + quick_value_field) + 2 <=
+                max_line_piece);
+  // The line and its line end (CR LF or LF) must be in view.
+  const std::span<const char> ahead = peek_bytes(source, size + 2);
+  if (ahead.size() < size + 2) {
+    return false;
+  }
+  const char* const text = ahead.data();
+  std::size_t line_end = 0;
+  if (text[size] == '\n') {
+    line_end = 1;
+  } else if (text[size] == '\r' && text[size + 1] == '\n') {
+    line_end = 2;
+  } else {
+    return false;
+  }
+  // Each accepted field holds only blanks, digits, points, signs and E or e:
+  // so the line holds no NUL and no line feed before its end, and its
+  // records are exactly what cut_record_line would find.
+  QuickValue value;
+  for (std::size_t k = 0; k < records_per_line; ++k) {
+    const char* const node_field = text + k * stride;  // 8 bytes readable: a value field follows
+    Record& record = records[k];
+    if (!read_integer_field_quickly(node_field, width, record.node) ||
+        !read_value_field_quickly(node_field + width, value)) {
+      return false;
+    }
+    record.value = value.value;
+    record.rounded = value.rounded;
+    record.rounded_known = true;
+  }
+  skip_line(source, size + line_end);
+  return true;
 }
 
 }  // namespace rivlok

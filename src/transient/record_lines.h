@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "text/line_reader.h"
+#include "text/millionths.h"
 
 namespace rivlok {
 
@@ -20,6 +21,10 @@ inline constexpr int records_per_line = 5;
 struct Record {
   std::int64_t node = 0;
   double value = 0.0;
+  // Whether rounded holds the value as the target writes it, known from the
+  // value field's text alone (true for nearly every record of a full line).
+  bool rounded_known = false;
+  Millionths rounded{};
 
   bool operator==(const Record&) const = default;
 };
@@ -32,6 +37,14 @@ std::size_t cut_record_line(Line line, int node_width,
 // Whether a line continues the record block: it begins with an integer.
 bool is_record_line(Line line);
 
+// The common record line, read in one go: when the next line has five
+// records with node fields of 1 to 8 columns, ends right after the fifth
+// value field, and every field has a shape that the quick field readers take
+// (fixed_fields.h), stores its five records (each with rounded known), passes
+// over the line and returns true. Otherwise reads nothing and returns false.
+bool read_full_record_line(LineReader& source, int node_width,
+                           std::array<Record, records_per_line>& records);
+
 // Reads the record lines of the data-type block and hands every record to
 // sink(const Record&), in file order. The line that ends the block is put
 // back: the next read delivers it (it may be the next type or header line).
@@ -39,12 +52,18 @@ template <class Sink>
 void read_records(LineReader& source, int node_width, Sink&& sink) {
   Line line;
   std::array<Record, records_per_line> records;
-  while (read_line(source, line)) {
-    if (!is_record_line(line)) {
-      unread_line(source, line);
-      return;
+  for (;;) {
+    std::size_t count = records_per_line;
+    if (!read_full_record_line(source, node_width, records)) {
+      if (!read_line(source, line)) {
+        return;
+      }
+      if (!is_record_line(line)) {
+        unread_line(source, line);
+        return;
+      }
+      count = cut_record_line(line, node_width, records);
     }
-    const std::size_t count = cut_record_line(line, node_width, records);
     for (std::size_t i = 0; i < count; ++i) {
       sink(static_cast<const Record&>(records[i]));
     }

@@ -1,0 +1,312 @@
+#include "text/fixed_fields.h"
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cfloat>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>  // SSE2: part of every x86-64 CPU
+#define RIVLOK_SSE2_LANES 1
+#endif
+
+namespace rivlok {
+
+namespace {
+
+// Eight characters side by side in a 64-bit word, one lane (byte) each:
+// column i of a piece in byte i counted from the least significant, the same
+// on every CPU whatever its byte order.
+constexpr std::uint64_t lane_ones = 0x0101010101010101U;
+constexpr std::uint64_t lane_high_bits = 0x8080808080808080U;
+constexpr std::uint64_t lane_low_nibbles = 0x0F0F0F0F0F0F0F0FU;
+
+// count (at most 8) characters at p into lanes 0 to count - 1; 0 in the rest.
+std::uint64_t load_lanes(const char* p, std::size_t count) {
+  std::array<unsigned char, 8> bytes{};
+  std::memcpy(bytes.data(), p, count);
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    word |= std::uint64_t{bytes[i]} << (8 * i);
+  }
+  return word;
+}
+
+// The high bit of each lane that holds c.
+std::uint64_t lanes_equal(std::uint64_t word, unsigned char c) {
+  const std::uint64_t t = word ^ (lane_ones * c);
+  return ~(((t & ~lane_high_bits) + ~lane_high_bits) | t) & lane_high_bits;
+}
+
+// The high bit of each lane that holds a digit 0-9 (30-39 hex). With the
+// high bits cleared, adding 50 hex reaches the high bit from 30 on and
+// adding 46 hex from 3A on; no lane carries into the next.
+std::uint64_t digit_lanes(std::uint64_t word) {
+  const std::uint64_t low = word & ~lane_high_bits;
+  return (low + lane_ones * 0x50U) & ~(low + lane_ones * 0x46U) & ~word & lane_high_bits;
+}
+
+// The high bits of the lanes as 8 bits, lane i in bit i.
+std::uint32_t lane_bits(std::uint64_t high_bits) {
+  return static_cast<std::uint32_t>(((high_bits >> 7U) * 0x0102040810204080U) >> 56U);
+}
+
+// Whole lanes (FF) where the high bit is set.
+std::uint64_t lane_mask(std::uint64_t high_bits) { return (high_bits >> 7U) * 0xFFU; }
+
+// The number whose digits are lanes 0 to 7, lane 0 the most significant;
+// every lane holds 0 to 9. Pairs, then fours, then all eight: no step
+// overflows its lane.
+std::uint64_t value_of_8_digits(std::uint64_t lanes) {
+  lanes = (lanes * 10 + (lanes >> 8U)) & 0x00FF00FF00FF00FFU;
+  lanes = (lanes * 100 + (lanes >> 16U)) & 0x0000FFFF0000FFFFU;
+  return (lanes * 10000 + (lanes >> 32U)) & 0xFFFFFFFFU;
+}
+
+constexpr std::array<std::uint64_t, 17> powers_of_ten = [] {
+  std::array<std::uint64_t, 17> table{};
+  std::uint64_t power = 1;
+  for (auto& entry : table) {
+    entry = power;
+    power *= 10;
+  }
+  return table;
+}();
+
+constexpr std::array<double, 23> double_powers_of_ten = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The characters of a value field sorted by kind: bit i of each mask is
+// column i; digits holds the digit values, 0 in every other lane.
+struct FieldLanes {
+  std::uint32_t digit = 0;
+  std::uint32_t blank = 0;
+  std::uint32_t point = 0;
+  std::uint32_t sign = 0;
+  std::uint32_t letter = 0;       // E or e
+  std::uint64_t digits_low = 0;   // columns 0-7
+  std::uint64_t digits_high = 0;  // columns 8-9 (and 10-15, always 0)
+};
+
+FieldLanes classify_portably(const char* field) {
+  FieldLanes lanes;
+  const std::array<std::uint64_t, 2> words = {load_lanes(field, 8),
+                                              load_lanes(field + 8, quick_value_field - 8)};
+  std::array<std::uint64_t, 2> digits{};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::uint64_t word = words[i];
+    const auto shift = static_cast<unsigned>(8 * i);
+    const std::uint64_t digit = digit_lanes(word);
+    lanes.digit |= lane_bits(digit) << shift;
+    lanes.blank |= lane_bits(lanes_equal(word, ' ')) << shift;
+    lanes.point |= lane_bits(lanes_equal(word, '.')) << shift;
+    lanes.sign |= lane_bits(lanes_equal(word, '-') | lanes_equal(word, '+')) << shift;
+    lanes.letter |= lane_bits(lanes_equal(word | (lane_ones * 0x20U), 'e')) << shift;
+    digits[i] = word & lane_low_nibbles & lane_mask(digit);
+  }
+  lanes.digits_low = digits[0];
+  lanes.digits_high = digits[1];
+  return lanes;
+}
+
+#if defined(RIVLOK_SSE2_LANES)
+FieldLanes classify_sse2(const char* field) {
+  std::uint16_t last_two = 0;
+  std::memcpy(&last_two, field + 8, sizeof last_two);  // x86: lane 8 in the low byte
+  // Columns 0-9 in lanes 0-9, zero bytes in lanes 10-15 (a zero is of no kind).
+  const __m128i text = _mm_insert_epi16(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field)),  // NOLINT: unaligned load
+      last_two, 4);
+  const __m128i values = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const auto bits = [](__m128i lanes) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(lanes));
+  };
+  FieldLanes lanes;
+  lanes.digit = bits(digit);
+  lanes.blank = bits(_mm_cmpeq_epi8(text, _mm_set1_epi8(' ')));
+  lanes.point = bits(_mm_cmpeq_epi8(text, _mm_set1_epi8('.')));
+  lanes.sign = bits(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8('-')),
+                                 _mm_cmpeq_epi8(text, _mm_set1_epi8('+'))));
+  lanes.letter = bits(_mm_cmpeq_epi8(_mm_or_si128(text, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
+  const __m128i digits = _mm_and_si128(values, digit);
+  lanes.digits_low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits));
+  lanes.digits_high =
+      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)));
+  return lanes;
+}
+#endif
+
+// Lanes 0 to n - 1 of a 16-lane pair of words, n = 0 to 16.
+struct LanePair {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+constexpr std::array<LanePair, 17> lanes_below = [] {
+  std::array<LanePair, 17> table{};
+  for (std::size_t n = 0; n < table.size(); ++n) {
+    for (std::size_t lane = 0; lane < n; ++lane) {
+      (lane < 8 ? table[n].low : table[n].high) |= std::uint64_t{0xFF} << (8 * (lane % 8));
+    }
+  }
+  return table;
+}();
+
+// Whole lanes 0-2 from three bits.
+constexpr std::array<std::uint64_t, 8> three_lane_masks = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                                           0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+
+// Why the text alone decides the rounding. Let x be the field's decimal
+// value, 0 < |x| < 10^9, with s <= 10 significant digits (ten columns), and
+// e = floor(log10 |x|) <= 8. The nearest double d lies within 2^-53 |x| <
+// 1.12 * 10^(e-15) of x, and its 17-digit rounding R within another
+// 0.5 * 10^(e-15) of d (one more place when d reaches 10^(e+1)): |R - x| <
+// 1.62 * 10^(e-15). A rounding boundary of the sixth decimal, (k + 1/2) *
+// 10^-6, is a multiple of 10^-7; x is a multiple of 10^(e-14) (15 places
+// from its first digit). If e <= 7, both are multiples of 10^(e-14), so a
+// boundary that is not x itself lies at least 10^(e-14) from x; if e = 8, x
+// is a multiple of 10^-6 (9 integer places and at most one more digit) and
+// every boundary lies at least 5 * 10^-7 = 5 * 10^(e-15) from it. Either
+// way R falls on the same side of every boundary as x, and rounding R half up
+// at the sixth decimal gives what rounding x does. Only an x exactly on a
+// boundary (e.g. 1.6549565, whose R is 1.6549564999999999) needs R itself:
+// the reader declines those.
+bool decide(const FieldLanes& lanes, const char* field, QuickValue& result) {
+#if FLT_EVAL_METHOD != 0
+  // One division must round once: not so where doubles are computed with
+  // more precision and rounded again.
+  static_cast<void>(lanes);
+  static_cast<void>(field);
+  static_cast<void>(result);
+  return false;
+#else
+  constexpr std::uint32_t field_lanes = (1U << quick_value_field) - 1;
+  // The shape, checked in full before anything is used: blanks in front,
+  // then the mantissa up to the letter (or the field's end), then the
+  // exponent.
+  const auto start = static_cast<unsigned>(std::countr_one(lanes.blank));
+  bool bad = (lanes.blank >> start) != 0;  // a blank after the number's start
+  const auto end =
+      static_cast<unsigned>(std::countr_zero(lanes.letter | (1U << quick_value_field)));
+  bad |= (lanes.letter & (lanes.letter - 1)) != 0;  // two letters
+  bad |= start >= end;
+  const std::uint32_t mantissa = ((1U << end) - 1) & ~((1U << start) - 1) & field_lanes;
+  const std::uint32_t sign = lanes.sign & (1U << start);
+  const std::uint32_t point = lanes.point & mantissa;
+  bad |= (point & (point - 1)) != 0;  // two points
+  const std::uint32_t mantissa_digits = mantissa & ~sign & ~point;
+  bad |= (lanes.digit & mantissa) != mantissa_digits || mantissa_digits == 0;
+  const std::uint32_t exponent = field_lanes & ~((2U << end) - 1);  // after the letter
+  const std::uint32_t exponent_sign = lanes.sign & exponent & (0U - exponent);
+  const std::uint32_t exponent_digits = exponent & ~exponent_sign;
+  bad |= (lanes.digit & exponent) != exponent_digits;
+  bad |= lanes.letter != 0 && exponent_digits == 0;  // "1.5E" or "1.5E+"
+  bad |= (exponent_digits & 0x7FU) != 0;             // more than three exponent digits
+  if (bad) {
+    return false;
+  }
+  // Every column is now known: blanks, [sign,] digits with at most one
+  // point among or around them, [letter [sign] digits].
+  const bool negative = sign != 0 && field[start] == '-';
+
+  // The digits before the point move one lane on, into the point's place (or,
+  // without a point, to the mantissa's end), so that the mantissa's digits
+  // stand side by side in lanes 0 to 10 with the units in lane point_lane.
+  const auto point_lane = static_cast<unsigned>(std::countr_zero(point | (1U << end)));
+  const LanePair before = lanes_below[point_lane];
+  const LanePair upto_end = lanes_below[end];
+  const LanePair upto_point = lanes_below[point_lane + 1];
+  const std::uint64_t before_low = lanes.digits_low & before.low;
+  const std::uint64_t before_high = lanes.digits_high & before.high;
+  const std::uint64_t joined_low =
+      (before_low << 8U) | (lanes.digits_low & upto_end.low & ~upto_point.low);
+  const std::uint64_t joined_high = (before_high << 8U) | (before_low >> 56U) |
+                                    (lanes.digits_high & upto_end.high & ~upto_point.high);
+  // n = the mantissa's digits as a whole number, lane 10 its last place.
+  const std::uint64_t n =
+      value_of_8_digits(joined_low) * 1000 + value_of_8_digits(joined_high << 40U);
+
+  // The exponent's digits lie in lanes 7-9.
+  const std::uint64_t exponent_lanes = ((lanes.digits_low >> 56U) | (lanes.digits_high << 8U)) &
+                                       three_lane_masks[exponent_digits >> 7U];
+  const auto exponent_size = static_cast<int>(value_of_8_digits(exponent_lanes << 40U));
+  const int exponent_value =
+      exponent_sign != 0 && field[end + 1] == '-' ? -exponent_size : exponent_size;
+
+  // value = n * 10^(point_lane - 10 + exponent_value); in millionths:
+  const int scale = static_cast<int>(point_lane) - 4 + exponent_value;
+  result.rounded.negative = negative && n != 0;
+  if (n == 0) {
+    result.value = negative ? -0.0 : 0.0;
+    result.rounded.magnitude = 0;
+    return true;
+  }
+  if (scale >= 0) {
+    // |value| < 10^9: n * 10^scale < 10^15.
+    if (scale > 15 || n >= powers_of_ten[static_cast<std::size_t>(15 - scale)]) {
+      return false;
+    }
+    result.rounded.magnitude = n * powers_of_ten[static_cast<std::size_t>(scale)];
+  } else {
+    // Beyond 10^-16 of a millionth the double below needs more than one
+    // exact power of ten.
+    if (scale < -16) {
+      return false;
+    }
+    const std::uint64_t divisor = powers_of_ten[static_cast<std::size_t>(-scale)];
+    const std::uint64_t whole = n / divisor;
+    const std::uint64_t twice_rest = 2 * (n - whole * divisor);
+    if (twice_rest == divisor) {
+      return false;  // exactly half a millionth past a millionth
+    }
+    result.rounded.magnitude = whole + (twice_rest > divisor ? 1U : 0U);
+  }
+  // n < 10^11 < 2^53 and the power of ten (at most 10^22) are exact doubles:
+  // one multiplication or division rounds the decimal value correctly.
+  const int power = scale - 6;
+  assert(power >= -22 && power <= 9);
+  const auto n_double = static_cast<double>(n);
+  const double magnitude = power < 0
+                               ? n_double / double_powers_of_ten[static_cast<std::size_t>(-power)]
+                               : n_double * double_powers_of_ten[static_cast<std::size_t>(power)];
+  result.value = negative ? -magnitude : magnitude;
+  return true;
+#endif
+}
+
+}  // namespace
+
+bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value) {
+  assert(width >= 1 && width <= max_quick_integer_field);
+  const std::uint64_t word = load_lanes(field, 8);
+  const std::uint32_t in_field = (1U << width) - 1;
+  const std::uint64_t digit = digit_lanes(word);
+  const std::uint32_t digits = lane_bits(digit) & in_field;
+  const std::uint32_t blanks = lane_bits(lanes_equal(word, ' ')) & in_field;
+  // Blanks, then digits from the lowest digit lane to the field's end.
+  const std::uint32_t first_digit = digits & (0U - digits);
+  if (digits == 0 || digits != (in_field & ~(first_digit - 1)) || blanks != first_digit - 1) {
+    return false;
+  }
+  // The digits moved to the top lanes: the field's last column in lane 7.
+  const std::uint64_t values = (word & lane_low_nibbles & lane_mask(digit)) << (8 * (8 - width));
+  value = static_cast<std::int64_t>(value_of_8_digits(values));
+  return true;
+}
+
+bool read_value_field_portably(const char* field, QuickValue& value) {
+  return decide(classify_portably(field), field, value);
+}
+
+bool read_value_field_quickly(const char* field, QuickValue& value) {
+#if defined(RIVLOK_SSE2_LANES)
+  return decide(classify_sse2(field), field, value);
+#else
+  return decide(classify_portably(field), field, value);
+#endif
+}
+
+}  // namespace rivlok

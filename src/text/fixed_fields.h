@@ -1,0 +1,45 @@
+// Quick reading of the fixed-width fields of record lines: a node field of
+// one to eight columns and a value field of ten, each taken in one piece
+// instead of character by character. Each reader accepts the common shapes
+// only and declines everything else; the caller then reads the field with
+// read_integer or read_real (ascii_number.h). Where a reader accepts a field,
+// its result is exactly what those give.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/millionths.h"
+
+namespace rivlok {
+
+// The widest node field the quick reader takes, and the value field's width.
+inline constexpr std::size_t max_quick_integer_field = 8;
+inline constexpr std::size_t quick_value_field = 10;
+
+// A node field of width columns (1 to 8): accepted when it holds blanks, then
+// one or more digits up to its last column. The 8 bytes at field must be
+// readable; only the first width of them are looked at.
+bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value);
+
+struct QuickValue {
+  // The nearest double, as read_real gives it.
+  double value = 0.0;
+  // That double as the target writes it: its 17 significant digits rounded
+  // half up at the sixth decimal.
+  Millionths rounded{};
+};
+
+// A value field of exactly 10 characters at field: accepted when it holds
+// blanks, an optional sign, one or more digits with at most one point among
+// or around them, and an optional exponent (E or e, an optional sign, one to three
+// digits), up to its last column; and when the text alone decides the
+// rounding (see fixed_fields.cpp): |value| < 10^9, not exactly half a
+// millionth past a millionth, and not smaller than 10^-16 millionths unless 0.
+bool read_value_field_quickly(const char* field, QuickValue& value);
+
+// The same with the portable classification of the field's characters; the
+// one above uses SSE2 where the CPU has it. Both give the same results.
+bool read_value_field_portably(const char* field, QuickValue& value);
+
+}  // namespace rivlok
