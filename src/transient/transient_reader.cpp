@@ -25,11 +25,16 @@ bool is_time_step_header(Line line) {
 
 }  // namespace
 
-int read_node_width(LineReader& source) {
+int read_node_width(LineReader& source, bool* from_num) {
   int width = default_node_width;
+  bool num = false;
   Line line;
   for (int i = 0; i < header_lines && read_line(source, line); ++i) {
     width = node_width_of(line);
+    num = line_begins_with(line, "NUM", 3);
+  }
+  if (from_num != nullptr) {
+    *from_num = num;
   }
   return width;
 }

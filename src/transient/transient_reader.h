@@ -63,8 +63,9 @@ bool next_time_step(LineReader& source, TimeStep& step);
 bool next_data_type_line(LineReader& source, const char* type, Line& line);
 
 // Reads the first seven lines and returns the node field width given on the
-// last of them that could be read.
-int read_node_width(LineReader& source);
+// last of them that could be read; from_num, when given, tells whether that
+// line begins with NUM (else the width is the default).
+int read_node_width(LineReader& source, bool* from_num = nullptr);
 
 // Reads on to the first time step whose label matches timestep: compared as
 // text (first 10 characters) after DATUM, as a number after ZEIT. When found,

@@ -1,0 +1,152 @@
+#include "info/listing.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text/ascii_number.h"
+#include "transient/record_lines.h"
+
+namespace rivlok {
+
+namespace {
+
+constexpr std::uint64_t progress_every = std::uint64_t{1} << 16U;  // lines
+
+// The type key of a line: its first four characters of content, or all of
+// them when it has fewer; two lines are found by the same type exactly when
+// their keys are equal.
+std::uint64_t type_key(Line line) {
+  const std::size_t size = std::min(content_size(line), type_chars);
+  std::uint64_t key = (std::uint64_t{1} << 40U) | (std::uint64_t{size} << 32U);
+  for (std::size_t i = 0; i < size; ++i) {
+    key |= std::uint64_t{static_cast<unsigned char>(line.data[i])} << (8 * i);
+  }
+  return key;
+}
+
+std::size_t slot_of(std::uint64_t key) {
+  const std::uint64_t h = key * 0x9E3779B97F4A7C15U;
+  return static_cast<std::size_t>(h >> 55U) & (block_table_slots - 1);
+}
+
+// The first line recorded under key in this step (0: none), recording line
+// under it when it is the first.
+std::uint64_t first_line_of(BlockTable& table, std::uint64_t key, std::uint64_t line) {
+  std::size_t i = slot_of(key);
+  for (; table.slots[i].key != 0; i = (i + 1) & (block_table_slots - 1)) {
+    if (table.slots[i].key == key) {
+      return table.slots[i].line;
+    }
+  }
+  if (table.used == block_table_limit) {
+    table.full = true;
+  } else {
+    table.slots[i] = BlockTableSlot{key, line};
+    table.used_slots[table.used] = static_cast<std::uint16_t>(i);
+    ++table.used;
+  }
+  return 0;
+}
+
+void clear(BlockTable& table) {
+  for (std::size_t i = 0; i < table.used; ++i) {
+    table.slots[table.used_slots[i]] = BlockTableSlot{};
+  }
+  table.used = 0;
+  table.full = false;
+}
+
+void add_record(BlockListing& block, const Record& record) {
+  if (block.records == 0) {
+    block.node_min = block.node_max = record.node;
+    block.value_min = block.value_max = record.value;
+  } else {
+    block.node_min = std::min(block.node_min, record.node);
+    block.node_max = std::max(block.node_max, record.node);
+    block.value_min = std::min(block.value_min, record.value);
+    block.value_max = std::max(block.value_max, record.value);
+  }
+  ++block.records;
+}
+
+}  // namespace
+
+ListingTotals list_source(LineReader& source, ListingStore& store, const ListingSink& sink) {
+  SourceListing header;
+  header.node_width = read_node_width(source, &header.width_from_num);
+  sink.source(sink.context, header);
+  std::uint64_t line_number = 7;  // the header lines (when there are fewer, no step follows)
+  ListingTotals totals;
+  Line line;
+  // Lines ahead of the first time step are passed over.
+  while (next_data_type_line(source, nullptr, line)) {
+    ++line_number;
+  }
+  StepListing step;
+  TimeStep found;
+  std::array<Record, records_per_line> records{};
+  while (next_time_step(source, found)) {
+    step.ordinal = ++totals.steps;
+    step.line = line_number + 1;
+    line_number += 2;
+    step.kind = found.kind;
+    step.label = found.label;
+    step.has_time = found.kind == TimeStepKind::zeit && read_label_time(found.label, step.time);
+    step.argument = argument_for_step(found);
+    step.shadow = check_and_record(store.steps, step.ordinal, found, step.argument);
+    sink.step(sink.context, step);
+    clear(store.blocks);
+
+    BlockListing block;
+    bool in_block = false;
+    while (next_data_type_line(source, nullptr, line)) {
+      ++line_number;
+      if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
+        sink.progress(sink.context);
+      }
+      const std::size_t size = content_size(line);
+      if (is_record_line(line)) {
+        if (in_block) {
+          const std::size_t count = cut_record_line(line, header.node_width, records);
+          for (std::size_t i = 0; i < count; ++i) {
+            add_record(block, records[i]);
+          }
+        }
+        // A record line can only be found by a type made of blanks and at
+        // most a sign; only such lines can come before a block in its search.
+        const std::size_t key_size = std::min(size, type_chars);
+        if (!has_integer(line.data, line.data + key_size)) {
+          first_line_of(store.blocks, type_key(line), line_number);
+        }
+        continue;
+      }
+      if (in_block) {
+        sink.block(sink.context, block);
+        ++totals.blocks;
+      }
+      in_block = true;
+      block = BlockListing{};
+      block.line = line_number;
+      block.text_size = size - (size != 0 && line.data[size - 1] == '\n' ? 1 : 0);
+      std::memcpy(store.block_text.data(), line.data, block.text_size);
+      block.text = store.block_text.data();
+      block.type_size = std::min(size, type_chars);
+      std::memcpy(block.type.data(), line.data, block.type_size);
+      const std::uint64_t first = first_line_of(store.blocks, type_key(line), line_number);
+      if (first != 0) {
+        block.shadow = Shadow::earlier;
+        block.shadow_line = first;
+      } else if (store.blocks.full) {
+        block.shadow = Shadow::unknown;
+      }
+    }
+    if (in_block) {
+      sink.block(sink.context, block);
+      ++totals.blocks;
+    }
+    sink.step_end(sink.context, step);
+  }
+  return totals;
+}
+
+}  // namespace rivlok

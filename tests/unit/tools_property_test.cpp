@@ -1,0 +1,296 @@
+// The listing and the split checked against the converter on random files:
+// for every step and block the listing names, the converter run with the
+// listed arguments takes exactly the listed step and finds exactly the listed
+// record count, node range and value range; every file the split writes holds
+// the bytes the converter writes for that step. Which step an argument picks
+// comes from a plain line-at-a-time reference, not from the walker.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "info/listing.h"
+#include "net/net_writer.h"
+#include "output_capture.h"
+#include "split/split_steps.h"
+#include "system/files.h"
+#include "temp_source.h"
+#include "text/ascii_number.h"
+#include "transient/record_lines.h"
+#include "transient/transient_reader.h"
+
+namespace rivlok {
+namespace {
+
+using testing::OutputCapture;
+using testing::TempSource;
+
+struct ListedBlock {
+  BlockListing block;
+  std::string type;
+};
+
+struct ListedStep {
+  StepListing step;
+  std::vector<ListedBlock> blocks;
+};
+
+struct Collected {
+  std::vector<ListedStep> steps;
+};
+
+ListingSink collecting_sink(Collected& collected) {
+  ListingSink sink;
+  sink.context = &collected;
+  sink.source = [](void*, const SourceListing&) {};
+  sink.step = [](void* c, const StepListing& step) {
+    auto& steps = static_cast<Collected*>(c)->steps;
+    steps.push_back(ListedStep{step, {}});
+    steps.back().step.label = Line{};  // not valid beyond the call
+  };
+  sink.block = [](void* c, const BlockListing& block) {
+    ListedBlock listed{block, std::string(block.type.data(), block.type_size)};
+    listed.block.text = nullptr;
+    static_cast<Collected*>(c)->steps.back().blocks.push_back(listed);
+  };
+  sink.step_end = [](void*, const StepListing&) {};
+  return sink;
+}
+
+std::vector<char> block(min_reader_capacity);
+ListingStore store;
+std::vector<char> rescan(min_reader_capacity);
+
+Collected list_file(const std::string& path) {
+  std::FILE* file = open_source(path.c_str());
+  EXPECT_NE(file, nullptr);
+  store.steps.slots.fill(StepTableSlot{});
+  store.steps.used = 0;
+  store.steps.full = false;
+  store.steps.source_path = path.c_str();
+  store.steps.rescan_block = rescan.data();
+  store.steps.rescan_capacity = rescan.size();
+  LineReader reader = make_line_reader(file, block);
+  Collected collected;
+  list_source(reader, store, collecting_sink(collected));
+  EXPECT_FALSE(reader.failed);
+  static_cast<void>(std::fclose(file));
+  return collected;
+}
+
+// The step the converter picks for timestep, counted the plain way: every
+// piece read, headers and labels tested as the converter describes them.
+std::uint64_t picked_step(const std::string& bytes, const char* timestep) {
+  TempSource file(bytes);
+  std::vector<char> buffer(min_reader_capacity);
+  LineReader reader = make_line_reader(file.get(), buffer);
+  Line line;
+  for (int i = 0; i < 7; ++i) {
+    read_line(reader, line);
+  }
+  double number = 0;
+  const bool is_number =
+      read_real(timestep, timestep + std::strlen(timestep), number, ExponentLetters::e_and_d);
+  std::uint64_t ordinal = 0;
+  while (read_line(reader, line)) {
+    const bool datum = line_begins_with(line, "DATUM", 5);
+    if (!datum && !line_begins_with(line, "ZEIT", 4)) {
+      continue;
+    }
+    if (!read_line(reader, line)) {
+      return 0;
+    }
+    ++ordinal;
+    double label = 0;
+    if (datum ? line_begins_with(line, timestep, 10)
+              : is_number && read_real(line.data, line.data + content_size(line), label) &&
+                    label == number) {
+      return ordinal;
+    }
+  }
+  return 0;
+}
+
+struct Conversion {
+  bool found = false;
+  std::vector<Record> records;
+  std::string target;
+};
+
+// The converter's run sequence, as its entry point drives it.
+Conversion convert(const std::string& bytes, const char* type, const char* timestep) {
+  TempSource file(bytes);
+  std::vector<char> buffer(min_reader_capacity);
+  LineReader reader = make_line_reader(file.get(), buffer);
+  OutputCapture capture;
+  write_net_header(capture.out(), type);
+  const int node_width = read_node_width(reader);
+  const RecordFormat format = make_record_format(6);
+  Conversion result;
+  if (find_time_step(reader, timestep) && find_data_type(reader, type)) {
+    result.found = true;
+    read_records(reader, node_width, [&](const Record& record) {
+      result.records.push_back(record);
+      write_net_record(capture.out(), format, record.value, record.node);
+    });
+  }
+  result.target = capture.bytes();
+  return result;
+}
+
+// A random file with repeated and odd labels, odd type lines, blank lines,
+// lines of blanks, both line ends, a NUL byte now and then.
+std::string random_file(std::mt19937_64& rng) {
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  const std::vector<std::string> dates = {
+      "01.01.2000", "01.01.2000 12:00", " 01.01.2000", "02.01.2000", "1.01", "1.1.2000"};
+  const std::vector<std::string> times = {"12.5",  "1.25E+01", "0",    "-0", "abc",
+                                          "1e999", "0.1",      "1.01", "  7"};
+  const std::vector<std::string> types = {"POTE", "FLUS", "POTENTIAL", "PO",
+                                          "",     "    ", "   -x",     std::string("TE\0MP", 5)};
+  const int width = pick(4) == 0 ? 8 : 6;
+  std::string text;
+  const std::string end = pick(3) == 0 ? "\r\n" : "\n";
+  for (int i = 1; i <= 6; ++i) {
+    text += "head" + end;
+  }
+  text += (width == 8 ? "NUM  8" : pick(2) == 0 ? "NUM  6" : "x") + end;
+  if (pick(3) == 0) {
+    text += "     1       1.0" + end + "POTE" + end;
+  }
+  const std::size_t steps = pick(9);
+  for (std::size_t s = 0; s < steps; ++s) {
+    if (pick(2) == 0) {
+      text += "DATUM" + end + dates[pick(dates.size())] + end;
+    } else {
+      text += "ZEIT" + end + times[pick(times.size())] + end;
+    }
+    const std::size_t blocks = pick(5);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      text += (pick(8) == 0 ? std::string() : types[pick(types.size())]) + end;
+      const std::size_t lines = pick(4);
+      for (std::size_t l = 0; l < lines; ++l) {
+        const std::size_t records = 1 + pick(5);
+        for (std::size_t r = 0; r < records; ++r) {
+          std::string node = std::to_string(static_cast<long>(pick(2000)) - 100);
+          std::string value = std::to_string(static_cast<double>(pick(200000)) / 1000.0 - 50.0);
+          node = std::string(
+                     static_cast<std::size_t>(width) - std::min<std::size_t>(node.size(), width),
+                     ' ') +
+                 node;
+          value = value.substr(0, 10);
+          value = std::string(10 - value.size(), ' ') + value;
+          text += node + value;
+        }
+        text += end;
+      }
+    }
+  }
+  if (pick(4) == 0 && !text.empty()) {
+    text.pop_back();  // the last line without its line end
+  }
+  return text;
+}
+
+bool same_type_key(const std::string& a, const std::string& b) { return a == b; }
+
+TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("rivlok_tools_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder);
+  const std::string source_path = (folder / "source.tra").string();
+  std::mt19937_64 rng(20261216);
+  static SplitStore split_store;
+  for (int round = 0; round < 300; ++round) {
+    const std::string bytes = random_file(rng);
+    { std::ofstream(source_path, std::ios::binary) << bytes; }
+    const Collected listing = list_file(source_path);
+    for (const ListedStep& listed : listing.steps) {
+      const StepListing& step = listed.step;
+      if (!step.argument.exists) {
+        continue;
+      }
+      const char* const argument = step.argument.text.data();
+      const std::uint64_t expected_step =
+          step.shadow.shadow == Shadow::earlier ? step.shadow.step : step.ordinal;
+      ASSERT_EQ(step.shadow.shadow == Shadow::unknown, false);
+      ASSERT_EQ(picked_step(bytes, argument), expected_step)
+          << "round " << round << " step " << step.ordinal;
+      if (step.shadow.shadow != Shadow::none) {
+        continue;
+      }
+      for (const ListedBlock& b : listed.blocks) {
+        if (b.block.shadow != Shadow::none) {
+          continue;
+        }
+        const Conversion conversion = convert(bytes, b.type.c_str(), argument);
+        ASSERT_TRUE(conversion.found) << "round " << round << " line " << b.block.line;
+        ASSERT_EQ(conversion.records.size(), b.block.records) << "round " << round;
+        if (b.block.records == 0) {
+          continue;
+        }
+        const auto nodes =
+            std::minmax_element(conversion.records.begin(), conversion.records.end(),
+                                [](const Record& x, const Record& y) { return x.node < y.node; });
+        const auto values =
+            std::minmax_element(conversion.records.begin(), conversion.records.end(),
+                                [](const Record& x, const Record& y) { return x.value < y.value; });
+        EXPECT_EQ(nodes.first->node, b.block.node_min);
+        EXPECT_EQ(nodes.second->node, b.block.node_max);
+        EXPECT_EQ(values.first->value, b.block.value_min);
+        EXPECT_EQ(values.second->value, b.block.value_max);
+      }
+    }
+
+    // The split of one type: a file for each step holding it, the
+    // converter's bytes for each step the converter can reach.
+    // (Types of letters: a type of blanks also finds record lines, which are no
+    // blocks.)
+    const std::string type = round % 3 == 0 ? "POTE" : round % 3 == 1 ? "FLUS" : "TE";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename() != "source.tra") {
+        std::filesystem::remove(entry.path());
+      }
+    }
+    const std::string pattern = (folder / "{n}.net").string();
+    SplitOptions options;
+    options.source = source_path.c_str();
+    options.type = type.c_str();
+    options.pattern = pattern.c_str();
+    std::FILE* source = open_source(source_path.c_str());
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(split_steps(source, options, split_store), 0);
+    static_cast<void>(std::fclose(source));
+    const int digits = static_cast<int>(std::to_string(listing.steps.size()).size());
+    for (const ListedStep& listed : listing.steps) {
+      std::string number = std::to_string(listed.step.ordinal);
+      number = std::string(static_cast<std::size_t>(digits) - number.size(), '0') + number;
+      const std::filesystem::path written = folder / (number + ".net");
+      const bool holds_type =
+          std::any_of(listed.blocks.begin(), listed.blocks.end(),
+                      [&](const ListedBlock& b) { return same_type_key(b.type, type); });
+      ASSERT_EQ(std::filesystem::exists(written), holds_type) << "round " << round;
+      if (!holds_type || !listed.step.argument.exists ||
+          listed.step.shadow.shadow != Shadow::none) {
+        continue;
+      }
+      std::ifstream in(written, std::ios::binary);
+      const std::string content((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+      EXPECT_EQ(content, convert(bytes, type.c_str(), listed.step.argument.text.data()).target)
+          << "round " << round << " step " << listed.step.ordinal;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace rivlok

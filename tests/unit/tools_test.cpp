@@ -1,0 +1,267 @@
+// The pieces of the companion programs: arguments for steps, shadowing
+// beyond the tables' capacity, file names and step lists.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "info/listing.h"
+#include "info/step_arguments.h"
+#include "split/file_names.h"
+#include "system/files.h"
+#include "temp_source.h"
+
+namespace rivlok {
+namespace {
+
+using testing::TempSource;
+
+TEST(StepArguments, ArgumentForEachLabel) {
+  struct Case {
+    TimeStepKind kind;
+    std::string label;     // the label piece as read
+    const char* argument;  // nullptr: none
+  };
+  const std::vector<Case> cases = {
+      {TimeStepKind::datum, "01.01.2000\n", "01.01.2000"},
+      {TimeStepKind::datum, "01.01.2000 12:00\n", "01.01.2000"},
+      {TimeStepKind::datum, "1.1.2000\n", "1.1.2000\n"},  // shorter: the line end must match too
+      {TimeStepKind::datum, "1.1.2000", "1.1.2000"},
+      {TimeStepKind::datum,
+       std::string("01.0\0"
+                   "1.2000\n",
+                   12),
+       "01.0"},
+      {TimeStepKind::zeit, "12.500\n", "12.5"},
+      {TimeStepKind::zeit, "1.25E+01\n", "12.5"},
+      {TimeStepKind::zeit, "  -0\n", "-0"},
+      {TimeStepKind::zeit, "0.30000000000000004\n", "0.30000000000000004"},
+      {TimeStepKind::zeit, "1e999\n", "1e999"},
+      {TimeStepKind::zeit, "-1e999\n", "-1e999"},
+      {TimeStepKind::zeit, "1e-320\n", "1e-320"},
+      {TimeStepKind::zeit, "1.5D+01\n", "1.5"},
+      {TimeStepKind::zeit, "abc\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    TimeStep step;
+    step.kind = c.kind;
+    step.label = Line{c.label.data(), c.label.size()};
+    const StepArgument argument = argument_for_step(step);
+    ASSERT_EQ(argument.exists, c.argument != nullptr) << c.label;
+    if (c.argument != nullptr) {
+      EXPECT_STREQ(argument.text.data(), c.argument) << c.label;
+      // The converter's own comparison takes the step with it.
+      EXPECT_TRUE(label_matches(step, read_time_step_argument(argument.text.data()))) << c.label;
+    }
+  }
+}
+
+// A file of many steps, written to a temporary folder, listed.
+struct ListedFile {
+  std::filesystem::path path;
+  std::vector<StepListing> steps;
+  std::vector<BlockListing> blocks;
+
+  explicit ListedFile(const std::string& bytes, bool can_read_again = true)
+      : path(std::filesystem::temp_directory_path() /
+             ("rivlok_tools_test_" + std::to_string(std::random_device{}()) + ".tra")) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    static ListingStore store;
+    static std::vector<char> block(std::size_t{128} * 1024);
+    static std::vector<char> rescan(std::size_t{128} * 1024);
+    store.steps.slots.fill(StepTableSlot{});
+    store.steps.used = 0;
+    store.steps.full = false;
+    const std::string name = path.string();
+    store.steps.source_path = can_read_again ? name.c_str() : nullptr;
+    store.steps.rescan_block = rescan.data();
+    store.steps.rescan_capacity = rescan.size();
+    std::FILE* file = open_source(name.c_str());
+    LineReader reader = make_line_reader(file, block);
+    ListingSink sink;
+    sink.context = this;
+    sink.source = [](void*, const SourceListing&) {};
+    sink.step = [](void* c, const StepListing& s) {
+      static_cast<ListedFile*>(c)->steps.push_back(s);
+    };
+    sink.block = [](void* c, const BlockListing& b) {
+      static_cast<ListedFile*>(c)->blocks.push_back(b);
+    };
+    sink.step_end = [](void*, const StepListing&) {};
+    list_source(reader, store, sink);
+    static_cast<void>(std::fclose(file));
+  }
+  ListedFile(const ListedFile&) = delete;
+  ListedFile& operator=(const ListedFile&) = delete;
+  ~ListedFile() { std::filesystem::remove(path); }
+};
+
+const std::string head = "1\n2\n3\n4\n5\n6\nNUM 6\n";
+
+// More distinct labels than the table keeps: a repeat of a kept label is
+// found in the table, a repeat of an unkept one by reading the file again,
+// and from a pipe it is unknown. DATUM labels are found by ZEIT arguments
+// and the other way round.
+TEST(StepArguments, ShadowingBeyondTheTable) {
+  std::string bytes = head;
+  const std::uint64_t distinct = step_table_limit + 100;
+  for (std::uint64_t i = 1; i <= distinct; ++i) {
+    bytes += "ZEIT\n" + std::to_string(i) + "\n";
+  }
+  bytes += "ZEIT\n" + std::to_string(step_table_limit + 50) + "\n";  // unkept
+  bytes += "ZEIT\n5\n";                                              // kept
+  bytes += "DATUM\n7\n";      // the argument "7" is taken by ZEIT 7
+  bytes += "ZEIT\n999999\n";  // new
+  for (const bool again : {true, false}) {
+    ListedFile listed(bytes, again);
+    ASSERT_EQ(listed.steps.size(), distinct + 4);
+    const StepListing& unkept = listed.steps[distinct];
+    if (again) {
+      EXPECT_EQ(unkept.shadow.shadow, Shadow::earlier);
+      EXPECT_EQ(unkept.shadow.step, step_table_limit + 50);
+    } else {
+      EXPECT_EQ(unkept.shadow.shadow, Shadow::unknown);
+    }
+    EXPECT_EQ(listed.steps[distinct + 1].shadow.shadow, Shadow::earlier);
+    EXPECT_EQ(listed.steps[distinct + 1].shadow.step, 5U);
+    EXPECT_EQ(listed.steps[distinct + 2].shadow.shadow, Shadow::earlier);
+    EXPECT_EQ(listed.steps[distinct + 2].shadow.step, 7U);
+    EXPECT_EQ(listed.steps[distinct + 3].shadow.shadow, again ? Shadow::none : Shadow::unknown);
+  }
+}
+
+TEST(StepArguments, DatesAndTimesShadowEachOther) {
+  ListedFile listed(head + "DATUM\n12.5\nZEIT\n12.5\nZEIT\n1.01\nDATUM\n01.01.2000\nDATUM\n" +
+                    "12.5\nZEIT\n1.25e1\n");
+  ASSERT_EQ(listed.steps.size(), 6U);
+  // DATUM "12.5\n" needs the line end in its argument; ZEIT 12.5's argument
+  // "12.5" does not match it.
+  EXPECT_EQ(listed.steps[1].shadow.shadow, Shadow::none);
+  // "01.01.2000" reads as the number 1.01: ZEIT 1.01 comes first.
+  EXPECT_EQ(listed.steps[3].shadow.shadow, Shadow::earlier);
+  EXPECT_EQ(listed.steps[3].shadow.step, 3U);
+  EXPECT_EQ(listed.steps[4].shadow.step, 1U);
+  EXPECT_EQ(listed.steps[5].shadow.step, 2U);
+}
+
+// Four letters for i, distinct for every i below 26^4.
+std::string type_name(std::size_t i) {
+  std::string name;
+  for (int k = 0; k < 4; ++k, i /= 26) {
+    name += static_cast<char>('A' + i % 26);
+  }
+  return name;
+}
+
+// More distinct block starts in a step than the table keeps; a record line
+// shadows a block of blanks.
+TEST(StepArguments, BlockShadowingBeyondTheTable) {
+  std::string bytes = head + "ZEIT\n0\n";
+  for (std::size_t i = 0; i < block_table_limit + 10; ++i) {
+    bytes += type_name(i) + "\n";
+  }
+  bytes += type_name(0) + "\n";                      // kept
+  bytes += type_name(block_table_limit + 5) + "\n";  // not kept
+  bytes += "ZEIT\n1\n     1       1.0\n    x\n";
+  ListedFile listed(bytes);
+  const std::size_t n = listed.blocks.size();
+  ASSERT_EQ(n, block_table_limit + 13);
+  EXPECT_EQ(listed.blocks[n - 3].shadow, Shadow::earlier);
+  EXPECT_EQ(listed.blocks[n - 3].shadow_line, 10U);
+  EXPECT_EQ(listed.blocks[n - 2].shadow, Shadow::unknown);
+  EXPECT_EQ(listed.blocks[n - 1].shadow, Shadow::earlier);
+  EXPECT_EQ(listed.blocks[n - 1].shadow_line, listed.blocks[n - 1].line - 1);
+}
+
+TEST(FileNames, Labels) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"01.01.2000\n", "01.01.2000"},
+      {"  12.5  \r\n", "12.5  _"},  // a CR that is not before a line feed stays, as _
+      {"a/b\\c:d*e?f\"g<h>i|j\n", "a_b_c_d_e_f_g_h_i_j"},
+      {"\xc3\xa4\x01\t\n", "___"},
+      {"\n", "_"},
+      {"..\n", "._"},
+      {"x. \n", "x_"},
+      {std::string("ab\0cd\n", 6), "ab"},
+  };
+  for (const auto& [label, name] : cases) {
+    EXPECT_EQ(label_for_name(Line{label.data(), label.size()}), name) << label;
+  }
+  const NamePattern pattern = read_name_pattern("out_{n}_{label}_{n}.net");
+  EXPECT_TRUE(pattern.has_number && pattern.has_label);
+  EXPECT_EQ(make_file_name(pattern, 7, 3, "12.5"), "out_007_12.5_007.net");
+  EXPECT_EQ(make_file_name(pattern, 1234, 3, "x"), "out_1234_x_1234.net");
+  EXPECT_FALSE(read_name_pattern("{N}{Label}{ n}").has_number);
+  EXPECT_EQ(decimal_digits(0), 1);
+  EXPECT_EQ(decimal_digits(9), 1);
+  EXPECT_EQ(decimal_digits(10), 2);
+  EXPECT_EQ(decimal_digits(1000), 4);
+}
+
+TEST(FileNames, StepLists) {
+  struct Case {
+    const char* list;
+    bool valid;
+    std::vector<std::uint64_t> in;
+    std::vector<std::uint64_t> out;
+  };
+  const std::vector<Case> cases = {
+      {"1,5,10-20", true, {1, 5, 10, 15, 20}, {2, 4, 9, 21}},
+      {"3", true, {3}, {2, 4}},
+      {"2-2", true, {2}, {1, 3}},
+      {"0", false, {}, {}},
+      {"3-1", false, {}, {}},
+      {"", false, {}, {}},
+      {"1,", false, {}, {}},
+      {",1", false, {}, {}},
+      {"1-", false, {}, {}},
+      {"-1", false, {}, {}},
+      {"+1", false, {}, {}},
+      {"1 ", false, {}, {}},
+      {"a", false, {}, {}},
+      {"99999999999999999999", false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    StepSelection selection;
+    ASSERT_EQ(read_step_selection(c.list, selection), c.valid) << c.list;
+    for (const std::uint64_t n : c.in) {
+      EXPECT_TRUE(is_selected(selection, n)) << c.list << " " << n;
+    }
+    for (const std::uint64_t n : c.out) {
+      EXPECT_FALSE(is_selected(selection, n)) << c.list << " " << n;
+    }
+  }
+  std::string many;
+  for (std::size_t i = 1; i <= max_step_ranges + 1; ++i) {
+    many += (i == 1 ? "" : ",") + std::to_string(i);
+  }
+  StepSelection selection;
+  EXPECT_FALSE(read_step_selection(many, selection));
+}
+
+TEST(FileNames, SharedNamesLetterCaseAside) {
+  static NameTable table;
+  std::uint64_t earlier = 0;
+  const std::string long_label(100, 'x');
+  EXPECT_EQ(record_name(table, "ab", 1, earlier), NameCheck::unique);
+  EXPECT_EQ(record_name(table, "abc", 2, earlier), NameCheck::unique);
+  EXPECT_EQ(record_name(table, long_label, 3, earlier), NameCheck::unique);
+  EXPECT_EQ(record_name(table, long_label + "y", 4, earlier), NameCheck::unique);
+  EXPECT_EQ(record_name(table, "AB", 5, earlier), NameCheck::shared);
+  EXPECT_EQ(earlier, 1U);
+  EXPECT_EQ(record_name(table, std::string(100, 'X'), 6, earlier), NameCheck::shared);
+  EXPECT_EQ(earlier, 3U);
+  for (std::uint64_t i = table.used; i < name_table_limit; ++i) {
+    ASSERT_EQ(record_name(table, "n" + std::to_string(i), 10 + i, earlier), NameCheck::unique);
+  }
+  EXPECT_EQ(record_name(table, "one more", 1000000, earlier), NameCheck::table_full);
+  EXPECT_EQ(record_name(table, "ab", 1000001, earlier), NameCheck::shared);
+}
+
+}  // namespace
+}  // namespace rivlok
