@@ -57,7 +57,7 @@ void append_shortest(ListingWriter& writer, double value) {
 // A value as the net file writes it, without the padding.
 void append_value(ListingWriter& writer, double value) {
   std::array<char, max_fixed_chars> text{};
-  append(writer, std::string_view(text.data(), format_fixed(value, text.data())));
+  append(writer, std::string_view(text.data(), format_fixed(value, 0, text.data())));
 }
 
 constexpr char hex_digits[] = "0123456789abcdef";
