@@ -1,10 +1,10 @@
 # rivlok_add_program(NAME <name> DESCRIPTION <one line> SOURCES <files>...)
 #
 # One program of the project: an executable on rivlok_core with the
-# project's warnings, installed beside the others, with its man page made from
-# man/<name>.1.in (the version filled in, gzip -9n as Debian wants it) and, on
-# Windows, a version resource and the shared application manifest. The
-# package test checks every program named here.
+# project's warnings and RIVLOK_VERSION defined, installed beside the others,
+# with its man page made from man/<name>.1.in (the version filled in, gzip -9n
+# as Debian wants it) and, on Windows, a version resource and the shared
+# application manifest. The package test checks every program named here.
 
 include(GNUInstallDirs)
 set(RIVLOK_PROGRAM_TEMPLATES "${CMAKE_CURRENT_LIST_DIR}")
@@ -50,6 +50,8 @@ function(rivlok_add_program)
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE rivlok_core)
   target_compile_options(${name} PRIVATE ${RIVLOK_WARNINGS})
+  # For --version (the companion programs; the converter has no such option).
+  target_compile_definitions(${name} PRIVATE RIVLOK_VERSION="${PROJECT_VERSION}")
   install(TARGETS ${name} RUNTIME DESTINATION ${RIVLOK_INSTALL_BINDIR})
 
   set(generated "${PROJECT_BINARY_DIR}/generated/programs")
