@@ -4,8 +4,10 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace rivlok {
 
@@ -58,6 +60,35 @@ inline void write_digits(std::uint64_t n, char* out, std::size_t size) {
   if (size == 1) {
     out[0] = static_cast<char>('0' + small % 10);
   }
+}
+
+// The eight decimal digits of n < 10^8 as characters side by side in a
+// 64-bit word, leading zeros included: the first digit in the lowest byte,
+// the one store_chars puts first. Halves of four digits, then pairs, then
+// single digits, each step in every lane at once; the divisions by 100 and
+// by 10 are multiplications that are exact in their range (v * 10486 >> 20
+// is v / 100 for v < 43699; v * 103 >> 10 is v / 10 for v < 179), and no
+// lane's product reaches the next lane.
+inline std::uint64_t eight_digit_chars(std::uint32_t n) {
+  assert(n < 100'000'000U);
+  const std::uint64_t halves = (n / 10000) | (std::uint64_t{n % 10000} << 32U);
+  const std::uint64_t hundreds = ((halves * 10486) >> 20U) & 0x0000007F0000007FU;
+  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16U);
+  const std::uint64_t tens = ((pairs * 103) >> 10U) & 0x000F000F000F000FU;
+  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8U);
+  return digits + 0x3030303030303030U;
+}
+
+// Stores the eight bytes of word at out, the lowest byte first, on every CPU.
+inline void store_chars(char* out, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t reversed = 0;
+    for (int i = 0; i < 8; ++i, word >>= 8U) {
+      reversed = (reversed << 8U) | (word & 0xFFU);
+    }
+    word = reversed;
+  }
+  std::memcpy(out, &word, sizeof word);
 }
 
 // Writes n in decimal; returns the number of digits.

@@ -24,11 +24,14 @@ constexpr std::uint64_t lane_low_nibbles = 0x0F0F0F0F0F0F0F0FU;
 
 // count (at most 8) characters at p into lanes 0 to count - 1; 0 in the rest.
 std::uint64_t load_lanes(const char* p, std::size_t count) {
-  std::array<unsigned char, 8> bytes{};
-  std::memcpy(bytes.data(), p, count);
   std::uint64_t word = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    word |= std::uint64_t{bytes[i]} << (8 * i);
+  std::memcpy(&word, p, count);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t reversed = 0;
+    for (int i = 0; i < 8; ++i, word >>= 8U) {
+      reversed = (reversed << 8U) | (word & 0xFFU);
+    }
+    word = reversed;
   }
   return word;
 }

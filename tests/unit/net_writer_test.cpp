@@ -1,8 +1,11 @@
 #include "net/net_writer.h"
 
+#include <array>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,57 @@ TEST(NetWriter, RecordLinesFromMillionths) {
     OutputCapture capture;
     write_net_record(capture.out(), make_record_format(6), c.value, 42);
     EXPECT_EQ(capture.bytes(), record_line(c.same_as, 42, 6)) << c.same_as;
+  }
+}
+
+// The line printf would write: the value's text right-aligned in 14 columns,
+// two blanks, the node number with the width put into "%<width>lld", a comma.
+std::string printf_line(Millionths value, std::int64_t node, int width) {
+  std::array<char, 64> text{};
+  static_cast<void>(std::snprintf(text.data(), text.size(), "%s%llu.%06llu",
+                                  value.negative ? "-" : "",
+                                  static_cast<unsigned long long>(value.magnitude / 1'000'000),
+                                  static_cast<unsigned long long>(value.magnitude % 1'000'000)));
+  std::array<char, 128> line{};
+  static_cast<void>(std::snprintf(line.data(), line.size(), "%14s  %*lld,\r\n", text.data(), width,
+                                  static_cast<long long>(node)));
+  return line.data();
+}
+
+// Values and node numbers at the edges of the word-at-a-time line (seven
+// whole digits, six when negative; nodes up to 99,999,999 in columns up to
+// 8) and beyond them, against printf.
+TEST(NetWriter, RecordLinesAgainstPrintf) {
+  std::mt19937_64 random(21);
+  const std::vector<std::uint64_t> magnitudes = {
+      0, 1, 999'999, 1'000'000, 999'999'999'999, 1'000'000'000'000, 9'999'999'999'999,
+      10'000'000'000'000, 12'345'678'901'234'567, UINT64_MAX};
+  const std::vector<std::int64_t> nodes = {0,         1,          9,         10,      99'999'999,
+                                           100'000'000, -1,       -99'999'999, INT64_MAX, INT64_MIN};
+  for (int i = 0; i < 20'000; ++i) {
+    Millionths value;
+    value.magnitude = i < 1000 ? magnitudes[static_cast<std::size_t>(i) % magnitudes.size()]
+                               : random() >> (random() % 64);
+    value.negative = random() % 2 == 0;
+    const std::int64_t node = i < 1000 ? nodes[static_cast<std::size_t>(i / 10) % nodes.size()]
+                                       : static_cast<std::int64_t>(random() >> (random() % 64));
+    const int width = static_cast<int>(random() % 24) - 12;
+    OutputCapture capture;
+    write_net_record(capture.out(), make_record_format(width), value, node);
+    ASSERT_EQ(capture.bytes(), printf_line(value, node, width))
+        << value.magnitude << ' ' << value.negative << ' ' << node << ' ' << width;
+  }
+}
+
+TEST(NetWriter, EightDigitChars) {
+  std::mt19937_64 random(22);
+  for (int i = 0; i < 1'000'000; ++i) {
+    const auto n = static_cast<std::uint32_t>(i < 200'000 ? i * 500 + i % 500 : random() % 100'000'000);
+    std::array<char, 9> expected{};
+    static_cast<void>(std::snprintf(expected.data(), expected.size(), "%08u", n));
+    std::array<char, 8> chars{};
+    store_chars(chars.data(), eight_digit_chars(n));
+    ASSERT_EQ(std::string(chars.data(), chars.size()), expected.data()) << n;
   }
 }
 
