@@ -67,6 +67,11 @@ std::uint64_t value_of_8_digits(std::uint64_t lanes) {
   return (lanes * 10000 + (lanes >> 32U)) & 0xFFFFFFFFU;
 }
 
+// The number whose digits are lanes 0 to 2, lane 0 the most significant.
+std::uint64_t value_of_3_digits(std::uint64_t lanes) {
+  return (lanes & 0xFFU) * 100 + ((lanes >> 8U) & 0xFFU) * 10 + ((lanes >> 16U) & 0xFFU);
+}
+
 constexpr std::array<std::uint64_t, 17> powers_of_ten = [] {
   std::array<std::uint64_t, 17> table{};
   std::uint64_t power = 1;
@@ -230,12 +235,12 @@ bool decide(const FieldLanes& lanes, const char* field, QuickValue& result) {
                                     (lanes.digits_high & upto_end.high & ~upto_point.high);
   // n = the mantissa's digits as a whole number, lane 10 its last place.
   const std::uint64_t n =
-      value_of_8_digits(joined_low) * 1000 + value_of_8_digits(joined_high << 40U);
+      value_of_8_digits(joined_low) * 1000 + value_of_3_digits(joined_high);
 
   // The exponent's digits lie in lanes 7-9.
   const std::uint64_t exponent_lanes = ((lanes.digits_low >> 56U) | (lanes.digits_high << 8U)) &
                                        three_lane_masks[exponent_digits >> 7U];
-  const auto exponent_size = static_cast<int>(value_of_8_digits(exponent_lanes << 40U));
+  const auto exponent_size = static_cast<int>(value_of_3_digits(exponent_lanes));
   const int exponent_value =
       exponent_sign != 0 && field[end + 1] == '-' ? -exponent_size : exponent_size;
 
@@ -284,19 +289,20 @@ bool decide(const FieldLanes& lanes, const char* field, QuickValue& result) {
 
 bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value) {
   assert(width >= 1 && width <= max_quick_integer_field);
-  const std::uint64_t word = load_lanes(field, 8);
-  const std::uint32_t in_field = (1U << width) - 1;
-  const std::uint64_t digit = digit_lanes(word);
-  const std::uint32_t digits = lane_bits(digit) & in_field;
-  const std::uint32_t blanks = lane_bits(lanes_equal(word, ' ')) & in_field;
-  // Blanks, then digits from the lowest digit lane to the field's end.
-  const std::uint32_t first_digit = digits & (0U - digits);
-  if (digits == 0 || digits != (in_field & ~(first_digit - 1)) || blanks != first_digit - 1) {
+  // The field moved to the top lanes (its last column in lane 7), blanks
+  // below it.
+  const auto below = static_cast<unsigned>(8 * (8 - width));  // < 64
+  const std::uint64_t below_lanes = (std::uint64_t{1} << below) - 1;
+  const std::uint64_t word =
+      (load_lanes(field, 8) << below) | (lane_ones * ' ' & below_lanes);
+  // Blanks, then digits up to the last lane: every lane that is not a digit
+  // is a blank and lies below every digit lane.
+  const std::uint64_t digits = digit_lanes(word);
+  const std::uint64_t others = ~digits & lane_high_bits;
+  if (digits == 0 || others != lanes_equal(word, ' ') || others >= (digits & (0U - digits))) {
     return false;
   }
-  // The digits moved to the top lanes: the field's last column in lane 7.
-  const std::uint64_t values = (word & lane_low_nibbles & lane_mask(digit)) << (8 * (8 - width));
-  value = static_cast<std::int64_t>(value_of_8_digits(values));
+  value = static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));  // blanks give 0
   return true;
 }
 
