@@ -1,7 +1,6 @@
 #include "system/console.h"
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -13,9 +12,12 @@ namespace rivlok {
 #if defined(_WIN32)
 
 void write_text(std::FILE* stream, std::string_view utf8) {
-  HANDLE const console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  // The system's own handle: the C library's may be missing (its checks end
+  // the process when a standard handle was closed at the start).
+  HANDLE const console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (GetConsoleMode(console, &mode) == 0) {
+  if (console == nullptr || console == INVALID_HANDLE_VALUE ||
+      GetConsoleMode(console, &mode) == 0) {
     static_cast<void>(
         std::fwrite(utf8.data(), 1, utf8.size(), stream));  // nothing to do if it fails
     return;

@@ -144,8 +144,11 @@ TargetOpen open_target(const char* path, std::FILE* source, bool replace_existin
     case Identity::different:
       break;
   }
-  // Opened at offset 0: SetEndOfFile empties the file.
-  if (GetFileType(handle) == FILE_TYPE_DISK && SetEndOfFile(handle) == 0) {
+  // Opened at offset 0: SetEndOfFile empties the file (only one that holds
+  // something: on a full volume Wine fails even that no-op).
+  LARGE_INTEGER size{};
+  if (GetFileType(handle) == FILE_TYPE_DISK &&
+      (GetFileSizeEx(handle, &size) == 0 || size.QuadPart != 0) && SetEndOfFile(handle) == 0) {
     keep_last_error();
     CloseHandle(handle);
     return TargetOpen::failed;

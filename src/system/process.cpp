@@ -3,8 +3,6 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -22,17 +20,45 @@ namespace rivlok {
 
 #if defined(_WIN32)
 
+// The C runtime's own parser of the UTF-16 command line, the one that makes
+// argv for a wmain (and argv from the ANSI command line for main), so the
+// words are cut exactly as in every other program. (Shell32's
+// CommandLineToArgvW differs in details and loads the window system.)
+extern "C" {
+struct CrtStartupInfo {
+  int new_mode;
+};
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
+                   CrtStartupInfo* info);
+}
+
 void prepare_process() {}
 
 bool is_terminal(std::FILE* stream) {
+  // The system's own handles for the standard streams (the C library's
+  // checks end the process when one was closed at the start).
+  const int descriptor = _fileno(stream);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (stream == stdin) {
+    handle = GetStdHandle(STD_INPUT_HANDLE);
+  } else if (stream == stdout) {
+    handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  } else if (stream == stderr) {
+    handle = GetStdHandle(STD_ERROR_HANDLE);
+  } else if (descriptor >= 0) {
+    handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  }
   DWORD mode = 0;
-  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
 int run_with_utf8_arguments(int argc, char** argv, ProgramMain program) {
   int count = 0;
-  LPWSTR* const wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) {
+  wchar_t** wide = nullptr;
+  wchar_t** environment = nullptr;
+  CrtStartupInfo info{};
+  if (__wgetmainargs(&count, &wide, &environment, 0, &info) < 0 || wide == nullptr) {
     return program(argc, argv);
   }
   // Kept for the whole run, as argv is.
@@ -41,7 +67,6 @@ int run_with_utf8_arguments(int argc, char** argv, ProgramMain program) {
   for (int i = 0; i < count; ++i) {
     words.push_back(narrow(wide[i]));
   }
-  LocalFree(static_cast<HLOCAL>(wide));
   std::vector<char*> pointers;
   pointers.reserve(words.size() + 1);
   for (std::string& word : words) {
