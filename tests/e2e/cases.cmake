@@ -45,6 +45,14 @@ function(rivlok_e2e name)
     list(APPEND defines "-DPRESET=${E_PRESET}")
   endif()
   add_test(NAME "e2e.${name}" COMMAND "${CMAKE_COMMAND}" ${defines} -P "${E2E_DIR}/run_case.cmake")
+  # The same case on the optimised program that ships, when there is one.
+  if(RIVLOK_E2E_RELEASE)
+    list(TRANSFORM defines REPLACE "^-DRIVLOK=.*" "-DRIVLOK=${RIVLOK_E2E_RELEASE}")
+    list(TRANSFORM defines REPLACE "^-DWORK=.*" "-DWORK=${CMAKE_CURRENT_BINARY_DIR}/e2e_release/${name}")
+    add_test(NAME "e2e_release.${name}" COMMAND "${CMAKE_COMMAND}" ${defines}
+             -P "${E2E_DIR}/run_case.cmake")
+    set_tests_properties("e2e_release.${name}" PROPERTIES FIXTURES_REQUIRED release_program)
+  endif()
 endfunction()
 
 # The command line and the usage text.
@@ -57,7 +65,7 @@ rivlok_e2e(usage_three_arguments USAGE SOURCE "${E2E_SAMPLE}" ARGS sample.tra PO
 rivlok_e2e(sample_zeit SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE 12.5 out.net STATUS 0
            EXPECT sample_pote_12.5.net PRESET "an older target, emptied by the run\n")
 rivlok_e2e(sample_zeit_as_exponent SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTENTIAL 1.25D1 out.net
-           STATUS 0 EXPECT skip)
+           STATUS 0 EXPECT sample_potential_12.5.net)
 rivlok_e2e(sample_numtarget_8 SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE 12.5 out.net 8 STATUS 0
            EXPECT sample_pote_12.5_width8.net)
 rivlok_e2e(sample_sixth_argument_drops_numtarget SOURCE "${E2E_SAMPLE}"
@@ -84,7 +92,7 @@ rivlok_e2e(data_type_not_found SOURCE "${E2E_DATA}/edge.tra" ARGS edge.tra TEMP 
            EXPECT temp_header_only.net)
 rivlok_e2e(data_type_only_in_later_step SOURCE "${E2E_SAMPLE}" ARGS sample.tra FLUS 01.01.2000 out.net
            STATUS 1 STDOUT "%nUnable to find data type <FLUS> in time step <01.01.2000>?!%n"
-           EXPECT skip)
+           EXPECT_TEXT "FLUS%r%n")
 
 # Files that cannot be opened: the message, the usage text, nothing written.
 rivlok_e2e(source_missing USAGE ARGS missing.tra POTE 12.5 out.net STATUS 255
@@ -94,7 +102,7 @@ rivlok_e2e(source_is_a_directory USAGE ARGS . POTE 12.5 out.net STATUS 255
 rivlok_e2e(target_folder_missing USAGE SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE 12.5 no/out.net
            STDIN enter STATUS 10
            STDOUT "%nUnable to open file <no/out.net>. Maybe it's locked by another program?!%n"
-           EXPECT skip)
+           TARGET no/out.net EXPECT absent)
 rivlok_e2e(target_is_a_directory USAGE SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE 12.5 . STATUS 255
            STDOUT "%nUnable to open file <.>. Maybe it's locked by another program?!%n" EXPECT skip)
 

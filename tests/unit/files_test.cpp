@@ -1,0 +1,169 @@
+// Opening the target: it is emptied only once it is known not to be the
+// source, and every failure is told apart.
+#include "system/files.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+#include "system/console.h"
+#include "system/process.h"
+
+namespace rivlok {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_all(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A folder of the test's own with a source file in it, opened for reading.
+class TargetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("rivlok_files_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    write_all(path("source.tra"), "the source's bytes\n");
+    source_ = open_source(utf8(path("source.tra")).c_str());
+    ASSERT_NE(source_, nullptr);
+  }
+  void TearDown() override {
+    if (source_ != nullptr) {
+      static_cast<void>(std::fclose(source_));
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path path(const char* name) const { return folder_ / name; }
+
+  TargetOpen open(const fs::path& target_path, bool replace_existing, std::FILE*& target) const {
+    return open_target(utf8(target_path).c_str(), source_, replace_existing, target);
+  }
+
+  fs::path folder_;
+  std::FILE* source_ = nullptr;
+};
+
+TEST_F(TargetTest, NewTargetIsCreatedWrittenAndClosed) {
+  std::FILE* target = nullptr;
+  ASSERT_EQ(open(path("new.net"), true, target), TargetOpen::opened);
+  EXPECT_EQ(file_size(target), 0);
+  ASSERT_GE(std::fputs("POTE\r\n", target), 0);
+  EXPECT_TRUE(close_target(target));
+  EXPECT_EQ(read_all(path("new.net")), "POTE\r\n");
+}
+
+TEST_F(TargetTest, ExistingTargetIsEmptied) {
+  write_all(path("old.net"), "an older target, longer than the new one");
+  std::FILE* target = nullptr;
+  ASSERT_EQ(open(path("old.net"), true, target), TargetOpen::opened);
+  ASSERT_GE(std::fputs("new", target), 0);
+  EXPECT_TRUE(close_target(target));
+  EXPECT_EQ(read_all(path("old.net")), "new");
+}
+
+TEST_F(TargetTest, SourceUnderAnyNameIsNeverOpenedForWriting) {
+  fs::create_hard_link(path("source.tra"), path("hard.tra"));
+  const fs::path names[] = {path("source.tra"), folder_ / "." / "source.tra", path("hard.tra")};
+  for (const fs::path& name : names) {
+    std::FILE* target = nullptr;
+    EXPECT_EQ(open(name, true, target), TargetOpen::is_source) << utf8(name);
+    EXPECT_EQ(open(name, false, target), TargetOpen::is_source) << utf8(name);
+    EXPECT_EQ(target, nullptr);
+  }
+  EXPECT_EQ(read_all(path("source.tra")), "the source's bytes\n");
+}
+
+TEST_F(TargetTest, ExistingFileIsKeptWhenNotToBeReplaced) {
+  write_all(path("kept.net"), "kept");
+  std::FILE* target = nullptr;
+  EXPECT_EQ(open(path("kept.net"), false, target), TargetOpen::exists);
+  EXPECT_EQ(target, nullptr);
+  EXPECT_EQ(read_all(path("kept.net")), "kept");
+  ASSERT_EQ(open(path("fresh.net"), false, target), TargetOpen::opened);
+  EXPECT_TRUE(close_target(target));
+  EXPECT_TRUE(fs::exists(path("fresh.net")));
+}
+
+TEST_F(TargetTest, FailuresSayWhy) {
+  std::FILE* target = nullptr;
+  EXPECT_EQ(open(path("missing") / "out.net", true, target), TargetOpen::failed);
+  EXPECT_NE(std::string(system_error_text()), "");
+  EXPECT_EQ(open(folder_, true, target), TargetOpen::failed);  // a folder
+  EXPECT_EQ(target, nullptr);
+  EXPECT_EQ(open_source(utf8(folder_).c_str()), nullptr);
+  EXPECT_EQ(open_source(utf8(path("missing.tra")).c_str()), nullptr);
+  EXPECT_NE(std::string(system_error_text()), "");
+}
+
+TEST_F(TargetTest, NonAsciiNames) {
+  const fs::path name = folder_ / fs::path(u8"Ergebnis ä ½ 水 😀.net");
+  std::FILE* target = nullptr;
+  ASSERT_EQ(open(name, true, target), TargetOpen::opened);
+  EXPECT_TRUE(close_target(target));
+  EXPECT_TRUE(fs::exists(name));
+}
+
+TEST_F(TargetTest, SizesOfRegularFilesOnly) {
+  EXPECT_EQ(file_size(source_), 19);
+#if defined(_WIN32)
+  const char* const device = "NUL";
+#else
+  const char* const device = "/dev/null";
+#endif
+  std::FILE* target = nullptr;
+  ASSERT_EQ(open_target(device, source_, true, target), TargetOpen::opened);  // not emptied
+  EXPECT_EQ(file_size(target), -1);
+  EXPECT_FALSE(is_terminal(target));
+  EXPECT_TRUE(close_target(target));
+}
+
+#if !defined(_WIN32)
+TEST_F(TargetTest, SymbolicLinkToTheSourceIsTheSource) {
+  fs::create_symlink("source.tra", path("link.tra"));
+  std::FILE* target = nullptr;
+  EXPECT_EQ(open(path("link.tra"), true, target), TargetOpen::is_source);
+  EXPECT_EQ(read_all(path("source.tra")), "the source's bytes\n");
+}
+
+TEST_F(TargetTest, FailedFlushIsReported) {
+  std::FILE* target = nullptr;
+  ASSERT_EQ(open_target("/dev/full", source_, true, target), TargetOpen::opened);
+  ASSERT_GE(std::fputs("held in the stream's buffer", target), 0);
+  EXPECT_FALSE(close_target(target));
+  EXPECT_EQ(std::string(system_error_text()), "No space left on device");
+}
+#endif
+
+TEST(Console, RedirectedTextKeepsItsBytes) {
+  std::FILE* const file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  write_text(file, "\xC3\xA4 \xE6\xB0\xB4\n");
+  std::rewind(file);
+  char bytes[16] = {};
+  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file), 7U);
+  EXPECT_EQ(std::string(bytes), "\xC3\xA4 \xE6\xB0\xB4\n");
+  static_cast<void>(std::fclose(file));
+}
+
+}  // namespace
+}  // namespace rivlok
