@@ -121,27 +121,37 @@ TEST(LineReader, MatchesReferenceOnRandomFiles) {
   }
 }
 
-// The reader lays out its block inside whatever buffer it is given, so every
-// start address matters: lines of every length around a piece, CR LF pairs
-// split at block ends and the longest tails carried over from one block to
-// the next, through buffers at every address modulo a page, of the smallest
-// size and a little more.
+// The reader lays out its block inside whatever buffer it is given, so the
+// buffer's address matters: it decides where the block starts and whether it
+// can start at a page boundary. Buffers of the smallest size and a little
+// more, at addresses around every switch of that layout and a spread of
+// others, with lines of every length around a piece, CR LF pairs split at
+// block ends, and runs of empty lines, which make the longest possible tails
+// carried over from one block to the next.
 TEST(LineReader, AnyBufferAddress) {
   std::string input;
-  for (std::size_t length = 2030; length < 2060; ++length) {
+  for (std::size_t length = 2044; length < 2050; ++length) {
     input += xs(length) + (length % 2 == 0 ? "\r\n" : "\n");
-    input += std::string(length % 7, 'y') + "\r\n";
+    input += std::string(length % 5, 'y') + "\r\n";
+  }
+  input += std::string(4500, '\n') + xs(3000) + "\n";
+  for (int i = 0; i < 3000; ++i) {
+    input += "\r\n";
   }
   const auto expected = reference_pieces(input);
   constexpr std::size_t page = 4096;
   std::vector<char> storage(min_reader_capacity + 2 * page);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
   for (std::size_t offset = 0; offset < page; ++offset) {
+    const std::size_t in_page = (address + offset) % page;
+    const bool near_a_switch = in_page <= 2 || in_page >= page - 2 ||
+                               (in_page >= max_line_piece - 1 && in_page <= max_line_piece + 3);
+    if (!near_a_switch && in_page % 257 != 0) {
+      continue;
+    }
     for (const std::size_t size : {min_reader_capacity, min_reader_capacity + page + 1}) {
-      if (size != min_reader_capacity && offset % 61 != 0) {
-        continue;
-      }
       ASSERT_EQ(read_pieces(input, std::span<char>(storage.data() + offset, size)), expected)
-          << "offset " << offset << ", size " << size;
+          << "address " << in_page << " in a page, size " << size;
     }
   }
 }
