@@ -52,12 +52,12 @@ set(CPACK_PACKAGE_CONTACT "${RIVLOK_SUPPORT_ADDRESS}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "rivlok reads a transient result file of the KORVAL simulation system once,\n"
-    "front to back, in fixed memory, and writes one data type at one time step\n"
-    "of it as a net file. rivlok-info lists the time steps and data-type blocks\n"
-    "of a file; rivlok-split writes one data type at every time step in one pass.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "rivlok reads a transient result file of the KORVAL simulation system once,\n"
+       "front to back, in fixed memory, and writes one data type at one time step\n"
+       "of it as a net file. rivlok-info lists the time steps and data-type blocks\n"
+       "of a file, and rivlok-split writes one data type at every time step in one\n"
+       "pass.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "rivlok developers <${RIVLOK_SUPPORT_ADDRESS}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
