@@ -71,6 +71,25 @@ cases = [
     converter_case("first 100 MB", mid, "POTE", "0", 20000),
 ]
 
+# The companion programs, each with the yardstick its speed goal names, timed
+# in the same rounds: rivlok-info against wc -l; rivlok-split (one type at
+# every step) against one rivlok run to the last step, and against the floor
+# with and without the writing (their difference is the time to write).
+split_folder = os.path.join(data, "split")
+os.makedirs(split_folder, exist_ok=True)
+cases += [
+    {"name": "info 1 GB", "source": big, "records": 763 * 4 * 20000,
+     "command": [os.path.join(build, "rivlok-info"), big], "target": None},
+    {"name": "split 1 GB", "source": big, "records": 763 * 20000,
+     "command": [os.path.join(build, "rivlok-split"), "--force", big, "POTE",
+                 os.path.join(split_folder, "pote_{n}.net")],
+     "target": split_folder,
+     "yardsticks": {"rivlok last": [rivlok, big, "DRUK", "381", out_rivlok],
+                    "floor read": [floor, big, os.path.join(data, "out-floor"), "0"]}},
+]
+if len(sys.argv) > 3:  # only the cases whose names hold this text
+    cases = [case for case in cases if sys.argv[3] in case["name"]]
+
 
 def run(command):
     """Wall time in seconds of one run."""
@@ -116,9 +135,11 @@ for case in cases:
     floor_target = os.path.join(data, "out-floor")
     commands = {
         "rivlok": case["command"],
-        "floor": [floor, case["source"], floor_target, str(bytes_written(case["target"]))],
+        "floor": [floor, case["source"], floor_target,
+                  str(bytes_written(case["target"]) if case["target"] else 0)],
         "wc": ["wc", "-l", case["source"]],
     }
+    commands.update(case.get("yardsticks", {}))
     if case.get("port"):
         commands["port"] = case["port"]
     times = {key: [] for key in commands}
@@ -168,3 +189,12 @@ for case, *_, samples in rows:
     per_round = [a / b for a, b in zip(samples, floors)]
     print(f"{case['name']}: rivlok/floor round by round, median {median(per_round):.2f}: "
           + " ".join(f"{x:.2f}" for x in sorted(per_round)))
+print()
+for case, m, *_ in rows:
+    for name, value in ((key, m[key]) for key in m if key not in ("rivlok", "floor", "wc", "port")):
+        print(f"{case['name']}: {name} {seconds(value)}, command/{name} {ratio(m['rivlok'], value)}")
+    if "floor read" in m:
+        write_time = m["floor"] - m["floor read"]
+        goal = 2 * m["rivlok last"] + write_time
+        print(f"{case['name']}: write time (floor - floor read) {seconds(write_time)}; command / "
+              f"(2 x rivlok last + write time) {ratio(m['rivlok'], goal)}")

@@ -6,7 +6,10 @@
 //   - the same input converted twice, through block buffers of different
 //     sizes, gives the same bytes and the same outcome;
 //   - the fast search (skipping to the rare header bytes) finds exactly what
-//     a plain line-at-a-time search finds.
+//     a plain line-at-a-time search finds;
+//   - the listing (rivlok-info) of the same source is true to the converter:
+//     for every step and block it names, the converter with the listed
+//     arguments finds the block and writes the listed number of records.
 //
 // Input layout (see FuzzedDataProvider): the output node width, the type,
 // the time step, then the source bytes.
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "info/listing.h"
 #include "net/net_writer.h"
 #include "net/output_buffer.h"
 #include "text/ascii_number.h"
@@ -185,6 +189,69 @@ void check_target(const Result& result, const char* type, const RecordFormat& fo
 
 }  // namespace
 
+struct ListedBlock {
+  std::string type;
+  std::uint64_t records = 0;
+};
+
+struct ListedStep {
+  std::string argument;
+  bool reachable = false;  // an argument picks it, and no earlier step
+  std::vector<ListedBlock> blocks;
+};
+
+constexpr std::size_t checked_steps = 6;
+constexpr std::size_t checked_blocks = 6;
+
+ListingStore listing_store;
+
+void check_listing(const std::string& source_bytes) {
+  std::FILE* source = open_bytes(source_bytes);
+  require(source != nullptr, "stream opens");
+  std::vector<char> block(min_reader_capacity);
+  LineReader reader = make_line_reader(source, block);
+  listing_store.steps.slots.fill(StepTableSlot{});
+  listing_store.steps.used = 0;
+  listing_store.steps.full = false;
+  std::vector<ListedStep> steps;
+  ListingSink sink;
+  sink.context = &steps;
+  sink.source = [](void*, const SourceListing&) {};
+  sink.step = [](void* c, const StepListing& step) {
+    auto& list = *static_cast<std::vector<ListedStep>*>(c);
+    ListedStep listed;
+    listed.argument = step.argument.text.data();
+    listed.reachable = step.argument.exists && step.shadow.shadow == Shadow::none;
+    list.push_back(listed);
+  };
+  sink.block = [](void* c, const BlockListing& b) {
+    auto& list = *static_cast<std::vector<ListedStep>*>(c);
+    if (b.shadow == Shadow::none) {
+      list.back().blocks.push_back({std::string(b.type.data(), b.type_size), b.records});
+    }
+  };
+  sink.step_end = [](void*, const StepListing&) {};
+  list_source(reader, listing_store, sink);
+  require(!reader.failed, "a memory stream reads without error");
+  static_cast<void>(std::fclose(source));
+  for (std::size_t s = 0; s < std::min(steps.size(), checked_steps); ++s) {
+    if (!steps[s].reachable) {
+      continue;
+    }
+    for (std::size_t b = 0; b < std::min(steps[s].blocks.size(), checked_blocks); ++b) {
+      const ListedBlock& listed = steps[s].blocks[b];
+      const Result result = convert(source_bytes, listed.type.c_str(), steps[s].argument.c_str(), 6,
+                                    min_reader_capacity, false);
+      require(result.outcome == Outcome::converted, "a listed block is found with its arguments");
+      const auto lines =
+          static_cast<std::uint64_t>(std::count(result.target.begin(), result.target.end(), '\n'));
+      const auto header_lines =
+          static_cast<std::uint64_t>(std::count(listed.type.begin(), listed.type.end(), '\n')) + 1;
+      require(lines - header_lines == listed.records, "the listed record count is written");
+    }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
   const int output_width = provider.ConsumeIntegralInRange<int>(-24, 24);
@@ -206,5 +273,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(first.outcome == plain.outcome && first.target == plain.target,
           "the fast search agrees with the plain one");
   check_target(first, type_word, make_record_format(output_width));
+  check_listing(source);
   return 0;
 }

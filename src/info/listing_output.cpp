@@ -113,7 +113,7 @@ std::size_t quoted_size(const char* text, std::size_t size) {
 
 void append_json_string(ListingWriter& writer, const char* text, std::size_t size) {
   append_char(writer, '"');
-  append_json_text(writer, text, size);
+  append_json_text(writer, text, size, false);
   append_char(writer, '"');
 }
 
@@ -128,8 +128,10 @@ const char* keyword(TimeStepKind kind) { return kind == TimeStepKind::datum ? "D
 void on_source(void* context, const SourceListing& source) {
   auto& writer = *static_cast<ListingWriter*>(context);
   if (writer.json) {
-    append(writer, "{\n  \"source\": ");
-    append_json_string(writer, writer.source_path, std::strlen(writer.source_path));
+    append(writer, "{\n  \"source\": \"");
+    // The path came as UTF-8 from the command line: it stays as it is.
+    append_json_text(writer, writer.source_path, std::strlen(writer.source_path), true);
+    append_char(writer, '"');
     append(writer, ",\n  \"node_width\": ");
     append_integer(writer, source.node_width);
     append(writer, ",\n  \"node_width_from\": ");
@@ -138,7 +140,7 @@ void on_source(void* context, const SourceListing& source) {
     return;
   }
   append(writer, "source: ");
-  append_quoted(writer, writer.source_path, std::strlen(writer.source_path));
+  append(writer, writer.source_path);
   append(writer, "\nnode field width: ");
   append_integer(writer, source.node_width);
   append(writer, source.width_from_num ? " (NUM on line 7)\n" : " (default: no NUM on line 7)\n");
@@ -307,13 +309,13 @@ void on_progress(void* context) {
 
 }  // namespace
 
-void append_json_text(ListingWriter& writer, const char* text, std::size_t size) {
+void append_json_text(ListingWriter& writer, const char* text, std::size_t size, bool keep_utf8) {
   for (std::size_t i = 0; i < size; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte == '"' || byte == '\\') {
       append_char(writer, '\\');
       append_char(writer, static_cast<char>(byte));
-    } else if (byte >= 0x20 && byte < 0x7f) {
+    } else if ((byte >= 0x20 && byte < 0x7f) || (keep_utf8 && byte >= 0x80)) {
       append_char(writer, static_cast<char>(byte));
     } else {
       const std::array<char, 6> escape = {

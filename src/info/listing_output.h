@@ -30,8 +30,8 @@ ListingSink make_listing_sink(ListingWriter& writer);
 void finish_listing(ListingWriter& writer, const ListingTotals& totals);
 
 // Appends text as a JSON string body: quote, backslash and control bytes
-// escaped, a byte beyond ASCII as \u00XX with the byte's value.
-// Exposed for tests.
-void append_json_text(ListingWriter& writer, const char* text, std::size_t size);
+// escaped, a byte beyond ASCII as \u00XX with the byte's value, or as it is
+// with keep_utf8 (for UTF-8 text such as the path).
+void append_json_text(ListingWriter& writer, const char* text, std::size_t size, bool keep_utf8);
 
 }  // namespace rivlok

@@ -62,7 +62,7 @@ tool_e2e(info_hard_cases_json PROGRAM info SOURCE "${TOOLS_DATA}" ARGS -- --json
 tool_e2e(info_hard_cases_json_option PROGRAM info SOURCE "${TOOLS_DATA}" ARGS tools.tra --json
          STATUS 0 STDOUT_FILE tools_info.json)
 tool_e2e(info_empty_file PROGRAM info SOURCE_TEXT <empty> ARGS in.tra STATUS 0
-         STDOUT "source: \"in.tra\"%nnode field width: 6 (default: no NUM on line 7)%n%n0 time steps, 0 data-type blocks%n")
+         STDOUT "source: in.tra%nnode field width: 6 (default: no NUM on line 7)%n%n0 time steps, 0 data-type blocks%n")
 tool_e2e(info_help PROGRAM info ARGS --help STATUS 0 STDOUT_FILE info_help.txt)
 tool_e2e(info_version PROGRAM info ARGS --version STATUS 0
          STDOUT "rivlok-info ${PROJECT_VERSION}%n")
