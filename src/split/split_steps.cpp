@@ -119,8 +119,13 @@ int write_step(std::FILE* source, LineReader& reader, const SplitOptions& option
   OutputBuffer out = make_output_buffer(target, store.target_block);
   write_net_header(out, options.type);
   std::uint64_t records = 0;
+  // Each record written as the converter writes it.
   read_records(reader, node_width, [&](const Record& record) {
-    write_net_record(out, format, record.value, record.node);
+    if (record.rounded_known) {
+      write_net_record(out, format, record.rounded, record.node);
+    } else {
+      write_net_record(out, format, record.value, record.node);
+    }
     ++records;
   });
   const bool written = flush_output(out);
