@@ -71,7 +71,6 @@ bool next_time_step(LineReader& source, TimeStep& step) {
     } else {
       continue;
     }
-    step.header_ends_line = line.data[line.size - 1] == '\n';
     return read_line(source, step.label);
   }
   return false;

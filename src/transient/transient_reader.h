@@ -31,8 +31,7 @@ enum class TimeStepKind : std::uint8_t { datum, zeit };
 // A time step as the search meets it: its header line and its label line.
 struct TimeStep {
   TimeStepKind kind = TimeStepKind::datum;
-  bool header_ends_line = true;  // the header piece ends with its line feed
-  Line label;                    // valid until the next read from the source
+  Line label;  // valid until the next read from the source
 };
 
 // The time-step argument in the two forms it is compared in: as text (its
