@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include "system/files.h"
 #include "text/line_reader.h"
@@ -127,10 +128,9 @@ ShadowAnswer rescan(const StepTable& table, std::uint64_t ordinal, const char* a
 
 std::size_t write_shortest(double value, char* out) {
   if (std::isinf(value)) {
-    const char* const text = value < 0 ? "-1e999" : "1e999";
-    const std::size_t size = std::strlen(text);
-    std::memcpy(out, text, size);
-    return size;
+    const std::string_view text = value < 0 ? "-1e999" : "1e999";
+    std::copy(text.begin(), text.end(), out);
+    return text.size();
   }
   constexpr std::size_t room = 24;  // "-" + 17 digits + "." + "e-308"
   const std::to_chars_result result = std::to_chars(out, out + room, value);

@@ -4,6 +4,12 @@
 # with what rivlok itself writes for the same step. See run_tool.cmake.
 
 set(TOOLS_DATA "${E2E_DATA}/tools.tra")
+# The system's words for a missing file (Wine's, where the tests run under it).
+if(WIN32)
+  set(no_such_file "File not found")
+else()
+  set(no_such_file "No such file or directory")
+endif()
 
 # tool_e2e(NAME PROGRAM info|split [SOURCE file] [SOURCE_TEXT text] [ARGS words...] STATUS n
 #          [STDOUT text | STDOUT_FILE file] [STDERR text] [PRESET entries] [FILES names...]
@@ -58,7 +64,7 @@ tool_e2e(info_sample_json PROGRAM info SOURCE "${E2E_SAMPLE}" ARGS --json sample
 tool_e2e(info_hard_cases PROGRAM info SOURCE "${TOOLS_DATA}" ARGS tools.tra STATUS 0
          STDOUT_FILE tools_info.txt)
 tool_e2e(info_hard_cases_json PROGRAM info SOURCE "${TOOLS_DATA}" ARGS -- --json STATUS 1
-         STDERR "rivlok-info: cannot open '--json': No such file or directory%n")
+         STDERR "rivlok-info: cannot open '--json': ${no_such_file}%n")
 tool_e2e(info_hard_cases_json_option PROGRAM info SOURCE "${TOOLS_DATA}" ARGS tools.tra --json
          STATUS 0 STDOUT_FILE tools_info.json)
 tool_e2e(info_empty_file PROGRAM info SOURCE_TEXT <empty> ARGS in.tra STATUS 0
@@ -73,7 +79,7 @@ tool_e2e(info_two_sources PROGRAM info ARGS a.tra b.tra STATUS 2
 tool_e2e(info_unknown_option PROGRAM info ARGS --jsn a.tra STATUS 2
          STDERR "rivlok-info: unknown option '--jsn' (see rivlok-info --help)%n")
 tool_e2e(info_source_missing PROGRAM info ARGS x.tra STATUS 1
-         STDERR "rivlok-info: cannot open 'x.tra': No such file or directory%n")
+         STDERR "rivlok-info: cannot open 'x.tra': ${no_such_file}%n")
 
 # rivlok-split: every file is what rivlok writes for its step.
 tool_e2e(split_sample PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS --verbose sample.tra POTE p_{n}.net
@@ -134,7 +140,7 @@ tool_e2e(split_bad_steps PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS --steps 3-1 s
 tool_e2e(split_too_few_arguments PROGRAM split ARGS sample.tra POTE STATUS 2
          STDERR "rivlok-split: source, type and pattern are needed (see rivlok-split --help)%n")
 tool_e2e(split_source_missing PROGRAM split ARGS x.tra POTE p{n} STATUS 1
-         STDERR "rivlok-split: cannot open 'x.tra': No such file or directory%n")
+         STDERR "rivlok-split: cannot open 'x.tra': ${no_such_file}%n")
 tool_e2e(split_help PROGRAM split ARGS --help STATUS 0 STDOUT_FILE split_help.txt)
 tool_e2e(split_version PROGRAM split ARGS --version STATUS 0 STDOUT "rivlok-split ${PROJECT_VERSION}%n")
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)

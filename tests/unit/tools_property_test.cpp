@@ -169,26 +169,24 @@ std::string random_file(std::mt19937_64& rng) {
   const std::size_t steps = pick(9);
   for (std::size_t s = 0; s < steps; ++s) {
     if (pick(2) == 0) {
-      text += "DATUM" + end + dates[pick(dates.size())] + end;
+      text.append("DATUM").append(end).append(dates[pick(dates.size())]).append(end);
     } else {
-      text += "ZEIT" + end + times[pick(times.size())] + end;
+      text.append("ZEIT").append(end).append(times[pick(times.size())]).append(end);
     }
     const std::size_t blocks = pick(5);
     for (std::size_t b = 0; b < blocks; ++b) {
-      text += (pick(8) == 0 ? std::string() : types[pick(types.size())]) + end;
+      text.append(pick(8) == 0 ? std::string() : types[pick(types.size())]).append(end);
       const std::size_t lines = pick(4);
       for (std::size_t l = 0; l < lines; ++l) {
         const std::size_t records = 1 + pick(5);
         for (std::size_t r = 0; r < records; ++r) {
           std::string node = std::to_string(static_cast<long>(pick(2000)) - 100);
           std::string value = std::to_string(static_cast<double>(pick(200000)) / 1000.0 - 50.0);
-          node = std::string(
-                     static_cast<std::size_t>(width) - std::min<std::size_t>(node.size(), width),
-                     ' ') +
-                 node;
+          node.insert(0, static_cast<std::size_t>(width) - std::min<std::size_t>(node.size(), width),
+                      ' ');
           value = value.substr(0, 10);
-          value = std::string(10 - value.size(), ' ') + value;
-          text += node + value;
+          value.insert(0, 10 - value.size(), ' ');
+          text.append(node).append(value);
         }
         text += end;
       }
@@ -272,7 +270,7 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
     const int digits = static_cast<int>(std::to_string(listing.steps.size()).size());
     for (const ListedStep& listed : listing.steps) {
       std::string number = std::to_string(listed.step.ordinal);
-      number = std::string(static_cast<std::size_t>(digits) - number.size(), '0') + number;
+      number.insert(0, static_cast<std::size_t>(digits) - number.size(), '0');
       const std::filesystem::path written = folder / (number + ".net");
       const bool holds_type =
           std::any_of(listed.blocks.begin(), listed.blocks.end(),
