@@ -6,7 +6,11 @@
 //   - the same input converted twice, through block buffers of different
 //     sizes, gives the same bytes and the same outcome;
 //   - the fast search (skipping to the rare header bytes) finds exactly what
-//     a plain line-at-a-time search finds;
+//     a plain line-at-a-time search finds, and the quick record lines
+//     (whole lines and fields at once, values written from their text's
+//     millionths) give exactly what the plain record loop writes;
+//   - the quick field readers agree with the exact ones on every field they
+//     accept;
 //   - the listing (rivlok-info) of the same source is true to the converter:
 //     for every step and block it names, the converter with the listed
 //     arguments finds the block and writes the listed number of records.
@@ -16,6 +20,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +30,11 @@
 #include <vector>
 
 #include "info/listing.h"
+#include "net/fixed_format.h"
 #include "net/net_writer.h"
 #include "net/output_buffer.h"
 #include "text/ascii_number.h"
+#include "text/fixed_fields.h"
 #include "text/line_reader.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
@@ -87,6 +94,47 @@ bool find_data_type_plainly(LineReader& source, const char* type) {
   return false;
 }
 
+// The plain record loop: every line read and cut the exact way, every value
+// written from its double.
+void read_records_plainly(LineReader& source, int node_width, OutputBuffer& out,
+                          const RecordFormat& format) {
+  Line line;
+  std::array<Record, records_per_line> records{};
+  while (read_line(source, line)) {
+    if (!is_record_line(line)) {
+      unread_line(source, line);
+      return;
+    }
+    const std::size_t count = cut_record_line(line, node_width, records);
+    for (std::size_t i = 0; i < count; ++i) {
+      write_net_record(out, format, records[i].value, records[i].node);
+    }
+  }
+}
+
+// The quick field readers on fuzzer-made fields: where they accept one, the
+// exact readers give the same number (and the formatter the same rounding).
+void check_quick_fields(const std::string& bytes) {
+  const std::size_t last = std::min<std::size_t>(bytes.size(), 512);
+  for (std::size_t at = 0; at + quick_value_field <= last; ++at) {
+    const char* const field = bytes.data() + at;
+    if (QuickValue quick; read_value_field_quickly(field, quick)) {
+      double exact = 0;
+      require(read_real(field, field + quick_value_field, exact), "accepted value field is a real");
+      require(std::memcmp(&exact, &quick.value, sizeof exact) == 0, "quick value is exact");
+      Millionths rounded;
+      require(to_millionths(exact, rounded) && rounded == quick.rounded, "quick rounding is exact");
+    }
+    for (std::size_t width = 1; width <= max_quick_integer_field && at + 8 <= last; ++width) {
+      std::int64_t quick = 0;
+      std::int64_t exact = 0;
+      if (read_integer_field_quickly(field, width, quick)) {
+        require(read_integer(field, field + width, exact) && exact == quick, "quick node is exact");
+      }
+    }
+  }
+}
+
 std::FILE* open_bytes(const std::string& bytes) {
   if (bytes.empty()) {
     return std::fopen("/dev/null", "rb");
@@ -120,9 +168,17 @@ Result convert(const std::string& source_bytes, const char* type, const char* ti
   } else if (!(plainly ? find_data_type_plainly(reader, type) : find_data_type(reader, type))) {
     result.outcome = Outcome::no_data_type;
   } else {
-    read_records(reader, node_width, [&](const Record& record) {
-      write_net_record(out, format, record.value, record.node);
-    });
+    if (plainly) {
+      read_records_plainly(reader, node_width, out, format);
+    } else {
+      read_records(reader, node_width, [&](const Record& record) {
+        if (record.rounded_known) {
+          write_net_record(out, format, record.rounded, record.node);
+        } else {
+          write_net_record(out, format, record.value, record.node);
+        }
+      });
+    }
   }
   require(!reader.failed, "a memory stream reads without error");
   require(flush_output(out), "a memory stream writes without error");
@@ -262,6 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* const type_word = type.c_str();
   const char* const timestep_word = timestep.c_str();
 
+  check_quick_fields(source);
   const Result first =
       convert(source, type_word, timestep_word, output_width, min_reader_capacity, false);
   const Result again =

@@ -234,8 +234,7 @@ bool decide(const FieldLanes& lanes, const char* field, QuickValue& result) {
   const std::uint64_t joined_high = (before_high << 8U) | (before_low >> 56U) |
                                     (lanes.digits_high & upto_end.high & ~upto_point.high);
   // n = the mantissa's digits as a whole number, lane 10 its last place.
-  const std::uint64_t n =
-      value_of_8_digits(joined_low) * 1000 + value_of_3_digits(joined_high);
+  const std::uint64_t n = value_of_8_digits(joined_low) * 1000 + value_of_3_digits(joined_high);
 
   // The exponent's digits lie in lanes 7-9.
   const std::uint64_t exponent_lanes = ((lanes.digits_low >> 56U) | (lanes.digits_high << 8U)) &
@@ -293,8 +292,7 @@ bool read_integer_field_quickly(const char* field, std::size_t width, std::int64
   // below it.
   const auto below = static_cast<unsigned>(8 * (8 - width));  // < 64
   const std::uint64_t below_lanes = (std::uint64_t{1} << below) - 1;
-  const std::uint64_t word =
-      (load_lanes(field, 8) << below) | (lane_ones * ' ' & below_lanes);
+  const std::uint64_t word = (load_lanes(field, 8) << below) | (lane_ones * ' ' & below_lanes);
   // Blanks, then digits up to the last lane: every lane that is not a digit
   // is a blank and lies below every digit lane.
   const std::uint64_t digits = digit_lanes(word);

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <climits>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -111,11 +111,18 @@ std::string printf_line(Millionths value, std::int64_t node, int width) {
 // 8) and beyond them, against printf.
 TEST(NetWriter, RecordLinesAgainstPrintf) {
   std::mt19937_64 random(21);
-  const std::vector<std::uint64_t> magnitudes = {
-      0, 1, 999'999, 1'000'000, 999'999'999'999, 1'000'000'000'000, 9'999'999'999'999,
-      10'000'000'000'000, 12'345'678'901'234'567, UINT64_MAX};
-  const std::vector<std::int64_t> nodes = {0,         1,          9,         10,      99'999'999,
-                                           100'000'000, -1,       -99'999'999, INT64_MAX, INT64_MIN};
+  const std::vector<std::uint64_t> magnitudes = {0,
+                                                 1,
+                                                 999'999,
+                                                 1'000'000,
+                                                 999'999'999'999,
+                                                 1'000'000'000'000,
+                                                 9'999'999'999'999,
+                                                 10'000'000'000'000,
+                                                 12'345'678'901'234'567,
+                                                 UINT64_MAX};
+  const std::vector<std::int64_t> nodes = {0,           1,  9,           10,        99'999'999,
+                                           100'000'000, -1, -99'999'999, INT64_MAX, INT64_MIN};
   for (int i = 0; i < 20'000; ++i) {
     Millionths value;
     value.magnitude = i < 1000 ? magnitudes[static_cast<std::size_t>(i) % magnitudes.size()]
@@ -134,7 +141,8 @@ TEST(NetWriter, RecordLinesAgainstPrintf) {
 TEST(NetWriter, EightDigitChars) {
   std::mt19937_64 random(22);
   for (int i = 0; i < 1'000'000; ++i) {
-    const auto n = static_cast<std::uint32_t>(i < 200'000 ? i * 500 + i % 500 : random() % 100'000'000);
+    const auto n =
+        static_cast<std::uint32_t>(i < 200'000 ? i * 500 + i % 500 : random() % 100'000'000);
     std::array<char, 9> expected{};
     static_cast<void>(std::snprintf(expected.data(), expected.size(), "%08u", n));
     std::array<char, 8> chars{};

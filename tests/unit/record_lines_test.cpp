@@ -1,0 +1,198 @@
+#include "transient/record_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/fixed_format.h"
+#include "temp_source.h"
+
+namespace rivlok {
+namespace {
+
+using testing::TempSource;
+
+// All records of a block, read once with read_records (whole lines at once
+// where they have the common shape) and once line by line the exact way.
+struct BothWays {
+  std::vector<Record> quick;
+  std::vector<Record> exact;
+  std::string quick_next;  // the line after the block, as each way leaves it
+  std::string exact_next;
+};
+
+std::string next_line(LineReader& reader) {
+  Line line;
+  return read_line(reader, line) ? std::string(line.data, line.size) : "<end>";
+}
+
+BothWays read_both_ways(const std::string& bytes, int width) {
+  BothWays result;
+  {
+    TempSource file(bytes);
+    std::vector<char> block(min_reader_capacity);
+    LineReader reader = make_line_reader(file.get(), block);
+    read_records(reader, width, [&](const Record& r) { result.quick.push_back(r); });
+    result.quick_next = next_line(reader);
+  }
+  TempSource file(bytes);
+  std::vector<char> block(min_reader_capacity);
+  LineReader reader = make_line_reader(file.get(), block);
+  Line line;
+  std::array<Record, records_per_line> records{};
+  while (read_line(reader, line)) {
+    if (!is_record_line(line)) {
+      unread_line(reader, line);
+      break;
+    }
+    const std::size_t count = cut_record_line(line, width, records);
+    result.exact.insert(result.exact.end(), records.begin(),
+                        records.begin() + static_cast<std::ptrdiff_t>(count));
+  }
+  result.exact_next = next_line(reader);
+  return result;
+}
+
+// Record by record: the same node, the same double bit for bit, and where the
+// quick way knows the rounding, the rounding the formatter gives that double.
+// Returns how many records the quick way rounded itself.
+std::size_t expect_same_records(const BothWays& both, const std::string& what) {
+  EXPECT_EQ(both.quick_next, both.exact_next) << what;
+  EXPECT_EQ(both.quick.size(), both.exact.size()) << what;
+  std::size_t rounded = 0;
+  for (std::size_t i = 0; i < std::min(both.quick.size(), both.exact.size()); ++i) {
+    const Record& quick = both.quick[i];
+    const Record& exact = both.exact[i];
+    EXPECT_EQ(quick.node, exact.node) << what << " record " << i;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.value), std::bit_cast<std::uint64_t>(exact.value))
+        << what << " record " << i << ": " << quick.value << " " << exact.value;
+    if (quick.rounded_known) {
+      ++rounded;
+      Millionths expected;
+      EXPECT_TRUE(to_millionths(exact.value, expected)) << what << " record " << i;
+      EXPECT_EQ(quick.rounded, expected) << what << " record " << i << ": " << exact.value;
+    }
+  }
+  return rounded;
+}
+
+std::string field_text(std::mt19937_64& random, std::size_t width, bool node) {
+  std::array<char, 64> text{};
+  if (node) {
+    static_cast<void>(std::snprintf(text.data(), text.size(), "%*llu", static_cast<int>(width),
+                                    static_cast<unsigned long long>(random() % 100'000'000)));
+  } else {
+    const std::array<const char*, 5> formats = {"%10.4f", "%10.3E", "%10.4E", "%10.7f", "%10.1f"};
+    const double value =
+        static_cast<double>(static_cast<std::int64_t>(random() % 2'000'000) - 1'000'000) /
+        static_cast<double>(std::uint64_t{1} << (random() % 24));
+    static_cast<void>(
+        std::snprintf(text.data(), text.size(), formats[random() % formats.size()], value));
+  }
+  std::string field(text.data());
+  field.resize(width, ' ');  // a longer text is cut at the field's end
+  // Now and then a character the quick readers decline, or a NUL (in value
+  // fields only, so that the block goes on).
+  if (!node && random() % 20 == 0) {
+    const std::string odd = std::string("\t\0\n\r+.E -x5", 11);
+    field[random() % width] = odd[random() % odd.size()];
+  }
+  return field;
+}
+
+// Blocks of random record lines of every node width, mostly full lines of
+// the common shape, some shorter or longer, with CR LF or LF, some fields
+// that the quick readers decline, NUL bytes and line feeds inside lines;
+// through a small block buffer so that lines cross refills.
+TEST(RecordLines, QuickAndExactAgreeRecordByRecord) {
+  std::mt19937_64 random(31);
+  for (int width = 0; width <= 10; ++width) {
+    for (int round = 0; round < 3; ++round) {
+      std::string bytes;
+      for (int line = 0; line < 400; ++line) {
+        const std::size_t records = random() % 8 == 0 ? random() % 5 : 5;
+        for (std::size_t k = 0; k < records; ++k) {
+          bytes += field_text(random, static_cast<std::size_t>(std::max(width, 1)), true)
+                       .substr(0, static_cast<std::size_t>(width));
+          bytes += field_text(random, 10, false);
+        }
+        if (random() % 30 == 0) {
+          bytes += "  7";  // beyond the fifth record: ignored
+        }
+        bytes += random() % 2 == 0 ? "\r\n" : "\n";
+      }
+      bytes += "FLUS\r\n     1       1.0\r\n";
+      const std::string what = "width " + std::to_string(width) + " round " + std::to_string(round);
+      const std::size_t rounded = expect_same_records(read_both_ways(bytes, width), what);
+      if (width >= 1 && width <= 8) {
+        EXPECT_GT(rounded, 0U) << what;  // the quick way was taken
+      }
+    }
+  }
+}
+
+// Lines at the edges of the quick way: the line end right after the fifth
+// value field or one character away, a NUL or a line feed inside, the last
+// line of the file without a line end, a piece boundary.
+TEST(RecordLines, QuickWayEdges) {
+  const std::string full =
+      "       11.8315E+02       2-2.408E+02       3  123.4567       4 1.6549565"
+      "       5-0.0000004";
+  ASSERT_EQ(full.size(), 90U);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int width;
+  };
+  std::string with_nul = full;
+  with_nul[40] = '\0';
+  std::string with_line_feed = full;
+  with_line_feed[40] = '\n';
+  std::string with_cr = full;
+  with_cr[40] = '\r';
+  const std::vector<Case> cases = {
+      {"CR LF", full + "\r\n" + full + "\r\nPOTE\r\n", 8},
+      {"LF", full + "\n" + full + "\nPOTE\n", 8},
+      {"last line without a line end", full + "\n" + full, 8},
+      {"last line with LF only", full + "\n" + full + "\n", 8},
+      {"one character more", full + "7\r\n" + full + "\r\n", 8},
+      {"one character less", full.substr(0, 89) + "\r\n" + full + "\r\n", 8},
+      {"CR without LF at the end", full + "\r" + full + "\r\n", 8},
+      {"NUL inside", with_nul + "\r\n" + full + "\r\n", 8},
+      {"line feed inside", with_line_feed + "\r\n" + full + "\r\n", 8},
+      {"CR inside", with_cr + "\r\n" + full + "\r\n", 8},
+      {"width 7", full + "\r\n", 7},
+      {"width 9", full + "\r\n", 9},
+      {"a long line before", std::string(3000, '1') + "\n" + full + "\r\n", 8},
+  };
+  for (const auto& c : cases) {
+    expect_same_records(read_both_ways(c.bytes, c.width), c.name);
+  }
+  // The common line is taken the quick way, records and all; a line with
+  // one field that the quick readers decline goes the exact way as a whole.
+  std::string common = full;
+  common.replace(62, 10, " 1.6549566");
+  const BothWays quick = read_both_ways(common + "\r\n", 8);
+  ASSERT_EQ(quick.quick.size(), 5U);
+  for (const Record& r : quick.quick) {
+    EXPECT_TRUE(r.rounded_known) << r.node;
+  }
+  EXPECT_EQ(quick.quick[0].rounded, (Millionths{183'150'000, false}));
+  EXPECT_EQ(quick.quick[3].rounded, (Millionths{1'654'957, false}));
+  EXPECT_EQ(quick.quick[4].rounded, (Millionths{0, true}));
+  const BothWays tie = read_both_ways(full + "\r\n", 8);
+  ASSERT_EQ(tie.quick.size(), 5U);
+  for (const Record& r : tie.quick) {
+    EXPECT_FALSE(r.rounded_known) << r.node;  // 1.6549565: its 17 digits decide
+  }
+}
+
+}  // namespace
+}  // namespace rivlok
