@@ -69,7 +69,8 @@ bool write_common_record(OutputBuffer& target, const RecordFormat& format, Milli
   const std::uint64_t whole = value.magnitude / one_million;
   constexpr std::uint64_t widest_node = 99'999'999;
   if (whole >= (value.negative ? 1'000'000U : 10'000'000U) || format.left_aligned ||
-      format.node_width > 8 || node < 0 || static_cast<std::uint64_t>(node) > widest_node) {
+      format.node_width > 8 ||
+      static_cast<std::uint64_t>(node) > widest_node) {  // also every negative node
     return false;
   }
   constexpr std::uint64_t blanks = 0x2020202020202020U;

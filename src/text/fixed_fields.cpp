@@ -192,19 +192,19 @@ bool decide(const FieldLanes& lanes, const char* field, QuickValue& result) {
   return false;
 #else
   constexpr std::uint32_t field_lanes = (1U << quick_value_field) - 1;
-  // The shape, checked in full before anything is used: blanks in front,
-  // then the mantissa up to the letter (or the field's end), then the
-  // exponent.
+  // The shape, checked in full before anything is used: blanks in front
+  // (up to start), then the mantissa up to the first letter (or the field's
+  // end), then the exponent. Every column from start on must be a digit
+  // unless its place allows a sign, the point or the letter: so a blank
+  // after start, a second letter, a misplaced sign, an empty mantissa or
+  // exponent, or any other character fails the digit tests.
   const auto start = static_cast<unsigned>(std::countr_one(lanes.blank));
-  bool bad = (lanes.blank >> start) != 0;  // a blank after the number's start
   const auto end =
       static_cast<unsigned>(std::countr_zero(lanes.letter | (1U << quick_value_field)));
-  bad |= (lanes.letter & (lanes.letter - 1)) != 0;  // two letters
-  bad |= start >= end;
   const std::uint32_t mantissa = ((1U << end) - 1) & ~((1U << start) - 1) & field_lanes;
   const std::uint32_t sign = lanes.sign & (1U << start);
   const std::uint32_t point = lanes.point & mantissa;
-  bad |= (point & (point - 1)) != 0;  // two points
+  bool bad = (point & (point - 1)) != 0;  // two points
   const std::uint32_t mantissa_digits = mantissa & ~sign & ~point;
   bad |= (lanes.digit & mantissa) != mantissa_digits || mantissa_digits == 0;
   const std::uint32_t exponent = field_lanes & ~((2U << end) - 1);  // after the letter
@@ -253,7 +253,11 @@ bool decide(const FieldLanes& lanes, const char* field, QuickValue& result) {
   }
   if (scale >= 0) {
     // |value| < 10^9: n * 10^scale < 10^15.
-    if (scale > 15 || n >= powers_of_ten[static_cast<std::size_t>(15 - scale)]) {
+    if (scale > 15) {
+      return false;
+    }
+    assert(scale <= 15);  // the index below
+    if (n >= powers_of_ten[static_cast<std::size_t>(15 - scale)]) {
       return false;
     }
     result.rounded.magnitude = n * powers_of_ten[static_cast<std::size_t>(scale)];

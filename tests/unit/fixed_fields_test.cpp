@@ -128,6 +128,8 @@ TEST(FixedFields, ValueFieldTable) {
       {"1000000000", false},
       {"     1.E+9", false},
       {"  1.0E+008", true},
+      {"     1E+14", false},  // 10^14 millionths and more
+      {"    1.E+16", false},
       {"123456.789", true},
       {"1234567.89", true},
       // small values: taken while the double needs no power of ten beyond

@@ -33,11 +33,13 @@ std::string next_line(LineReader& reader) {
   return read_line(reader, line) ? std::string(line.data, line.size) : "<end>";
 }
 
-BothWays read_both_ways(const std::string& bytes, int width) {
+// fill: what the block buffer holds before the first read; the bytes after
+// those read must never count.
+BothWays read_both_ways(const std::string& bytes, int width, char fill = '\0') {
   BothWays result;
   {
     TempSource file(bytes);
-    std::vector<char> block(min_reader_capacity);
+    std::vector<char> block(min_reader_capacity, fill);
     LineReader reader = make_line_reader(file.get(), block);
     read_records(reader, width, [&](const Record& r) { result.quick.push_back(r); });
     result.quick_next = next_line(reader);
@@ -143,7 +145,7 @@ TEST(RecordLines, QuickAndExactAgreeRecordByRecord) {
 // line of the file without a line end, a piece boundary.
 TEST(RecordLines, QuickWayEdges) {
   const std::string full =
-      "       11.8315E+02       2-2.408E+02       3  123.4567       4 1.6549565"
+      "       11.8315E+02       2-2.408E+02       3  123.4567       4 1.6549566"
       "       5-0.0000004";
   ASSERT_EQ(full.size(), 90U);
   struct Case {
@@ -166,6 +168,7 @@ TEST(RecordLines, QuickWayEdges) {
       {"one character less", full.substr(0, 89) + "\r\n" + full + "\r\n", 8},
       {"CR without LF at the end", full + "\r" + full + "\r\n", 8},
       {"NUL inside", with_nul + "\r\n" + full + "\r\n", 8},
+      {"NUL after the fifth field", full + std::string(1, '\0') + "7\r\n" + full + "\r\n", 8},
       {"line feed inside", with_line_feed + "\r\n" + full + "\r\n", 8},
       {"CR inside", with_cr + "\r\n" + full + "\r\n", 8},
       {"width 7", full + "\r\n", 7},
@@ -175,11 +178,11 @@ TEST(RecordLines, QuickWayEdges) {
   for (const auto& c : cases) {
     expect_same_records(read_both_ways(c.bytes, c.width), c.name);
   }
+  // A CR as the file's last byte, and line feeds in the buffer after it.
+  expect_same_records(read_both_ways(full + "\n" + full + "\r", 8, '\n'), "CR at the end");
   // The common line is taken the quick way, records and all; a line with
   // one field that the quick readers decline goes the exact way as a whole.
-  std::string common = full;
-  common.replace(62, 10, " 1.6549566");
-  const BothWays quick = read_both_ways(common + "\r\n", 8);
+  const BothWays quick = read_both_ways(full + "\r\n", 8);
   ASSERT_EQ(quick.quick.size(), 5U);
   for (const Record& r : quick.quick) {
     EXPECT_TRUE(r.rounded_known) << r.node;
@@ -187,7 +190,9 @@ TEST(RecordLines, QuickWayEdges) {
   EXPECT_EQ(quick.quick[0].rounded, (Millionths{183'150'000, false}));
   EXPECT_EQ(quick.quick[3].rounded, (Millionths{1'654'957, false}));
   EXPECT_EQ(quick.quick[4].rounded, (Millionths{0, true}));
-  const BothWays tie = read_both_ways(full + "\r\n", 8);
+  std::string with_tie = full;
+  with_tie.replace(62, 10, " 1.6549565");
+  const BothWays tie = read_both_ways(with_tie + "\r\n", 8);
   ASSERT_EQ(tie.quick.size(), 5U);
   for (const Record& r : tie.quick) {
     EXPECT_FALSE(r.rounded_known) << r.node;  // 1.6549565: its 17 digits decide
