@@ -68,27 +68,34 @@ case $case_name in
   race)
     # A second process swaps the target's name, as fast as it can, between a
     # symbolic link to another file and one to the source. Whatever the
-    # moment, the source keeps its bytes. Bounded: 300 runs or 60 s.
+    # moment, the source keeps its bytes. The target is named through 1,500
+    # "./" so that every look-up of the name takes a while: a program that
+    # checks the name and then opens it leaves a window wide enough to be hit
+    # within some 100 runs. Bounded: 400 runs or 40 s.
     cp sample.tra original.tra
     : >other.net
-    (
-      while :; do
-        ln -sfn other.net swap.tmp && mv -T swap.tmp target.net
-        ln -sfn sample.tra swap.tmp && mv -T swap.tmp target.net
-      done
-    ) &
+    python3 -c '
+import os
+while True:
+    for to in ("other.net", "sample.tra"):
+        os.symlink(to, "swap.tmp")
+        os.replace("swap.tmp", "target.net")
+' &
     swapper=$!
     trap 'kill "$swapper" 2>/dev/null' EXIT
-    deadline=$((SECONDS + 60))
+    slow=$(printf './%.0s' {1..1500})target.net
+    IFS= read -r first_line <original.tra
+    deadline=$((SECONDS + 40))
     runs=0
-    while ((runs < 300 && SECONDS < deadline)); do
-      "${emulator[@]}" "$rivlok" sample.tra POTE 12.5 target.net </dev/null >/dev/null 2>&1
-      status=$?
+    while ((runs < 400 && SECONDS < deadline)); do
+      "${emulator[@]}" "$rivlok" sample.tra POTE 12.5 "$slow" </dev/null >/dev/null 2>&1
       ((runs += 1))
-      cmp -s original.tra sample.tra || fail "run $runs (status $status) changed the source"
+      IFS= read -r line <sample.tra  # a cheap look after each run
+      [[ $line == "$first_line" ]] || break
     done
     kill "$swapper"
     wait "$swapper" 2>/dev/null
+    cmp -s original.tra sample.tra || fail "run $runs changed the source: $(od -c sample.tra | head -n 3)"
     echo "$runs runs, the source untouched"
     ;;
 
