@@ -38,7 +38,46 @@ void keep_errno() { last_error = {errno, false}; }
 
 namespace {
 
-void keep_last_error() { last_error = {static_cast<int>(GetLastError()), true}; }
+// The common system errors as the C library's errno values, so that their
+// words are the same as on POSIX ("No such file or directory"); the others
+// keep the system's own words.
+void keep_last_error() {
+  const DWORD code = GetLastError();
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      last_error = {ENOENT, false};
+      return;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      last_error = {EACCES, false};
+      return;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      last_error = {EEXIST, false};
+      return;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      last_error = {ENOSPC, false};
+      return;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      last_error = {EMFILE, false};
+      return;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      last_error = {ENOMEM, false};
+      return;
+    default:
+      last_error = {static_cast<int>(code), true};
+  }
+}
 
 HANDLE handle_of(std::FILE* file) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -107,6 +146,10 @@ std::FILE* open_source(const char* path) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {  // also a directory
     keep_last_error();
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      last_error = {EISDIR, false};
+    }
     return nullptr;
   }
   std::FILE* const file = stream_of(handle, _O_RDONLY | _O_BINARY, "rb");

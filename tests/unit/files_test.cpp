@@ -2,7 +2,9 @@
 // source, and every failure is told apart.
 #include "system/files.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,9 +112,14 @@ TEST_F(TargetTest, FailuresSayWhy) {
   EXPECT_NE(std::string(system_error_text()), "");
   EXPECT_EQ(open(folder_, true, target), TargetOpen::failed);  // a folder
   EXPECT_EQ(target, nullptr);
+  // The same words on every system.
   EXPECT_EQ(open_source(utf8(folder_).c_str()), nullptr);
+  EXPECT_EQ(std::string(system_error_text()), std::strerror(EISDIR));
   EXPECT_EQ(open_source(utf8(path("missing.tra")).c_str()), nullptr);
-  EXPECT_NE(std::string(system_error_text()), "");
+  EXPECT_EQ(std::string(system_error_text()), std::strerror(ENOENT));
+  write_all(path("kept.net"), "kept");
+  EXPECT_EQ(open(path("kept.net"), false, target), TargetOpen::exists);
+  EXPECT_EQ(std::string(system_error_text()), std::strerror(EEXIST));
 }
 
 TEST_F(TargetTest, NonAsciiNames) {
