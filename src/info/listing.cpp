@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "text/ascii_number.h"
 #include "transient/record_lines.h"
@@ -15,14 +16,16 @@ constexpr std::uint64_t progress_every = std::uint64_t{1} << 16U;  // lines
 // The type key of a line: its first four characters of content, or all of
 // them when it has fewer; two lines are found by the same type exactly when
 // their keys are equal.
-std::uint64_t type_key(Line line) {
-  const std::size_t size = std::min(content_size(line), type_chars);
+std::uint64_t type_key(const char* text, std::size_t content) {
+  const std::size_t size = std::min(content, type_chars);
   std::uint64_t key = (std::uint64_t{1} << 40U) | (std::uint64_t{size} << 32U);
   for (std::size_t i = 0; i < size; ++i) {
-    key |= std::uint64_t{static_cast<unsigned char>(line.data[i])} << (8 * i);
+    key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
   }
   return key;
 }
+
+std::uint64_t type_key(Line line) { return type_key(line.data, content_size(line)); }
 
 std::size_t slot_of(std::uint64_t key) {
   const std::uint64_t h = key * 0x9E3779B97F4A7C15U;
@@ -54,6 +57,16 @@ void clear(BlockTable& table) {
   }
   table.used = 0;
   table.full = false;
+}
+
+// A record line can only be found by a type made of blanks and at most a
+// sign; only such lines can come before a block in its search and are kept.
+void note_record_line(BlockTable& table, const char* text, std::size_t content,
+                      std::uint64_t line_number) {
+  const std::size_t key_size = std::min(content, type_chars);
+  if (!has_integer(text, text + key_size)) {
+    first_line_of(table, type_key(text, content), line_number);
+  }
 }
 
 void add_record(BlockListing& block, const Record& record) {
@@ -99,7 +112,30 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
 
     BlockListing block;
     bool in_block = false;
-    while (next_data_type_line(source, nullptr, line)) {
+    for (;;) {
+      if (in_block) {
+        // The common full record line in one go, as the converter reads it;
+        // its first characters, for the type key, seen before.
+        const std::span<const char> ahead = peek_bytes(source, type_chars);
+        std::array<char, type_chars> start{};
+        // (peek_bytes shows at least that many, often more.)
+        std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
+        if (ahead.size() >= type_chars &&
+            read_full_record_line(source, header.node_width, records)) {
+          ++line_number;
+          if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
+            sink.progress(sink.context);
+          }
+          for (const Record& record : records) {
+            add_record(block, record);
+          }
+          note_record_line(store.blocks, start.data(), type_chars, line_number);
+          continue;
+        }
+      }
+      if (!next_data_type_line(source, nullptr, line)) {
+        break;
+      }
       ++line_number;
       if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
         sink.progress(sink.context);
@@ -112,12 +148,7 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
             add_record(block, records[i]);
           }
         }
-        // A record line can only be found by a type made of blanks and at
-        // most a sign; only such lines can come before a block in its search.
-        const std::size_t key_size = std::min(size, type_chars);
-        if (!has_integer(line.data, line.data + key_size)) {
-          first_line_of(store.blocks, type_key(line), line_number);
-        }
+        note_record_line(store.blocks, line.data, size, line_number);
         continue;
       }
       if (in_block) {
