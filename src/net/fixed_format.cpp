@@ -325,7 +325,11 @@ std::size_t write_millionths(Millionths millionths, std::size_t width, char* out
   const std::size_t whole_size = decimal_size(whole);  // 0 has one digit
   const std::size_t size = (millionths.negative ? 1U : 0U) + whole_size + 1 + decimals;
   const std::size_t padding = width > size ? width - size : 0;
-  std::memset(out, ' ', padding);
+  // The usual padding (up to 8 blanks in a 14-column field) as one store of
+  // a fixed size, which out has room for.
+  constexpr std::size_t blank_run = 16;
+  static_assert(blank_run <= max_millionths_chars);
+  std::memset(out, ' ', padding <= blank_run ? blank_run : padding);
   char* p = out + padding;
   if (millionths.negative) {
     *p++ = '-';

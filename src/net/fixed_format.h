@@ -39,7 +39,8 @@ bool to_millionths(double value, Millionths& millionths);
 // Writes the text of millionths right-aligned in at least width columns
 // (blanks before it when it is shorter); returns the number of characters
 // written: the larger of width and the text's size (at most
-// max_millionths_chars). No terminator.
+// max_millionths_chars). No terminator. out has room for
+// max(width, max_millionths_chars) characters.
 std::size_t write_millionths(Millionths millionths, std::size_t width, char* out);
 
 // Writes the value's text right-aligned in at least width columns, as

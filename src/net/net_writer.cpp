@@ -22,7 +22,7 @@ static_assert(max_fixed_chars + 2 + max_padding_in_place + 1 + 20 + 3 <= max_dir
 
 // Puts count blanks at p, which lies in the room reserve_output gave, and
 // returns where the line goes on (in such room again).
-char* put_blanks(OutputBuffer& target, char* p, std::uint64_t count) {
+char* put_many_blanks(OutputBuffer& target, char* p, std::uint64_t count) {
   if (count <= max_padding_in_place) {
     std::memset(p, ' ', static_cast<std::size_t>(count));
     return p + count;
@@ -30,6 +30,17 @@ char* put_blanks(OutputBuffer& target, char* p, std::uint64_t count) {
   target.size = static_cast<std::size_t>(p - target.data);
   put_repeated(target, ' ', count);
   return reserve_output(target);
+}
+
+// The same, the usual few blanks as one store of a fixed size.
+inline char* put_blanks(OutputBuffer& target, char* p, std::uint64_t count) {
+  constexpr std::size_t blank_run = 16;
+  static_assert(blank_run <= max_padding_in_place);
+  if (count > blank_run) {
+    return put_many_blanks(target, p, count);
+  }
+  std::memset(p, ' ', blank_run);
+  return p + count;
 }
 
 // The rest of a record line after its value, from p on: two blanks, the node
