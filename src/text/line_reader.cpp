@@ -52,10 +52,6 @@ void refill(LineReader& reader) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 std::size_t size_before_nul(const char* piece, std::size_t piece_size) {
   const void* nul = std::memchr(piece, '\0', piece_size);
   return nul == nullptr ? piece_size

@@ -146,6 +146,8 @@ TEST(AsciiNumber, Reals) {
       {"2.4703282292062328e-324", std::numeric_limits<double>::denorm_min()},
       {"0." + std::string(400, '0') + "1e400", 0.1},
       {std::string(400, '9'), inf},
+      // 20 digits: past what a 64-bit integer holds (2^64 would wrap to 0)
+      {"18446744073709551616", 18446744073709551616.0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(real_of(c.text, c.letters), c.value) << '"' << c.text << '"';

@@ -171,6 +171,31 @@ TEST(LineReader, ReadsWholePagesToPageBoundaries) {
   }
 }
 
+// The pieces that skipping to pieces starting with one of starts delivers,
+// and what reading every piece and keeping those gives.
+std::vector<std::string> skipped_to(const std::string& input, std::string_view starts,
+                                    std::size_t capacity) {
+  TempSource source(input);
+  std::vector<char> block(capacity);
+  LineReader reader = make_line_reader(source.get(), block);
+  std::vector<std::string> got;
+  Line line;
+  while (skip_to_piece_starting_with(reader, starts) && read_line(reader, line)) {
+    got.emplace_back(line.data, line.size);
+  }
+  return got;
+}
+
+std::vector<std::string> pieces_starting_with(const std::string& input, std::string_view starts) {
+  std::vector<std::string> expected;
+  for (const auto& piece : reference_pieces(input)) {
+    if (starts.find(piece[0]) != std::string::npos) {
+      expected.push_back(piece);
+    }
+  }
+  return expected;
+}
+
 // Skipping to the next piece that starts with one of a few bytes must stop
 // exactly where reading piece by piece would: also at pieces that begin
 // inside a long line, and across refills.
@@ -195,23 +220,29 @@ TEST(LineReader, SkipStopsWhereReadingPieceByPieceWould) {
     if (random() % 8 == 0) {
       input.insert(random() % (input.size() + 1), 1, '\x1a');
     }
-    const auto pieces = reference_pieces(input);
-    std::vector<std::string> expected;
-    for (const auto& piece : pieces) {
-      if (starts.find(piece[0]) != std::string::npos) {
-        expected.push_back(piece);
-      }
-    }
+    const auto expected = pieces_starting_with(input, starts);
     for (const std::size_t capacity : {min_reader_capacity, std::size_t{20000}}) {
-      TempSource source(input);
-      std::vector<char> block(capacity);
-      LineReader reader = make_line_reader(source.get(), block);
-      std::vector<std::string> got;
-      Line line;
-      while (skip_to_piece_starting_with(reader, starts) && read_line(reader, line)) {
-        got.emplace_back(line.data, line.size);
-      }
-      ASSERT_EQ(got, expected) << "round " << round << ", capacity " << capacity;
+      ASSERT_EQ(skipped_to(input, starts, capacity), expected)
+          << "round " << round << ", capacity " << capacity;
+    }
+  }
+}
+
+// The same at the bounds of the skipping's checks, which random files seldom
+// meet: a start byte that begins a piece only because its line is cut at
+// 2047 characters, with the line end 2049 or 2052 bytes after the previous
+// one; in the third, those two line ends lie at the ends of the 1 KiB chunks
+// in which the check looks for line ends.
+TEST(LineReader, SkipAtTheBoundsOfItsChecks) {
+  const std::vector<std::string> inputs = {
+      "x\n" + xs(2047) + "ZEIT\n" + "y\n",
+      "x\n" + xs(2047) + "Z\n" + "y\n",
+      "x\n" + xs(1022) + "\n" + xs(2047) + "Z\n" + "y\n",
+  };
+  for (const std::string& input : inputs) {
+    for (const std::size_t capacity : {min_reader_capacity, std::size_t{64} * 1024}) {
+      EXPECT_EQ(skipped_to(input, "DZ", capacity), pieces_starting_with(input, "DZ"))
+          << input.size() << " bytes, capacity " << capacity;
     }
   }
 }
