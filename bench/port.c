@@ -7,7 +7,7 @@
 
 int main(int argc, char* argv[]) {
   char line[2048];
-  char field[32];
+  char field[2048]; /* a field is at most a line */
   char format[32];
   if (argc < 5) return 2;
   FILE* in = fopen(argv[1], "r");
@@ -45,11 +45,15 @@ int main(int argc, char* argv[]) {
       size_t start = (size_t)k * (size_t)(width + 10);
       double value = 0;
       if (start >= length) break;
-      memset(field, 0, sizeof field);
-      strncpy(field, line + start, (size_t)width);
+      size_t count = (size_t)width < sizeof field - 1 ? (size_t)width : sizeof field - 1;
+      strncpy(field, line + start, count);
+      field[count] = '\0';
       if (sscanf(field, "%ld", &node) != 1) break;
-      memset(field, 0, sizeof field);
-      if (start + (size_t)width < length) strncpy(field, line + start + width, 10);
+      field[0] = '\0';
+      if (start + (size_t)width < length) {
+        strncpy(field, line + start + width, 10);
+        field[10] = '\0';
+      }
       sscanf(field, "%lf", &value);
       fprintf(out, format, value, node);
     }

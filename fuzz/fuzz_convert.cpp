@@ -5,10 +5,14 @@
 //     the net layout, every line ending CR LF;
 //   - the same input converted twice, through block buffers of different
 //     sizes, gives the same bytes and the same outcome;
-//   - the fast search (skipping to the rare header bytes) finds exactly what
-//     a plain line-at-a-time search finds, and the quick record lines
-//     (whole lines and fields at once, values written from their text's
-//     millionths) give exactly what the plain record loop writes;
+//   - the search finds exactly what a plain search finds, written here from
+//     the file format alone: the source cut into pieces by the text-mode rules
+//     one byte at a time, each piece compared with strncmp as a C string. It
+//     shares nothing with the product's line reading and skipping, so it
+//     checks both the skipping and which pieces the search looks at;
+//   - the quick record lines (whole lines and fields at once, values written
+//     from their text's millionths) give exactly what the plain record loop
+//     writes from where the plain search found the type;
 //   - the quick field readers agree with the exact ones on every field they
 //     accept;
 //   - the listing (rivlok-info) of the same source is true to the converter:
@@ -25,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,41 +60,83 @@ void require(bool condition, const char* what) {
   }
 }
 
-// The plain searches: every line read and tested, no skipping.
-bool find_time_step_plainly(LineReader& source, const char* timestep, double number) {
-  Line line;
-  while (read_line(source, line)) {
-    if (line_begins_with(line, "DATUM", 5)) {
-      if (!read_line(source, line)) {
-        return false;
-      }
-      if (line_begins_with(line, timestep, 10)) {
-        return true;
-      }
-    } else if (line_begins_with(line, "ZEIT", 4)) {
-      if (!read_line(source, line)) {
-        return false;
-      }
-      double label = 0;
-      if (read_real(line.data, line.data + content_size(line), label) && label == number) {
-        return true;
-      }
+// The source's pieces as a reader delivers them, made the plain way: a CR
+// before an LF dropped, Ctrl-Z the end, a piece ending after its LF or at
+// 2047 characters. Each piece as a C string (its content ends at a NUL) and
+// the offset in the source where the next piece begins.
+struct PlainPiece {
+  std::string text;
+  std::size_t next = 0;
+};
+
+std::vector<PlainPiece> plain_pieces(const std::string& bytes) {
+  std::vector<PlainPiece> pieces;
+  std::string piece;
+  std::size_t i = 0;
+  for (; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      continue;
+    }
+    piece += bytes[i];
+    if (bytes[i] == '\n' || piece.size() == 2047) {
+      pieces.push_back({piece, i + 1});
+      piece.clear();
     }
   }
-  return false;
+  if (!piece.empty()) {
+    pieces.push_back({piece, i});
+  }
+  return pieces;
 }
 
-bool find_data_type_plainly(LineReader& source, const char* type) {
-  Line line;
-  while (read_line(source, line)) {
-    if (line_begins_with(line, "DATUM", 5) || line_begins_with(line, "ZEIT", 4)) {
-      return false;
+struct PlainSearch {
+  Outcome outcome = Outcome::no_time_step;
+  std::size_t records_at = 0;  // where the piece after the data-type line begins
+  int node_width = default_node_width;
+};
+
+// The time-step and data-type search as the file format states it, on the
+// plain pieces: from the eighth piece on, DATUM or ZEIT and then the label
+// (compared as text, count 10, or as a number); then, up to the next header,
+// the first piece that begins with the type (count 4).
+PlainSearch search_plainly(const std::string& bytes, const char* type, const char* timestep) {
+  const std::vector<PlainPiece> pieces = plain_pieces(bytes);
+  const auto starts = [&](std::size_t i, const char* text, std::size_t count) {
+    return std::strncmp(pieces[i].text.c_str(), text, count) == 0;
+  };
+  double number = 0;
+  const bool is_number =
+      read_real(timestep, timestep + std::strlen(timestep), number, ExponentLetters::e_and_d);
+  std::size_t i = 7;
+  for (;; ++i) {
+    if (i + 1 >= pieces.size()) {
+      return {};  // no header with a label after it
     }
-    if (line_begins_with(line, type, 4)) {
-      return true;
+    if (starts(i, "DATUM", 5) && starts(i + 1, timestep, 10)) {
+      break;
+    }
+    if (starts(i, "ZEIT", 4)) {
+      const char* const label = pieces[i + 1].text.c_str();
+      double time = 0;
+      if (is_number && read_real(label, label + std::strlen(label), time) && time == number) {
+        break;
+      }
+    }
+    if (starts(i, "DATUM", 5) || starts(i, "ZEIT", 4)) {
+      ++i;  // a label is never a header
     }
   }
-  return false;
+  for (i += 2; i < pieces.size() && !starts(i, "DATUM", 5) && !starts(i, "ZEIT", 4); ++i) {
+    if (starts(i, type, 4)) {
+      // The seventh piece gives the node width: NUM and an integer, or 6.
+      const char* const seventh = pieces[6].text.c_str();
+      const int width = starts(6, "NUM", 3)
+                            ? read_int_saturating(seventh + 3, seventh + std::strlen(seventh))
+                            : default_node_width;
+      return {Outcome::converted, pieces[i].next, width};
+    }
+  }
+  return {Outcome::no_data_type, 0, default_node_width};
 }
 
 // The plain record loop: every line read and cut the exact way, every value
@@ -142,9 +187,14 @@ std::FILE* open_bytes(const std::string& bytes) {
   return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
 }
 
+// Converts the source; plainly: with the plain search, and then the plain
+// record loop from where it found the type.
 Result convert(const std::string& source_bytes, const char* type, const char* timestep,
                int output_width, std::size_t block_size, bool plainly) {
-  std::FILE* source = open_bytes(source_bytes);
+  const PlainSearch plain = plainly ? search_plainly(source_bytes, type, timestep) : PlainSearch{};
+  const std::string plain_records =
+      plain.outcome == Outcome::converted ? source_bytes.substr(plain.records_at) : std::string();
+  std::FILE* source = open_bytes(plainly ? plain_records : source_bytes);
   char* target_text = nullptr;
   std::size_t target_size = 0;
   std::FILE* target = open_memstream(&target_text, &target_size);
@@ -156,20 +206,18 @@ Result convert(const std::string& source_bytes, const char* type, const char* ti
 
   Result result;
   write_net_header(out, type);
-  const int node_width = read_node_width(reader);
   const RecordFormat format = make_record_format(output_width);
-  // No number in the time step: NaN, which equals no label.
-  double number = std::numeric_limits<double>::quiet_NaN();
-  read_real(timestep, timestep + std::strlen(timestep), number, ExponentLetters::e_and_d);
-  const bool time_step_found =
-      plainly ? find_time_step_plainly(reader, timestep, number) : find_time_step(reader, timestep);
-  if (!time_step_found) {
-    result.outcome = Outcome::no_time_step;
-  } else if (!(plainly ? find_data_type_plainly(reader, type) : find_data_type(reader, type))) {
-    result.outcome = Outcome::no_data_type;
+  if (plainly) {
+    result.outcome = plain.outcome;
+    if (plain.outcome == Outcome::converted) {
+      read_records_plainly(reader, plain.node_width, out, format);
+    }
   } else {
-    if (plainly) {
-      read_records_plainly(reader, node_width, out, format);
+    const int node_width = read_node_width(reader);
+    if (!find_time_step(reader, timestep)) {
+      result.outcome = Outcome::no_time_step;
+    } else if (!find_data_type(reader, type)) {
+      result.outcome = Outcome::no_data_type;
     } else {
       read_records(reader, node_width, [&](const Record& record) {
         if (record.rounded_known) {
@@ -328,7 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(first.outcome == again.outcome && first.target == again.target,
           "the same input gives the same result");
   require(first.outcome == plain.outcome && first.target == plain.target,
-          "the fast search agrees with the plain one");
+          "the search and the record lines agree with the plain ones");
   check_target(first, type_word, make_record_format(output_width));
   check_listing(source);
   return 0;

@@ -8,9 +8,14 @@ set(E2E_SAMPLE "${PROJECT_SOURCE_DIR}/samples/sample.tra")
 set(E2E_USAGE "${CMAKE_CURRENT_BINARY_DIR}/e2e/usage.txt")
 configure_file("${E2E_DIR}/usage.txt.in" "${E2E_USAGE}" @ONLY NEWLINE_STYLE UNIX)
 
-# rivlok_e2e(NAME [USAGE] [SOURCE file] [ARGS words...] [STDIN none|enter]
-#            STATUS n [STDOUT text] [TARGET name] EXPECT absent|skip|source|file
+# rivlok_e2e(NAME [USAGE] [SOURCE file | SOURCE_TEXT text | LONG_LINE bytes]
+#            [ARGS words...] [STDIN none|enter] STATUS n [STDOUT text]
+#            [TARGET name] EXPECT absent|skip|source|file | EXPECT_TEXT text
 #            [PRESET text] [LINK symbolic|hard])
+# SOURCE_TEXT is written to in.tra; LONG_LINE makes long.tra, one line of that
+# many digits without a line end; EXPECT_TEXT is the target's whole text. In
+# texts, %n, %r and %z stand for a line feed, a carriage return and Ctrl-Z,
+# and <empty> alone for an empty text.
 function(rivlok_e2e name)
   cmake_parse_arguments(PARSE_ARGV 1 E "USAGE"
                         "SOURCE;SOURCE_TEXT;LONG_LINE;STDIN;STATUS;STDOUT;TARGET;EXPECT;EXPECT_TEXT;PRESET;LINK"
