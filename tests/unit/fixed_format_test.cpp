@@ -109,6 +109,10 @@ TEST(FixedFormat, Examples) {
   // 17 significant digits, then zeros in every further place.
   EXPECT_EQ(fixed(std::numeric_limits<double>::max()),
             "17976931348623157" + std::string(292, '0') + ".000000");
+  // 1e98 is 9.99999999999999997...e97: 17 nines and a 7 round up to one
+  // more digit. (No double from 4.9e-7 to 2^60 comes that close below a
+  // power of ten.)
+  EXPECT_EQ(fixed(1e98), "1" + std::string(98, '0') + ".000000");
 }
 
 // Every double, of every magnitude, against the independent reference:

@@ -149,6 +149,28 @@ TEST(NetWriter, EightDigitChars) {
     store_chars(chars.data(), eight_digit_chars(n));
     ASSERT_EQ(std::string(chars.data(), chars.size()), expected.data()) << n;
   }
+// Bytes beyond the buffer's room go out in several writes; after a failed
+// write everything is dropped and every flush reports the failure.
+TEST(NetWriter, OutputBufferFlushesAndDropsAfterAFailure) {
+  {
+    OutputCapture capture(2048);
+    const std::string bytes(5000, 'b');
+    put_bytes(capture.out(), bytes.data(), bytes.size());
+    put_repeated(capture.out(), ' ', 3000);
+    EXPECT_EQ(capture.bytes(), bytes + std::string(3000, ' '));
+  }
+  std::FILE* read_only = std::fopen("/dev/null", "rb");
+  ASSERT_NE(read_only, nullptr);
+  std::vector<char> block(2 * max_direct_write);
+  OutputBuffer out = make_output_buffer(read_only, block);
+  put_repeated(out, 'x', 3000);  // fills the buffer: the write fails
+  EXPECT_TRUE(out.failed);
+  const std::size_t held = out.size;
+  put_bytes(out, "more", 4);
+  put_repeated(out, 'y', 10);
+  EXPECT_EQ(out.size, held);
+  EXPECT_FALSE(flush_output(out));
+  static_cast<void>(std::fclose(read_only));
 }
 
 TEST(NetWriter, HeaderIsTheTypeAsTyped) {
