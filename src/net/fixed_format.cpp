@@ -66,8 +66,10 @@ Rounded17 round_at_18th_digit(std::uint64_t q, int exponent10) {
 // R * 10^6 are less than 1.03e-3 apart: rounding p to the nearest integer
 // gives what step 2 gives unless p's fraction is within that of one half.
 // The method declines when the fraction is within 0.01 of one half. (Step 2
-// and p can in fact disagree only when p's fraction is exactly one half; the
-// wide margin also covers a compiler that keeps p in extended precision.)
+// and p can in fact disagree only when p's fraction is exactly one half, and
+// that holds up to |value| < 2^52 / 10^6; the wide margin and the low limit
+// rest on the plain bound above, which also covers a compiler that keeps p
+// in extended precision. Values of 10^7 and more are rare.)
 bool millionths_by_double_product(double magnitude, std::uint64_t& millionths) {
   if (!(magnitude < 1e7)) {
     return false;  // also not-a-number

@@ -145,6 +145,8 @@ TEST(AsciiNumber, Reals) {
       {"2.4703282292062327e-324", 0.0},
       {"2.4703282292062328e-324", std::numeric_limits<double>::denorm_min()},
       {"0." + std::string(400, '0') + "1e400", 0.1},
+      // beyond the range although the exponent alone is not: 10^-1501 * 10^1900
+      {"0." + std::string(1500, '0') + "1e1900", inf},
       {std::string(400, '9'), inf},
       // 20 digits: past what a 64-bit integer holds (2^64 would wrap to 0)
       {"18446744073709551616", 18446744073709551616.0},
