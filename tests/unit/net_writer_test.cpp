@@ -149,6 +149,8 @@ TEST(NetWriter, EightDigitChars) {
     store_chars(chars.data(), eight_digit_chars(n));
     ASSERT_EQ(std::string(chars.data(), chars.size()), expected.data()) << n;
   }
+}
+
 // Bytes beyond the buffer's room go out in several writes; after a failed
 // write everything is dropped and every flush reports the failure.
 TEST(NetWriter, OutputBufferFlushesAndDropsAfterAFailure) {
@@ -159,7 +161,11 @@ TEST(NetWriter, OutputBufferFlushesAndDropsAfterAFailure) {
     put_repeated(capture.out(), ' ', 3000);
     EXPECT_EQ(capture.bytes(), bytes + std::string(3000, ' '));
   }
-  std::FILE* read_only = std::fopen("/dev/null", "rb");
+  const char* const name = "output_buffer_test_read_only.tmp";
+  std::FILE* made = std::fopen(name, "wb");
+  ASSERT_NE(made, nullptr);
+  static_cast<void>(std::fclose(made));
+  std::FILE* read_only = std::fopen(name, "rb");  // every write to it fails
   ASSERT_NE(read_only, nullptr);
   std::vector<char> block(2 * max_direct_write);
   OutputBuffer out = make_output_buffer(read_only, block);
@@ -171,6 +177,7 @@ TEST(NetWriter, OutputBufferFlushesAndDropsAfterAFailure) {
   EXPECT_EQ(out.size, held);
   EXPECT_FALSE(flush_output(out));
   static_cast<void>(std::fclose(read_only));
+  static_cast<void>(std::remove(name));
 }
 
 TEST(NetWriter, HeaderIsTheTypeAsTyped) {
