@@ -182,8 +182,8 @@ std::string random_file(std::mt19937_64& rng) {
         for (std::size_t r = 0; r < records; ++r) {
           std::string node = std::to_string(static_cast<long>(pick(2000)) - 100);
           std::string value = std::to_string(static_cast<double>(pick(200000)) / 1000.0 - 50.0);
-          node.insert(0, static_cast<std::size_t>(width) - std::min<std::size_t>(node.size(), width),
-                      ' ');
+          node.insert(
+              0, static_cast<std::size_t>(width) - std::min<std::size_t>(node.size(), width), ' ');
           value = value.substr(0, 10);
           value.insert(0, 10 - value.size(), ' ');
           text.append(node).append(value);
