@@ -54,7 +54,8 @@ std::wstring system_path(const char* utf8) {
   full.resize(size);
   // Folders have 12 characters less (room for an 8.3 name).
   constexpr std::size_t classic_limit = MAX_PATH - 12;
-  if (full.size() < classic_limit || full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) {
+  if ((wide.size() < classic_limit && full.size() < classic_limit) ||
+      full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) {
     return wide;
   }
   if (full.starts_with(L"\\\\")) {

@@ -16,11 +16,11 @@ std::wstring widen(std::string_view utf8);
 // UTF-8 from UTF-16 (an unpaired surrogate becomes U+FFFD).
 std::string narrow(std::wstring_view wide);
 
-// The name to hand to CreateFileW for a UTF-8 path. A path whose absolute
-// form is too long for the classic limit of 260 characters is given in its
-// extended form: "\\?\" and the absolute path (made from a relative one
-// against the current folder), "\\?\UNC\server\share\..." for a network
-// path. Other paths stay as they are.
+// The name to hand to CreateFileW for a UTF-8 path. A path that, as given or
+// in its absolute form, is too long for the classic limit of 260 characters
+// is given in its extended form: "\\?\" and the absolute path (made from a
+// relative one against the current folder), "\\?\UNC\server\share\..." for
+// a network path. Other paths stay as they are.
 std::wstring system_path(const char* utf8);
 
 }  // namespace rivlok

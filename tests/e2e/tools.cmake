@@ -4,12 +4,8 @@
 # with what rivlok itself writes for the same step. See run_tool.cmake.
 
 set(TOOLS_DATA "${E2E_DATA}/tools.tra")
-# The system's words for a missing file (Wine's, where the tests run under it).
-if(WIN32)
-  set(no_such_file "File not found")
-else()
-  set(no_such_file "No such file or directory")
-endif()
+# The words for a missing file (the same on every system).
+set(no_such_file "No such file or directory")
 
 # tool_e2e(NAME PROGRAM info|split [SOURCE file] [SOURCE_TEXT text] [ARGS words...] STATUS n
 #          [STDOUT text | STDOUT_FILE file] [STDERR text] [PRESET entries] [FILES names...]

@@ -15,6 +15,7 @@
 
 #include "system/console.h"
 #include "system/process.h"
+#include "system/wide_text.h"
 
 namespace rivlok {
 namespace {
@@ -174,3 +175,32 @@ TEST(Console, RedirectedTextKeepsItsBytes) {
 
 }  // namespace
 }  // namespace rivlok
+
+#if defined(_WIN32)
+namespace rivlok {
+namespace {
+
+// The names handed to CreateFileW: as given while short, the extended form
+// once the absolute path reaches the classic limit.
+TEST(SystemPath, ExtendedFormOnlyForLongPaths) {
+  EXPECT_EQ(system_path("short.tra"), L"short.tra");
+  EXPECT_EQ(system_path("NUL"), L"NUL");
+  EXPECT_EQ(system_path("\\\\?\\C:\\kept\\as\\it\\is"), L"\\\\?\\C:\\kept\\as\\it\\is");
+  const std::string folder(300, 'a');
+  const std::wstring wide_folder(300, L'a');
+  EXPECT_EQ(system_path(("C:/x/" + folder + "/../y.tra").c_str()), L"\\\\?\\C:\\x\\y.tra");
+  EXPECT_EQ(system_path(("C:\\x\\" + folder + "\\y.tra").c_str()),
+            L"\\\\?\\C:\\x\\" + wide_folder + L"\\y.tra");
+  EXPECT_EQ(system_path(("\\\\server\\share\\" + folder + "\\y.tra").c_str()),
+            L"\\\\?\\UNC\\server\\share\\" + wide_folder + L"\\y.tra");
+  const std::wstring relative = system_path((folder + "/y.tra").c_str());
+  EXPECT_TRUE(relative.starts_with(L"\\\\?\\")) << narrow(relative);
+  EXPECT_TRUE(relative.ends_with(L"\\" + wide_folder + L"\\y.tra")) << narrow(relative);
+  EXPECT_EQ(widen("\xC3\xA4\xF0\x9F\x98\x80"), L"\u00E4\U0001F600");
+  EXPECT_EQ(narrow(L"\u00E4\U0001F600"), "\xC3\xA4\xF0\x9F\x98\x80");
+  EXPECT_EQ(widen("\xC3"), L"");  // not UTF-8
+}
+
+}  // namespace
+}  // namespace rivlok
+#endif
