@@ -231,13 +231,14 @@ TEST(LineReader, SkipStopsWhereReadingPieceByPieceWould) {
 // The same at the bounds of the skipping's checks, which random files seldom
 // meet: a start byte that begins a piece only because its line is cut at
 // 2047 characters, with the line end 2049 or 2052 bytes after the previous
-// one; in the third, those two line ends lie at the ends of the 1 KiB chunks
-// in which the check looks for line ends.
+// one; in the third, those two line ends lie at the edges of the 1 KiB chunks
+// in which the check looks for line ends, so that chunks one byte longer
+// would each hold one and pass over the line.
 TEST(LineReader, SkipAtTheBoundsOfItsChecks) {
   const std::vector<std::string> inputs = {
       "x\n" + xs(2047) + "ZEIT\n" + "y\n",
       "x\n" + xs(2047) + "Z\n" + "y\n",
-      "x\n" + xs(1022) + "\n" + xs(2047) + "Z\n" + "y\n",
+      "x\n" + xs(1023) + "\n" + xs(2047) + "Z\n" + "y\n",
   };
   for (const std::string& input : inputs) {
     for (const std::size_t capacity : {min_reader_capacity, std::size_t{64} * 1024}) {
