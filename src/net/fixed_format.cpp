@@ -236,17 +236,18 @@ Rounded17 round17_of_whole_number(double magnitude) {
   for (int left = binary.e; left > 0; left -= 31) {
     multiply(n, std::uint32_t{1} << static_cast<unsigned>(left < 31 ? left : 31));
   }
-  // 309 digits at most (2^1024 has 309), nine at a time from the last.
+  // 309 digits at most (2^1024 has 309), nine at a time from the last; n is
+  // not zero, so there is a first digit that is not 0.
   std::array<char, std::size_t{9} * 35> text{};
   std::size_t start = text.size();
-  while (n.size > 0) {
+  do {
     std::uint32_t chunk = divide_by_billion(n);
     assert(start >= 9);
     for (int i = 0; i < 9; ++i) {
       text[--start] = static_cast<char>('0' + chunk % 10);
       chunk /= 10;
     }
-  }
+  } while (n.size > 0);
   while (text[start] == '0') {
     ++start;
   }
