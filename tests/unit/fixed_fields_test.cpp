@@ -212,7 +212,9 @@ TEST(FixedFields, ValueFieldShapes) {
 // Random fields of the characters that matter, against the exact path.
 TEST(FixedFields, ValueFieldRandom) {
   std::mt19937_64 random(12);
-  const std::string alphabet = "0123456789012345678901234567890123456789  ..--+Ee\t\r\n\0x";
+  // The NUL belongs to the alphabet: taken with the array's size.
+  static constexpr char letters[] = "0123456789012345678901234567890123456789  ..--+Ee\t\r\n\0x";
+  const std::string alphabet(letters, sizeof letters - 1);
   for (int i = 0; i < 400'000; ++i) {
     std::string field(quick_value_field, ' ');
     // Start with a few blanks and fill the rest from the alphabet.
@@ -299,7 +301,9 @@ TEST(FixedFields, IntegerFieldTable) {
 // Random node fields of every width against read_integer.
 TEST(FixedFields, IntegerFieldRandom) {
   std::mt19937_64 random(13);
-  const std::string alphabet = "0123456789012345678901234567890123456789    -+\t\n\0x";
+  // The NUL belongs to the alphabet: taken with the array's size.
+  static constexpr char letters[] = "0123456789012345678901234567890123456789    -+\t\n\0x";
+  const std::string alphabet(letters, sizeof letters - 1);
   for (int i = 0; i < 300'000; ++i) {
     const std::size_t width = 1 + random() % max_quick_integer_field;
     std::string field(8, ' ');
