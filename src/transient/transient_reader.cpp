@@ -19,7 +19,7 @@ int node_width_of(Line line) {
   return read_int_saturating(line.data + 3, line.data + content_size(line));
 }
 
-bool is_time_step_header(Line line) {
+bool is_time_step_header(const Line& line) {
   return line_begins_with(line, "DATUM", 5) || line_begins_with(line, "ZEIT", 4);
 }
 
