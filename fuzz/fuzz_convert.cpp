@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -166,7 +167,8 @@ void check_quick_fields(const std::string& bytes) {
     if (QuickValue quick; read_value_field_quickly(field, quick)) {
       double exact = 0;
       require(read_real(field, field + quick_value_field, exact), "accepted value field is a real");
-      require(std::memcmp(&exact, &quick.value, sizeof exact) == 0, "quick value is exact");
+      require(std::bit_cast<std::uint64_t>(exact) == std::bit_cast<std::uint64_t>(quick.value),
+              "quick value is exact");
       Millionths rounded;
       require(to_millionths(exact, rounded) && rounded == quick.rounded, "quick rounding is exact");
     }

@@ -153,12 +153,23 @@ struct LanePair {
   std::uint64_t high;
 };
 
+constexpr LanePair lanes_below_of(std::size_t count) {
+  LanePair lanes{0, 0};
+  for (std::size_t lane = 0; lane != count; ++lane) {
+    const std::uint64_t whole_lane = std::uint64_t{0xFF} << (8 * (lane % 8));
+    if (lane / 8 == 0) {
+      lanes.low |= whole_lane;
+    } else {
+      lanes.high |= whole_lane;
+    }
+  }
+  return lanes;
+}
+
 constexpr std::array<LanePair, 17> lanes_below = [] {
   std::array<LanePair, 17> table{};
-  for (std::size_t n = 0; n < table.size(); ++n) {
-    for (std::size_t lane = 0; lane < n; ++lane) {
-      (lane < 8 ? table[n].low : table[n].high) |= std::uint64_t{0xFF} << (8 * (lane % 8));
-    }
+  for (std::size_t count = 0; count != table.size(); ++count) {
+    table[count] = lanes_below_of(count);
   }
   return table;
 }();
