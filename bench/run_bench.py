@@ -85,7 +85,9 @@ cases += [
                  os.path.join(split_folder, "pote_{n}.net")],
      "target": split_folder,
      "yardsticks": {"rivlok last": [rivlok, big, "DRUK", "381", out_rivlok],
-                    "floor read": [floor, big, os.path.join(data, "out-floor"), "0"]}},
+                    # no target at all: emptying the floor's last target
+                    # would count freeing its pages as reading time
+                    "floor read": [floor, big]}},
 ]
 if len(sys.argv) > 3:  # only the cases whose names hold this text
     cases = [case for case in cases if sys.argv[3] in case["name"]]
