@@ -12,6 +12,7 @@
 
 #include "info/listing.h"
 #include "info/listing_output.h"
+#include "system/command_line.h"
 #include "system/console.h"
 #include "system/files.h"
 #include "system/process.h"
@@ -31,6 +32,8 @@ constexpr const char* help_text =
     "  --json     one JSON document instead of text (fields: man rivlok-info)\n"
     "  --help     this text\n"
     "  --version  the version\n";
+
+constexpr ProgramText program{"rivlok-info", help_text, "rivlok-info " RIVLOK_VERSION "\n"};
 
 // Fixed working storage, whatever the size of the source.
 std::array<char, std::size_t{128} * 1024> source_block;
@@ -57,41 +60,31 @@ void show_progress(void* context) {
   progress.shown = true;
 }
 
-int wrong_command_line(const std::string& what) {
-  say("rivlok-info: " + what + " (see rivlok-info --help)\n");
-  return 2;
-}
-
 int run(int argc, char** argv) {
   const char* source_path = nullptr;
   bool json = false;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const char* const word = argv[i];
-    if (!options_done && word[0] == '-' && word[1] != '\0') {
-      if (std::strcmp(word, "--help") == 0) {
-        write_text(stdout, help_text);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-      }
-      if (std::strcmp(word, "--version") == 0) {
-        write_text(stdout, "rivlok-info " RIVLOK_VERSION "\n");
-        return std::fflush(stdout) == 0 ? 0 : 1;
+    if (is_option(word, options_done)) {
+      if (const int status = answer_help_or_version(word, program); status >= 0) {
+        return status;
       }
       if (std::strcmp(word, "--json") == 0) {
         json = true;
       } else if (std::strcmp(word, "--") == 0) {
         options_done = true;
       } else {
-        return wrong_command_line(std::string("unknown option '") + word + "'");
+        return wrong_command_line(program, std::string("unknown option '") + word + "'");
       }
     } else if (source_path == nullptr) {
       source_path = word;
     } else {
-      return wrong_command_line(std::string("one source only, not also '") + word + "'");
+      return wrong_command_line(program, std::string("one source only, not also '") + word + "'");
     }
   }
   if (source_path == nullptr) {
-    return wrong_command_line("no source named");
+    return wrong_command_line(program, "no source named");
   }
 
   std::FILE* const source = open_source(source_path);

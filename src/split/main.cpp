@@ -12,6 +12,7 @@
 
 #include "split/file_names.h"
 #include "split/split_steps.h"
+#include "system/command_line.h"
 #include "system/console.h"
 #include "system/files.h"
 #include "system/process.h"
@@ -34,15 +35,12 @@ constexpr const char* help_text =
     "  --help       this text\n"
     "  --version    the version\n";
 
+constexpr ProgramText program{"rivlok-split", help_text, "rivlok-split " RIVLOK_VERSION "\n"};
+
 // Fixed working storage, whatever the size of the source.
 SplitStore store;
 
 void say(const std::string& text) { write_text(stderr, text); }
-
-int wrong_command_line(const std::string& what) {
-  say("rivlok-split: " + what + " (see rivlok-split --help)\n");
-  return 2;
-}
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
@@ -53,14 +51,9 @@ int read_options(int argc, char** argv, SplitOptions& options) {
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const char* const word = argv[i];
-    if (!options_done && word[0] == '-' && word[1] != '\0') {
-      if (std::strcmp(word, "--help") == 0) {
-        write_text(stdout, help_text);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-      }
-      if (std::strcmp(word, "--version") == 0) {
-        write_text(stdout, "rivlok-split " RIVLOK_VERSION "\n");
-        return std::fflush(stdout) == 0 ? 0 : 1;
+    if (is_option(word, options_done)) {
+      if (const int status = answer_help_or_version(word, program); status >= 0) {
+        return status;
       }
       if (std::strcmp(word, "--force") == 0) {
         options.force = true;
@@ -69,22 +62,22 @@ int read_options(int argc, char** argv, SplitOptions& options) {
       } else if (std::strcmp(word, "--steps") == 0) {
         if (i + 1 == argc || !read_step_selection(argv[i + 1], options.steps)) {
           return wrong_command_line(
-              "--steps needs a list of step numbers and ranges such as 1,5,10-20");
+              program, "--steps needs a list of step numbers and ranges such as 1,5,10-20");
         }
         ++i;
       } else if (std::strcmp(word, "--") == 0) {
         options_done = true;
       } else {
-        return wrong_command_line(std::string("unknown option '") + word + "'");
+        return wrong_command_line(program, std::string("unknown option '") + word + "'");
       }
     } else if (count == words.size()) {
-      return wrong_command_line(std::string("too many arguments: '") + word + "'");
+      return wrong_command_line(program, std::string("too many arguments: '") + word + "'");
     } else {
       words[count++] = word;
     }
   }
   if (count < 3) {
-    return wrong_command_line("source, type and pattern are needed");
+    return wrong_command_line(program, "source, type and pattern are needed");
   }
   options.source = words[0];
   options.type = words[1];
@@ -93,8 +86,8 @@ int read_options(int argc, char** argv, SplitOptions& options) {
   const NamePattern pattern = read_name_pattern(options.pattern);
   if (!pattern.has_number && !pattern.has_label) {
     return wrong_command_line(
-        std::string("the pattern '") + options.pattern +
-        "' holds neither {n} nor {label}: every step would get the same name");
+        program, std::string("the pattern '") + options.pattern +
+                     "' holds neither {n} nor {label}: every step would get the same name");
   }
   return -1;
 }
