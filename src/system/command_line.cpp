@@ -24,10 +24,9 @@ int answer_help_or_version(const char* word, const ProgramText& program) {
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
-int wrong_command_line(const ProgramText& program, const std::string& what) {
+void tell_wrong_command_line(const ProgramText& program, const std::string& what) {
   write_text(stderr,
              std::string(program.name) + ": " + what + " (see " + program.name + " --help)\n");
-  return 2;
 }
 
 }  // namespace rivlok

@@ -23,7 +23,14 @@ bool is_option(const char* word, bool options_done);
 // returns -1 and writes nothing.
 int answer_help_or_version(const char* word, const ProgramText& program);
 
-// "<name>: <what> (see <name> --help)" on standard error; returns 2.
-int wrong_command_line(const ProgramText& program, const std::string& what);
+// "<name>: <what> (see <name> --help)" on standard error.
+void tell_wrong_command_line(const ProgramText& program, const std::string& what);
+
+// The same, returning the status to end with (here in the open, so that the
+// callers' checks can see the run ends).
+inline int wrong_command_line(const ProgramText& program, const std::string& what) {
+  tell_wrong_command_line(program, what);
+  return 2;
+}
 
 }  // namespace rivlok
