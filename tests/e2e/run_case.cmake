@@ -14,9 +14,7 @@
 #   STATUS    the expected exit status
 #   STDOUT    the expected standard output
 #   EXPECT_TEXT  the expected target, instead of EXPECT (optional)
-# In STDOUT, SOURCE_TEXT, EXPECT_TEXT and ARGS, %n stands for a line feed,
-# %r for a carriage return and %z for a Ctrl-Z byte; <empty> alone for an
-# empty text.
+# STDOUT, SOURCE_TEXT, EXPECT_TEXT and ARGS take the escapes of compare.cmake.
 #   USAGE     a file holding the usage text, expected after STDOUT (optional)
 #   TARGET    the target's name in WORK
 #   EXPECT    absent (no target may exist), skip, source (the target must hold
@@ -25,38 +23,7 @@
 #   PRESET    text the target holds before the run (optional)
 #   LINK      symbolic or hard: TARGET is made a link to SOURCE first
 
-function(fail what expected actual)
-  message(FATAL_ERROR "${what} differs\n--- expected\n${expected}\n--- actual\n${actual}")
-endfunction()
-
-# The bytes of a file as readable text, for messages.
-function(show file out)
-  file(READ "${file}" hex HEX)
-  string(REGEX REPLACE "(..)" "\\1 " hex "${hex}")
-  file(READ "${file}" text LIMIT 2000)
-  set(${out} "${text}\n[hex: ${hex}]" PARENT_SCOPE)
-endfunction()
-
-function(compare_files what expected_file actual_file)
-  file(READ "${expected_file}" expected HEX)
-  file(READ "${actual_file}" actual HEX)
-  if(NOT expected STREQUAL actual)
-    show("${expected_file}" e)
-    show("${actual_file}" a)
-    fail("${what}" "${e}" "${a}")
-  endif()
-endfunction()
-
-function(decode text out)
-  if(text STREQUAL "<empty>")
-    set(text "")
-  endif()
-  string(ASCII 26 ctrl_z)
-  string(REPLACE "%n" "\n" text "${text}")
-  string(REPLACE "%r" "\r" text "${text}")
-  string(REPLACE "%z" "${ctrl_z}" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/compare.cmake")
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")

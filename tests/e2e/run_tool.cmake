@@ -19,47 +19,9 @@
 #             file must hold exactly what rivlok writes for these arguments
 #             on the source
 #   CONTENT   name|text entries separated by ^^: file name must hold text
-# In texts, %n stands for a line feed, %r for a carriage return, %z for a
-# Ctrl-Z byte, %b for a backslash and %s for a semicolon; <empty> alone for
-# an empty text.
+# Texts take the escapes of compare.cmake.
 
-function(fail what expected actual)
-  message(FATAL_ERROR "${what} differs\n--- expected\n${expected}\n--- actual\n${actual}")
-endfunction()
-
-function(show file out)
-  file(READ "${file}" hex HEX)
-  string(REGEX REPLACE "(..)" "\\1 " hex "${hex}")
-  file(READ "${file}" text LIMIT 3000)
-  set(${out} "${text}\n[hex: ${hex}]" PARENT_SCOPE)
-endfunction()
-
-function(compare_files what expected_file actual_file)
-  if(NOT EXISTS "${actual_file}")
-    message(FATAL_ERROR "${what}: ${actual_file} does not exist")
-  endif()
-  file(READ "${expected_file}" expected HEX)
-  file(READ "${actual_file}" actual HEX)
-  if(NOT expected STREQUAL actual)
-    show("${expected_file}" e)
-    show("${actual_file}" a)
-    fail("${what}" "${e}" "${a}")
-  endif()
-endfunction()
-
-function(decode text out)
-  if(text STREQUAL "<empty>")
-    set(text "")
-  endif()
-  string(ASCII 26 ctrl_z)
-  string(REPLACE "%n" "\n" text "${text}")
-  string(REPLACE "%r" "\r" text "${text}")
-  string(REPLACE "%z" "${ctrl_z}" text "${text}")
-  string(REPLACE "%b" "\\" text "${text}")
-  string(ASCII 59 semicolon)
-  string(REPLACE "%s" "${semicolon}" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/compare.cmake")
 
 # Splits "a^^b" into the list variable out.
 function(entries text out)
