@@ -158,6 +158,18 @@ void read_records_plainly(LineReader& source, int node_width, OutputBuffer& out,
   }
 }
 
+// The text of a node number from 0 to 99,999,999 right-aligned in 8 lanes
+// with blanks before it, lane 0 in the lowest byte.
+std::uint64_t node_text_lanes(std::int64_t node) {
+  std::array<char, 16> text{};
+  static_cast<void>(std::snprintf(text.data(), text.size(), "%8lld", static_cast<long long>(node)));
+  std::uint64_t lanes = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    lanes |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  }
+  return lanes;
+}
+
 // The quick field readers on fuzzer-made fields: where they accept one, the
 // exact readers give the same number (and the formatter the same rounding).
 void check_quick_fields(const std::string& bytes) {
@@ -175,8 +187,10 @@ void check_quick_fields(const std::string& bytes) {
     for (std::size_t width = 1; width <= max_quick_integer_field && at + 8 <= last; ++width) {
       std::int64_t quick = 0;
       std::int64_t exact = 0;
-      if (read_integer_field_quickly(field, width, quick)) {
+      std::uint64_t chars = 0;
+      if (read_integer_field_quickly(field, width, quick, chars)) {
         require(read_integer(field, field + width, exact) && exact == quick, "quick node is exact");
+        require(chars == 0 || chars == node_text_lanes(exact), "quick node text is the number's");
       }
     }
   }
@@ -221,13 +235,8 @@ Result convert(const std::string& source_bytes, const char* type, const char* ti
     } else if (!find_data_type(reader, type)) {
       result.outcome = Outcome::no_data_type;
     } else {
-      read_records(reader, node_width, [&](const Record& record) {
-        if (record.rounded_known) {
-          write_net_record(out, format, record.rounded, record.node);
-        } else {
-          write_net_record(out, format, record.value, record.node);
-        }
-      });
+      read_records(reader, node_width,
+                   [&](const Record& record) { write_net_record(out, format, record); });
     }
   }
   require(!reader.failed, "a memory stream reads without error");

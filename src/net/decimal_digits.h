@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>  // SSE2: part of every x86-64 CPU
+#define RIVLOK_SSE2_DIGITS 1
+#endif
+
 namespace rivlok {
 
 inline constexpr std::array<char, 200> digit_pairs = [] {
@@ -77,6 +82,46 @@ inline std::uint64_t eight_digit_chars(std::uint32_t n) {
   const std::uint64_t tens = ((pairs * 103) >> 10U) & 0x000F000F000F000FU;
   const std::uint64_t digits = tens | ((pairs - tens * 10) << 8U);
   return digits + 0x3030303030303030U;
+}
+
+// eight_digit_chars of two numbers.
+struct DigitWords {
+  std::uint64_t first;
+  std::uint64_t second;
+};
+
+inline DigitWords two_eight_digit_chars_portably(std::uint32_t first, std::uint32_t second) {
+  return {eight_digit_chars(first), eight_digit_chars(second)};
+}
+
+// The same, both numbers at once with SSE2 where the CPU has it: the steps of
+// eight_digit_chars in the lanes of one register, each number in one half.
+// The divisions are multiplications that are exact in their range:
+// v * 109951163 >> 40 is v / 10000 for v < 494,390,000; v * 5243 >> 19 is
+// v / 100 for v < 43699; v * 6554 >> 16 is v / 10 for v < 16389.
+inline DigitWords two_eight_digit_chars(std::uint32_t first, std::uint32_t second) {
+  assert(first < 100'000'000U && second < 100'000'000U);
+#if defined(RIVLOK_SSE2_DIGITS)
+  const __m128i numbers = _mm_set_epi64x(second, first);
+  const __m128i high_halves =
+      _mm_srli_epi64(_mm_mul_epu32(numbers, _mm_set1_epi64x(109'951'163)), 40);
+  const __m128i low_halves =
+      _mm_sub_epi64(numbers, _mm_mul_epu32(high_halves, _mm_set1_epi64x(10'000)));
+  // 16-bit lanes: high half, 0, low half, 0 of each number.
+  const __m128i halves = _mm_or_si128(high_halves, _mm_slli_epi64(low_halves, 32));
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(halves, _mm_set1_epi16(5243)), 3);
+  const __m128i rests = _mm_sub_epi16(halves, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+  // 16-bit lanes: the four pairs of digits of each number, the first lowest.
+  const __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(rests, 16));
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  const __m128i chars =
+      _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
+  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(chars)),
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chars, chars)))};
+#else
+  return two_eight_digit_chars_portably(first, second);
+#endif
 }
 
 // Stores the eight bytes of word at out, the lowest byte first, on every CPU.

@@ -1,7 +1,5 @@
 #include "net/net_writer.h"
 
-#include <algorithm>
-#include <cassert>
 #include <cstring>
 
 #include "net/decimal_digits.h"
@@ -11,7 +9,6 @@ namespace rivlok {
 namespace {
 
 constexpr std::size_t value_width = 14;
-constexpr std::uint64_t one_million = 1'000'000;
 
 // The most blanks a record line pads its node number with inside the room
 // that reserve_output gives; more go through put_repeated. The room holds the
@@ -71,57 +68,6 @@ void finish_record(OutputBuffer& target, const RecordFormat& format, char* p, st
   target.size = static_cast<std::size_t>(p - target.data);
 }
 
-// The common record line in whole words: a value of at most seven whole
-// digits (six when negative), which fills its 14 columns exactly, and a node
-// number from 0 to 99,999,999 right-aligned in a column of at most 8.
-// Returns false, writing nothing, for every other line.
-bool write_common_record(OutputBuffer& target, const RecordFormat& format, Millionths value,
-                         std::int64_t node) {
-  const std::uint64_t whole = value.magnitude / one_million;
-  constexpr std::uint64_t widest_node = 99'999'999;
-  if (whole >= (value.negative ? 1'000'000U : 10'000'000U) || format.left_aligned ||
-      format.node_width > 8 ||
-      static_cast<std::uint64_t>(node) > widest_node) {  // also every negative node
-    return false;
-  }
-  constexpr std::uint64_t blanks = 0x2020202020202020U;
-  // Lanes 0 to count - 1 of a word of characters.
-  const auto front_lanes = [](std::size_t count) {
-    assert(count < 8);
-    return (std::uint64_t{1} << (8 * count)) - 1;
-  };
-  char* p = reserve_output(target);
-  // Columns 0-6: blanks, the sign, the whole digits (lanes 1-7 of the digit
-  // word, whose lane 0 is always a blank here); column 7 the point.
-  const std::size_t whole_size = decimal_size(whole);
-  const std::uint64_t front_blanks = front_lanes(8 - whole_size);
-  std::uint64_t front = (eight_digit_chars(static_cast<std::uint32_t>(whole)) & ~front_blanks) |
-                        (blanks & front_blanks);
-  if (value.negative) {
-    const auto sign_lane = static_cast<unsigned>(8 * (7 - whole_size));
-    front = (front & ~(std::uint64_t{0xFF} << sign_lane)) | (std::uint64_t{'-'} << sign_lane);
-  }
-  store_chars(p, (front >> 8U) | (std::uint64_t{'.'} << 56U));
-  // Columns 8-13: the decimals (lanes 2-7 of their digit word); 14-15 blanks.
-  const auto decimals = static_cast<std::uint32_t>(value.magnitude % one_million);
-  store_chars(p + 8, (eight_digit_chars(decimals) >> 16U) | (blanks << 48U));
-  p += value_width + 2;
-  // The node column: the last column_size lanes of the node's digit word.
-  const auto magnitude = static_cast<std::uint32_t>(node);
-  const std::size_t node_size = decimal_size(magnitude);
-  const std::size_t column_size = std::max<std::size_t>(format.node_width, node_size);
-  const std::uint64_t node_blanks = front_lanes(8 - node_size);
-  const std::uint64_t node_chars =
-      (eight_digit_chars(magnitude) & ~node_blanks) | (blanks & node_blanks);
-  store_chars(p, node_chars >> (8 * (8 - column_size)));
-  p += column_size;
-  p[0] = ',';
-  p[1] = '\r';
-  p[2] = '\n';
-  target.size = static_cast<std::size_t>(p + 3 - target.data);
-  return true;
-}
-
 }  // namespace
 
 void write_net_header(OutputBuffer& target, const char* type) {
@@ -155,11 +101,19 @@ void write_net_record(OutputBuffer& target, const RecordFormat& format, double v
 
 void write_net_record(OutputBuffer& target, const RecordFormat& format, Millionths value,
                       std::int64_t node) {
-  if (write_common_record(target, format, value, node)) {
+  if (write_common_record(target, format, value, node, 0)) {
     return;
   }
   char* const line = reserve_output(target);
   finish_record(target, format, line + write_millionths(value, value_width, line), node);
+}
+
+void write_other_record(OutputBuffer& target, const RecordFormat& format, const Record& record) {
+  if (record.rounded_known) {
+    write_net_record(target, format, record.rounded, record.node);
+  } else {
+    write_net_record(target, format, record.value, record.node);
+  }
 }
 
 }  // namespace rivlok

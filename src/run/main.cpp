@@ -81,13 +81,8 @@ int run(int argc, char** argv) {
       say_data_type_not_found(type, timestep);
     }
   } else {
-    read_records(reader, node_width, [&](const Record& record) {
-      if (record.rounded_known) {
-        write_net_record(out, format, record.rounded, record.node);
-      } else {
-        write_net_record(out, format, record.value, record.node);
-      }
-    });
+    read_records(reader, node_width,
+                 [&](const Record& record) { write_net_record(out, format, record); });
   }
   if (reader.failed) {
     ok = false;

@@ -121,11 +121,7 @@ int write_step(std::FILE* source, LineReader& reader, const SplitOptions& option
   std::uint64_t records = 0;
   // Each record written as the converter writes it.
   read_records(reader, node_width, [&](const Record& record) {
-    if (record.rounded_known) {
-      write_net_record(out, format, record.rounded, record.node);
-    } else {
-      write_net_record(out, format, record.value, record.node);
-    }
+    write_net_record(out, format, record);
     ++records;
   });
   const bool written = flush_output(out);

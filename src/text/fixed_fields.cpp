@@ -301,7 +301,8 @@ bool decide(const FieldLanes& lanes, const char* field, QuickValue& result) {
 
 }  // namespace
 
-bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value) {
+bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value,
+                                std::uint64_t& chars) {
   assert(width >= 1 && width <= max_quick_integer_field);
   // The field moved to the top lanes (its last column in lane 7), blanks
   // below it.
@@ -316,6 +317,11 @@ bool read_integer_field_quickly(const char* field, std::size_t width, std::int64
     return false;
   }
   value = static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));  // blanks give 0
+  // The first digit's lane; its text is the number's unless it is a leading
+  // zero (a 0 before the last lane).
+  const auto first = static_cast<unsigned>(std::countr_zero(digits)) & ~7U;
+  const bool leading_zero = ((word >> first) & 0xFFU) == '0' && first != 56;
+  chars = leading_zero ? 0 : word;
   return true;
 }
 

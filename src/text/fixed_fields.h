@@ -19,8 +19,11 @@ inline constexpr std::size_t quick_value_field = 10;
 
 // A node field of width columns (1 to 8): accepted when it holds blanks, then
 // one or more digits up to its last column. The 8 bytes at field must be
-// readable; only the first width of them are looked at.
-bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value);
+// readable; only the first width of them are looked at. chars is the
+// number's text as Record::node_chars holds it (text/record.h) when the
+// digits have no leading zero, else 0.
+bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value,
+                                std::uint64_t& chars);
 
 struct QuickValue {
   // The nearest double, as read_real gives it.

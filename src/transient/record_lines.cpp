@@ -39,6 +39,7 @@ std::size_t cut_record_line(Line line, int node_width,
     record.value = 0.0;
     read_real(first, last, record.value);
     record.rounded_known = false;
+    record.node_chars = 0;
     ++count;
   }
   return count;
@@ -75,7 +76,7 @@ bool read_full_record_line(LineReader& source, int node_width,
   for (std::size_t k = 0; k < records_per_line; ++k) {
     const char* const node_field = text + k * stride;  // 8 bytes readable: a value field follows
     Record& record = records[k];
-    if (!read_integer_field_quickly(node_field, width, record.node) ||
+    if (!read_integer_field_quickly(node_field, width, record.node, record.node_chars) ||
         !read_value_field_quickly(node_field + width, value)) {
       return false;
     }

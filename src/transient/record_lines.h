@@ -8,26 +8,14 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 
 #include "text/line_reader.h"
-#include "text/millionths.h"
+#include "text/record.h"
 
 namespace rivlok {
 
 inline constexpr int value_field_width = 10;
 inline constexpr int records_per_line = 5;
-
-struct Record {
-  std::int64_t node = 0;
-  double value = 0.0;
-  // Whether rounded holds the value as the target writes it, known from the
-  // value field's text alone (true for nearly every record of a full line).
-  bool rounded_known = false;
-  Millionths rounded{};
-
-  bool operator==(const Record&) const = default;
-};
 
 // Cuts one record line into its records, stopping at the first node field
 // that holds no integer. Returns how many records were stored in records.

@@ -250,6 +250,23 @@ TEST(FixedFields, ValueFieldSevenDecimalSweep) {
   }
 }
 
+// The node's text as the quick node reader gives it: the field's first width
+// characters right-aligned in 8 lanes with blanks before them, lane 0 in the
+// lowest byte; 0 when the digits begin with a zero that is not the only one.
+std::uint64_t expected_node_chars(const std::string& field, std::size_t width) {
+  const std::string inside = field.substr(0, width);
+  const std::size_t first = inside.find_first_not_of(' ');
+  if (inside[first] == '0' && first + 1 < width) {
+    return 0;
+  }
+  const std::string text = std::string(8 - width, ' ') + inside;
+  std::uint64_t lanes = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    lanes |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  }
+  return lanes;
+}
+
 TEST(FixedFields, IntegerFieldTable) {
   struct Case {
     std::string field;  // the field, then bytes of the next field
@@ -263,6 +280,13 @@ TEST(FixedFields, IntegerFieldTable) {
       {"99999999", 8, true, 99999999},
       {"00000042", 8, true, 42},
       {"       0", 8, true, 0},
+      {"      00", 8, true, 0},
+      {"      01", 8, true, 1},
+      {"      10", 8, true, 10},
+      {"0xxxxxxx", 1, true, 0},
+      {"05xxxxxx", 2, true, 5},
+      {"50xxxxxx", 2, true, 50},
+      {"1       ", 1, true, 1},
       {"        ", 8, false, 0},
       {"     -12", 8, false, 0},
       {"     +12", 8, false, 0},
@@ -287,10 +311,12 @@ TEST(FixedFields, IntegerFieldTable) {
   for (const auto& c : cases) {
     ASSERT_GE(c.field.size(), 8U);
     std::int64_t value = -1;
-    const bool accepted = read_integer_field_quickly(c.field.data(), c.width, value);
+    std::uint64_t chars = 1;
+    const bool accepted = read_integer_field_quickly(c.field.data(), c.width, value, chars);
     EXPECT_EQ(accepted, c.accepted) << '"' << c.field << "\" " << c.width;
     if (accepted) {
       EXPECT_EQ(value, c.value) << '"' << c.field << "\" " << c.width;
+      EXPECT_EQ(chars, expected_node_chars(c.field, c.width)) << '"' << c.field << "\" " << c.width;
       std::int64_t exact = -1;
       ASSERT_TRUE(read_integer(c.field.data(), c.field.data() + c.width, exact));
       EXPECT_EQ(value, exact);
@@ -314,10 +340,12 @@ TEST(FixedFields, IntegerFieldRandom) {
                                     : static_cast<char>('0' + random() % 10);
     }
     std::int64_t value = -1;
-    if (read_integer_field_quickly(field.data(), width, value)) {
+    std::uint64_t chars = 1;
+    if (read_integer_field_quickly(field.data(), width, value, chars)) {
       std::int64_t exact = -1;
       ASSERT_TRUE(read_integer(field.data(), field.data() + width, exact)) << field;
       EXPECT_EQ(value, exact) << '"' << field << "\" " << width;
+      EXPECT_EQ(chars, expected_node_chars(field, width)) << '"' << field << "\" " << width;
       EXPECT_NE(field[width - 1], ' ');
     } else {
       // Declined only when the field is not blanks and then digits to its end.

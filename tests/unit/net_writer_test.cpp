@@ -138,6 +138,75 @@ TEST(NetWriter, RecordLinesAgainstPrintf) {
   }
 }
 
+// Records as the readers hand them on, against printf: from millionths or
+// from the double, the node from its text (as the quick node reader gives it,
+// right-aligned in 8 lanes) or from its number.
+TEST(NetWriter, RecordsAgainstPrintf) {
+  std::mt19937_64 random(23);
+  const std::vector<std::uint64_t> magnitudes = {0,
+                                                 1,
+                                                 999'999,
+                                                 1'000'000,
+                                                 9'999'999,
+                                                 10'000'000,
+                                                 99'999'999,
+                                                 100'000'000,
+                                                 999'999'999'999,
+                                                 1'000'000'000'000,
+                                                 9'999'999'999'999,
+                                                 10'000'000'000'000};
+  const std::vector<std::int64_t> nodes = {
+      0, 1, 9, 10, 99, 100, 99'999, 100'000, 999'999, 1'000'000, 9'999'999, 10'000'000, 99'999'999};
+  for (int i = 0; i < 100'000; ++i) {
+    Record record;
+    record.rounded_known = i % 7 != 0;
+    record.rounded.magnitude = i < 5000
+                                   ? magnitudes[static_cast<std::size_t>(i) % magnitudes.size()]
+                                   : random() >> (20 + random() % 44);
+    record.rounded.negative = random() % 2 == 0;
+    record.value = (record.rounded.negative ? -1.0 : 1.0) *
+                   static_cast<double>(record.rounded.magnitude % 10'000'000'000) / 1e6;
+    Millionths expected_value = record.rounded;
+    if (!record.rounded_known) {
+      ASSERT_TRUE(to_millionths(record.value, expected_value));
+    }
+    record.node = i < 5000 ? nodes[static_cast<std::size_t>(i / 12) % nodes.size()]
+                           : static_cast<std::int64_t>(random() % 100'000'000 >> (random() % 27));
+    if (random() % 4 != 0) {
+      std::array<char, 16> text{};
+      static_cast<void>(
+          std::snprintf(text.data(), text.size(), "%8lld", static_cast<long long>(record.node)));
+      for (std::size_t lane = 0; lane < 8; ++lane) {
+        record.node_chars |= std::uint64_t{static_cast<unsigned char>(text[lane])} << (8 * lane);
+      }
+    }
+    const int width = static_cast<int>(random() % 24) - 12;
+    OutputCapture capture;
+    write_net_record(capture.out(), make_record_format(width), record);
+    ASSERT_EQ(capture.bytes(), printf_line(expected_value, record.node, width))
+        << record.rounded.magnitude << ' ' << record.rounded.negative << ' ' << record.node << ' '
+        << record.node_chars << ' ' << width;
+  }
+}
+
+// Both numbers at once, on this CPU's way and the portable one, against
+// one at a time.
+TEST(NetWriter, TwoEightDigitChars) {
+  std::mt19937_64 random(24);
+  for (int i = 0; i < 1'000'000; ++i) {
+    const auto first =
+        static_cast<std::uint32_t>(i < 200'000 ? i * 500 + i % 500 : random() % 100'000'000);
+    const auto second = static_cast<std::uint32_t>(
+        i < 200'000 ? 99'999'999 - static_cast<std::uint32_t>(i) * 499 : random() % 100'000'000);
+    const DigitWords both = two_eight_digit_chars(first, second);
+    const DigitWords portably = two_eight_digit_chars_portably(first, second);
+    ASSERT_EQ(both.first, eight_digit_chars(first)) << first;
+    ASSERT_EQ(both.second, eight_digit_chars(second)) << second;
+    ASSERT_EQ(portably.first, both.first) << first;
+    ASSERT_EQ(portably.second, both.second) << second;
+  }
+}
+
 TEST(NetWriter, EightDigitChars) {
   std::mt19937_64 random(22);
   for (int i = 0; i < 1'000'000; ++i) {

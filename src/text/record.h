@@ -1,0 +1,28 @@
+// One record of a record line as a reader hands it on: its node number and
+// its value, with what the quick field readers (fixed_fields.h) also learn
+// from the text itself.
+#pragma once
+
+#include <cstdint>
+
+#include "text/millionths.h"
+
+namespace rivlok {
+
+struct Record {
+  std::int64_t node = 0;
+  double value = 0.0;
+  // Whether rounded holds the value as the target writes it, known from the
+  // value field's text alone (true for nearly every record of a full line).
+  bool rounded_known = false;
+  Millionths rounded{};
+  // When not 0: the node number's text as the target writes it, right-aligned
+  // in 8 character lanes (lane i at bits 8i to 8i + 7, lane 0 first in the
+  // text) with blanks before it. Known when the node field holds at most 8
+  // digits and no leading zero.
+  std::uint64_t node_chars = 0;
+
+  bool operator==(const Record&) const = default;
+};
+
+}  // namespace rivlok
