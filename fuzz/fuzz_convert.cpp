@@ -184,6 +184,12 @@ void check_quick_fields(const std::string& bytes) {
       Millionths rounded;
       require(to_millionths(exact, rounded) && rounded == quick.rounded, "quick rounding is exact");
     }
+    Millionths rounded_only;
+    QuickValue both;
+    require(
+        read_rounded_field_quickly(field, rounded_only) == read_value_field_quickly(field, both) &&
+            (!read_value_field_quickly(field, both) || rounded_only == both.rounded),
+        "the rounding alone is the rounding with the double");
     for (std::size_t width = 1; width <= max_quick_integer_field && at + 8 <= last; ++width) {
       std::int64_t quick = 0;
       std::int64_t exact = 0;
@@ -235,8 +241,9 @@ Result convert(const std::string& source_bytes, const char* type, const char* ti
     } else if (!find_data_type(reader, type)) {
       result.outcome = Outcome::no_data_type;
     } else {
-      read_records(reader, node_width,
-                   [&](const Record& record) { write_net_record(out, format, record); });
+      read_records(
+          reader, node_width, [&](const Record& record) { write_net_record(out, format, record); },
+          RecordValues::rounded_only);
     }
   }
   require(!reader.failed, "a memory stream reads without error");

@@ -81,8 +81,10 @@ int run(int argc, char** argv) {
       say_data_type_not_found(type, timestep);
     }
   } else {
-    read_records(reader, node_width,
-                 [&](const Record& record) { write_net_record(out, format, record); });
+    // The writer needs the values' doubles only where their rounding is not known.
+    read_records(
+        reader, node_width, [&](const Record& record) { write_net_record(out, format, record); },
+        RecordValues::rounded_only);
   }
   if (reader.failed) {
     ok = false;

@@ -193,13 +193,17 @@ constexpr std::array<std::uint64_t, 8> three_lane_masks = {0x000000, 0x0000FF, 0
 // at the sixth decimal gives what rounding x does. Only an x exactly on a
 // boundary (e.g. 1.6549565, whose R is 1.6549564999999999) needs R itself:
 // the reader declines those.
-bool decide(const FieldLanes& lanes, const char* field, QuickValue& result) {
+//
+// with_double: whether result.value is wanted too; otherwise it is left as it
+// is.
+bool decide(const FieldLanes& lanes, const char* field, QuickValue& result, bool with_double) {
 #if FLT_EVAL_METHOD != 0
   // One division must round once: not so where doubles are computed with
   // more precision and rounded again.
   static_cast<void>(lanes);
   static_cast<void>(field);
   static_cast<void>(result);
+  static_cast<void>(with_double);
   return false;
 #else
   constexpr std::uint32_t field_lanes = (1U << quick_value_field) - 1;
@@ -258,7 +262,9 @@ bool decide(const FieldLanes& lanes, const char* field, QuickValue& result) {
   const int scale = static_cast<int>(point_lane) - 4 + exponent_value;
   result.rounded.negative = negative && n != 0;
   if (n == 0) {
-    result.value = negative ? -0.0 : 0.0;
+    if (with_double) {
+      result.value = negative ? -0.0 : 0.0;
+    }
     result.rounded.magnitude = 0;
     return true;
   }
@@ -285,6 +291,9 @@ bool decide(const FieldLanes& lanes, const char* field, QuickValue& result) {
       return false;  // exactly half a millionth past a millionth
     }
     result.rounded.magnitude = whole + (twice_rest > divisor ? 1U : 0U);
+  }
+  if (!with_double) {
+    return true;
   }
   // n < 10^11 < 2^53 and the power of ten (at most 10^22) are exact doubles:
   // one multiplication or division rounds the decimal value correctly.
@@ -326,15 +335,30 @@ bool read_integer_field_quickly(const char* field, std::size_t width, std::int64
 }
 
 bool read_value_field_portably(const char* field, QuickValue& value) {
-  return decide(classify_portably(field), field, value);
+  return decide(classify_portably(field), field, value, true);
 }
 
-bool read_value_field_quickly(const char* field, QuickValue& value) {
+namespace {
+
+FieldLanes classify(const char* field) {
 #if defined(RIVLOK_SSE2_LANES)
-  return decide(classify_sse2(field), field, value);
+  return classify_sse2(field);
 #else
-  return decide(classify_portably(field), field, value);
+  return classify_portably(field);
 #endif
+}
+
+}  // namespace
+
+bool read_value_field_quickly(const char* field, QuickValue& value) {
+  return decide(classify(field), field, value, true);
+}
+
+bool read_rounded_field_quickly(const char* field, Millionths& rounded) {
+  QuickValue value;
+  const bool accepted = decide(classify(field), field, value, false);
+  rounded = value.rounded;
+  return accepted;
 }
 
 }  // namespace rivlok

@@ -41,6 +41,10 @@ struct QuickValue {
 // millionth past a millionth, and not smaller than 10^-16 millionths unless 0.
 bool read_value_field_quickly(const char* field, QuickValue& value);
 
+// The same for a reader that needs only the rounding: accepts the same
+// fields and gives the same rounded, without working out the double.
+bool read_rounded_field_quickly(const char* field, Millionths& rounded);
+
 // The same with the portable classification of the field's characters; the
 // one above uses SSE2 where the CPU has it. Both give the same results.
 bool read_value_field_portably(const char* field, QuickValue& value);

@@ -39,14 +39,18 @@ std::size_t cut_record_line(Line line, int node_width,
     record.value = 0.0;
     read_real(first, last, record.value);
     record.rounded_known = false;
+    record.rounded = Millionths{};
     record.node_chars = 0;
     ++count;
   }
   return count;
 }
 
-bool read_full_record_line(LineReader& source, int node_width,
-                           std::array<Record, records_per_line>& records) {
+namespace {
+
+template <RecordValues values>
+bool read_full_line(LineReader& source, int node_width,
+                    std::array<Record, records_per_line>& records) {
   if (node_width < 1 || node_width > static_cast<int>(max_quick_integer_field)) {
     return false;
   }
@@ -72,20 +76,38 @@ bool read_full_record_line(LineReader& source, int node_width,
   // Each accepted field holds only blanks, digits, points, signs and E or e:
   // so the line holds no NUL and no line feed before its end, and its
   // records are exactly what cut_record_line would find.
-  QuickValue value;
   for (std::size_t k = 0; k < records_per_line; ++k) {
     const char* const node_field = text + k * stride;  // 8 bytes readable: a value field follows
     Record& record = records[k];
-    if (!read_integer_field_quickly(node_field, width, record.node, record.node_chars) ||
-        !read_value_field_quickly(node_field + width, value)) {
+    if (!read_integer_field_quickly(node_field, width, record.node, record.node_chars)) {
       return false;
     }
-    record.value = value.value;
-    record.rounded = value.rounded;
+    if constexpr (values == RecordValues::with_double) {
+      QuickValue value;
+      if (!read_value_field_quickly(node_field + width, value)) {
+        return false;
+      }
+      record.value = value.value;
+      record.rounded = value.rounded;
+    } else {
+      if (!read_rounded_field_quickly(node_field + width, record.rounded)) {
+        return false;
+      }
+      record.value = 0.0;
+    }
     record.rounded_known = true;
   }
   skip_line(source, size + line_end);
   return true;
+}
+
+}  // namespace
+
+bool read_full_record_line(LineReader& source, int node_width,
+                           std::array<Record, records_per_line>& records, RecordValues values) {
+  return values == RecordValues::with_double
+             ? read_full_line<RecordValues::with_double>(source, node_width, records)
+             : read_full_line<RecordValues::rounded_only>(source, node_width, records);
 }
 
 }  // namespace rivlok

@@ -25,24 +25,34 @@ std::size_t cut_record_line(Line line, int node_width,
 // Whether a line continues the record block: it begins with an integer.
 bool is_record_line(Line line);
 
+// What the reader works out for the records of a line read in one go: the
+// value rounded as the target writes it, which is all a writer needs, or the
+// double too.
+enum class RecordValues { rounded_only, with_double };
+
 // The common record line, read in one go: when the next line has five
 // records with node fields of 1 to 8 columns, ends right after the fifth
 // value field, and every field has a shape that the quick field readers take
-// (fixed_fields.h), stores its five records (each with rounded known), passes
-// over the line and returns true. Otherwise reads nothing and returns false.
+// (fixed_fields.h), stores its five records (each with rounded known; with
+// RecordValues::rounded_only their value is 0), passes over the line and
+// returns true. Otherwise reads nothing and returns false.
 bool read_full_record_line(LineReader& source, int node_width,
-                           std::array<Record, records_per_line>& records);
+                           std::array<Record, records_per_line>& records,
+                           RecordValues values = RecordValues::with_double);
 
 // Reads the record lines of the data-type block and hands every record to
 // sink(const Record&), in file order. The line that ends the block is put
 // back: the next read delivers it (it may be the next type or header line).
+// A record whose value is rounded known may lack its double (value 0) with
+// RecordValues::rounded_only.
 template <class Sink>
-void read_records(LineReader& source, int node_width, Sink&& sink) {
+void read_records(LineReader& source, int node_width, Sink&& sink,
+                  RecordValues values = RecordValues::with_double) {
   Line line;
   std::array<Record, records_per_line> records;
   for (;;) {
     std::size_t count = records_per_line;
-    if (!read_full_record_line(source, node_width, records)) {
+    if (!read_full_record_line(source, node_width, records, values)) {
       if (!read_line(source, line)) {
         return;
       }

@@ -43,9 +43,13 @@ bool quick_matches_exact(const std::string& field) {
   QuickValue portable;
   const bool accepted = read_value_field_quickly(field.data(), quick);
   EXPECT_EQ(read_value_field_portably(field.data(), portable), accepted) << '"' << field << '"';
+  Millionths rounded_only;
+  EXPECT_EQ(read_rounded_field_quickly(field.data(), rounded_only), accepted)
+      << '"' << field << '"';
   if (!accepted) {
     return false;
   }
+  EXPECT_EQ(rounded_only, quick.rounded) << '"' << field << '"';
   EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.value), std::bit_cast<std::uint64_t>(portable.value))
       << '"' << field << '"';
   EXPECT_EQ(quick.rounded, portable.rounded) << '"' << field << '"';

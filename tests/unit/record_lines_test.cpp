@@ -23,6 +23,7 @@ using testing::TempSource;
 // where they have the common shape) and once line by line the exact way.
 struct BothWays {
   std::vector<Record> quick;
+  std::vector<Record> rounded_only;  // read_records for a writer, doubles left out
   std::vector<Record> exact;
   std::string quick_next;  // the line after the block, as each way leaves it
   std::string exact_next;
@@ -43,6 +44,15 @@ BothWays read_both_ways(const std::string& bytes, int width, char fill = '\0') {
     LineReader reader = make_line_reader(file.get(), block);
     read_records(reader, width, [&](const Record& r) { result.quick.push_back(r); });
     result.quick_next = next_line(reader);
+  }
+  {
+    TempSource file(bytes);
+    std::vector<char> block(min_reader_capacity, fill);
+    LineReader reader = make_line_reader(file.get(), block);
+    read_records(
+        reader, width, [&](const Record& r) { result.rounded_only.push_back(r); },
+        RecordValues::rounded_only);
+    EXPECT_EQ(next_line(reader), result.quick_next);
   }
   TempSource file(bytes);
   std::vector<char> block(min_reader_capacity);
@@ -68,6 +78,7 @@ BothWays read_both_ways(const std::string& bytes, int width, char fill = '\0') {
 std::size_t expect_same_records(const BothWays& both, const std::string& what) {
   EXPECT_EQ(both.quick_next, both.exact_next) << what;
   EXPECT_EQ(both.quick.size(), both.exact.size()) << what;
+  EXPECT_EQ(both.rounded_only.size(), both.quick.size()) << what;
   std::size_t rounded = 0;
   for (std::size_t i = 0; i < std::min(both.quick.size(), both.exact.size()); ++i) {
     const Record& quick = both.quick[i];
@@ -75,6 +86,14 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
     EXPECT_EQ(quick.node, exact.node) << what << " record " << i;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.value), std::bit_cast<std::uint64_t>(exact.value))
         << what << " record " << i << ": " << quick.value << " " << exact.value;
+    if (i < both.rounded_only.size()) {
+      // The same records without the doubles of those whose rounding is known.
+      Record without_double = quick;
+      if (quick.rounded_known) {
+        without_double.value = 0.0;
+      }
+      EXPECT_EQ(both.rounded_only[i], without_double) << what << " record " << i;
+    }
     if (quick.rounded_known) {
       ++rounded;
       Millionths expected;
