@@ -184,12 +184,20 @@ void check_quick_fields(const std::string& bytes) {
       Millionths rounded;
       require(to_millionths(exact, rounded) && rounded == quick.rounded, "quick rounding is exact");
     }
+    // With the shapes kept from every field of every run before: the same.
+    static ValueShapes shapes;
     Millionths rounded_only;
     QuickValue both;
-    require(
-        read_rounded_field_quickly(field, rounded_only) == read_value_field_quickly(field, both) &&
-            (!read_value_field_quickly(field, both) || rounded_only == both.rounded),
-        "the rounding alone is the rounding with the double");
+    QuickValue kept;
+    const bool accepted = read_value_field_quickly(field, both);
+    require(read_value_field_quickly(field, kept, shapes) == accepted &&
+                (!accepted || (std::bit_cast<std::uint64_t>(kept.value) ==
+                                   std::bit_cast<std::uint64_t>(both.value) &&
+                               kept.rounded == both.rounded)),
+            "a kept shape reads as a new one");
+    require(read_rounded_field_quickly(field, rounded_only, shapes) == accepted &&
+                (!accepted || rounded_only == both.rounded),
+            "the rounding alone is the rounding with the double");
     for (std::size_t width = 1; width <= max_quick_integer_field && at + 8 <= last; ++width) {
       std::int64_t quick = 0;
       std::int64_t exact = 0;

@@ -98,6 +98,7 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
   StepListing step;
   TimeStep found;
   std::array<Record, records_per_line> records{};
+  ValueShapes shapes;
   while (next_time_step(source, found)) {
     step.ordinal = ++totals.steps;
     step.line = line_number + 1;
@@ -121,7 +122,7 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
         // (peek_bytes shows at least that many, often more.)
         std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
         if (ahead.size() >= type_chars &&
-            read_full_record_line(source, header.node_width, records)) {
+            read_full_record_line(source, header.node_width, records, shapes)) {
           ++line_number;
           if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
             sink.progress(sink.context);

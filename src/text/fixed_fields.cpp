@@ -92,7 +92,9 @@ struct FieldLanes {
   std::uint32_t digit = 0;
   std::uint32_t blank = 0;
   std::uint32_t point = 0;
-  std::uint32_t sign = 0;
+  std::uint32_t sign = 0;  // minus | plus
+  std::uint32_t minus = 0;
+  std::uint32_t plus = 0;
   std::uint32_t letter = 0;       // E or e
   std::uint64_t digits_low = 0;   // columns 0-7
   std::uint64_t digits_high = 0;  // columns 8-9 (and 10-15, always 0)
@@ -110,10 +112,12 @@ FieldLanes classify_portably(const char* field) {
     lanes.digit |= lane_bits(digit) << shift;
     lanes.blank |= lane_bits(lanes_equal(word, ' ')) << shift;
     lanes.point |= lane_bits(lanes_equal(word, '.')) << shift;
-    lanes.sign |= lane_bits(lanes_equal(word, '-') | lanes_equal(word, '+')) << shift;
+    lanes.minus |= lane_bits(lanes_equal(word, '-')) << shift;
+    lanes.plus |= lane_bits(lanes_equal(word, '+')) << shift;
     lanes.letter |= lane_bits(lanes_equal(word | (lane_ones * 0x20U), 'e')) << shift;
     digits[i] = word & lane_low_nibbles & lane_mask(digit);
   }
+  lanes.sign = lanes.minus | lanes.plus;
   lanes.digits_low = digits[0];
   lanes.digits_high = digits[1];
   return lanes;
@@ -136,8 +140,9 @@ FieldLanes classify_sse2(const char* field) {
   lanes.digit = bits(digit);
   lanes.blank = bits(_mm_cmpeq_epi8(text, _mm_set1_epi8(' ')));
   lanes.point = bits(_mm_cmpeq_epi8(text, _mm_set1_epi8('.')));
-  lanes.sign = bits(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8('-')),
-                                 _mm_cmpeq_epi8(text, _mm_set1_epi8('+'))));
+  lanes.minus = bits(_mm_cmpeq_epi8(text, _mm_set1_epi8('-')));
+  lanes.plus = bits(_mm_cmpeq_epi8(text, _mm_set1_epi8('+')));
+  lanes.sign = lanes.minus | lanes.plus;
   lanes.letter = bits(_mm_cmpeq_epi8(_mm_or_si128(text, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
   const __m128i digits = _mm_and_si128(values, digit);
   lanes.digits_low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits));
@@ -194,19 +199,13 @@ constexpr std::array<std::uint64_t, 8> three_lane_masks = {0x000000, 0x0000FF, 0
 // boundary (e.g. 1.6549565, whose R is 1.6549564999999999) needs R itself:
 // the reader declines those.
 //
-// with_double: whether result.value is wanted too; otherwise it is left as it
-// is.
-bool decide(const FieldLanes& lanes, const char* field, QuickValue& result, bool with_double) {
-#if FLT_EVAL_METHOD != 0
-  // One division must round once: not so where doubles are computed with
-  // more precision and rounded again.
-  static_cast<void>(lanes);
-  static_cast<void>(field);
-  static_cast<void>(result);
-  static_cast<void>(with_double);
-  return false;
-#else
+// The shape of a field (where its blanks, sign, digits, point and exponent
+// lie) is a function of its kind masks alone, and so is everything that
+// analyse works out from it: a reader may keep it for the next field of the
+// same masks (ValueShapes).
+ValueShape analyse(const FieldLanes& lanes) {
   constexpr std::uint32_t field_lanes = (1U << quick_value_field) - 1;
+  ValueShape shape;
   // The shape, checked in full before anything is used: blanks in front
   // (up to start), then the mantissa up to the first letter (or the field's
   // end), then the exponent. Every column from start on must be a digit
@@ -229,11 +228,13 @@ bool decide(const FieldLanes& lanes, const char* field, QuickValue& result, bool
   bad |= lanes.letter != 0 && exponent_digits == 0;  // "1.5E" or "1.5E+"
   bad |= (exponent_digits & 0x7FU) != 0;             // more than three exponent digits
   if (bad) {
-    return false;
+    return shape;
   }
   // Every column is now known: blanks, [sign,] digits with at most one
   // point among or around them, [letter [sign] digits].
-  const bool negative = sign != 0 && field[start] == '-';
+  shape.accepted = true;
+  shape.negative = (lanes.minus & sign) != 0;
+  shape.exponent_negative = (lanes.minus & exponent_sign) != 0;
 
   // The digits before the point move one lane on, into the point's place (or,
   // without a point, to the mantissa's end), so that the mantissa's digits
@@ -242,24 +243,49 @@ bool decide(const FieldLanes& lanes, const char* field, QuickValue& result, bool
   const LanePair before = lanes_below[point_lane];
   const LanePair upto_end = lanes_below[end];
   const LanePair upto_point = lanes_below[point_lane + 1];
-  const std::uint64_t before_low = lanes.digits_low & before.low;
-  const std::uint64_t before_high = lanes.digits_high & before.high;
-  const std::uint64_t joined_low =
-      (before_low << 8U) | (lanes.digits_low & upto_end.low & ~upto_point.low);
-  const std::uint64_t joined_high = (before_high << 8U) | (before_low >> 56U) |
-                                    (lanes.digits_high & upto_end.high & ~upto_point.high);
+  shape.before_low = before.low;
+  shape.before_high = before.high;
+  shape.after_low = upto_end.low & ~upto_point.low;
+  shape.after_high = upto_end.high & ~upto_point.high;
+  // The exponent's digits lie in lanes 7-9.
+  shape.exponent_lanes = three_lane_masks[exponent_digits >> 7U];
+  // value = n * 10^(point_lane - 10 + exponent); in millionths
+  // n * 10^(scale + exponent):
+  shape.scale = static_cast<int>(point_lane) - 4;
+  return shape;
+}
+
+// with_double: whether result.value is wanted too; otherwise it is left as it
+// is.
+bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result,
+            bool with_double) {
+#if FLT_EVAL_METHOD != 0
+  // One division must round once: not so where doubles are computed with
+  // more precision and rounded again.
+  static_cast<void>(shape);
+  static_cast<void>(lanes);
+  static_cast<void>(result);
+  static_cast<void>(with_double);
+  return false;
+#else
+  if (!shape.accepted) {
+    return false;
+  }
+  const std::uint64_t before_low = lanes.digits_low & shape.before_low;
+  const std::uint64_t before_high = lanes.digits_high & shape.before_high;
+  const std::uint64_t joined_low = (before_low << 8U) | (lanes.digits_low & shape.after_low);
+  const std::uint64_t joined_high =
+      (before_high << 8U) | (before_low >> 56U) | (lanes.digits_high & shape.after_high);
   // n = the mantissa's digits as a whole number, lane 10 its last place.
   const std::uint64_t n = value_of_8_digits(joined_low) * 1000 + value_of_3_digits(joined_high);
 
-  // The exponent's digits lie in lanes 7-9.
-  const std::uint64_t exponent_lanes = ((lanes.digits_low >> 56U) | (lanes.digits_high << 8U)) &
-                                       three_lane_masks[exponent_digits >> 7U];
+  const std::uint64_t exponent_lanes =
+      ((lanes.digits_low >> 56U) | (lanes.digits_high << 8U)) & shape.exponent_lanes;
   const auto exponent_size = static_cast<int>(value_of_3_digits(exponent_lanes));
-  const int exponent_value =
-      exponent_sign != 0 && field[end + 1] == '-' ? -exponent_size : exponent_size;
+  const int exponent_value = shape.exponent_negative ? -exponent_size : exponent_size;
 
-  // value = n * 10^(point_lane - 10 + exponent_value); in millionths:
-  const int scale = static_cast<int>(point_lane) - 4 + exponent_value;
+  const int scale = shape.scale + exponent_value;
+  const bool negative = shape.negative;
   result.rounded.negative = negative && n != 0;
   if (n == 0) {
     if (with_double) {
@@ -335,7 +361,8 @@ bool read_integer_field_quickly(const char* field, std::size_t width, std::int64
 }
 
 bool read_value_field_portably(const char* field, QuickValue& value) {
-  return decide(classify_portably(field), field, value, true);
+  const FieldLanes lanes = classify_portably(field);
+  return decide(analyse(lanes), lanes, value, true);
 }
 
 namespace {
@@ -348,15 +375,46 @@ FieldLanes classify(const char* field) {
 #endif
 }
 
+// The shape of lanes from shapes, worked out and kept there when it is not
+// yet; nullptr when the field holds a character of no kind (the shape
+// declines every such field).
+const ValueShape* shape_of(const FieldLanes& lanes, ValueShapes& shapes) {
+  constexpr std::uint32_t field_lanes = (1U << quick_value_field) - 1;
+  if ((lanes.digit | lanes.blank | lanes.point | lanes.sign | lanes.letter) != field_lanes) {
+    return nullptr;
+  }
+  // Blanks are the lanes of no other kind: the other masks are the key.
+  const std::uint64_t key =
+      (std::uint64_t{1} << 63U) | lanes.digit | (std::uint64_t{lanes.point} << 10U) |
+      (std::uint64_t{lanes.minus} << 20U) | (std::uint64_t{lanes.plus} << 30U) |
+      (std::uint64_t{lanes.letter} << 40U);
+  ValueShape& slot = shapes.slots[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15U) >> 58U)];
+  static_assert(value_shape_slots == 64);
+  if (slot.key != key) {
+    slot = analyse(lanes);
+    slot.key = key;
+  }
+  return &slot;
+}
+
 }  // namespace
 
 bool read_value_field_quickly(const char* field, QuickValue& value) {
-  return decide(classify(field), field, value, true);
+  const FieldLanes lanes = classify(field);
+  return decide(analyse(lanes), lanes, value, true);
 }
 
-bool read_rounded_field_quickly(const char* field, Millionths& rounded) {
+bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
+  const FieldLanes lanes = classify(field);
+  const ValueShape* const shape = shape_of(lanes, shapes);
+  return shape != nullptr && decide(*shape, lanes, value, true);
+}
+
+bool read_rounded_field_quickly(const char* field, Millionths& rounded, ValueShapes& shapes) {
+  const FieldLanes lanes = classify(field);
+  const ValueShape* const shape = shape_of(lanes, shapes);
   QuickValue value;
-  const bool accepted = decide(classify(field), field, value, false);
+  const bool accepted = shape != nullptr && decide(*shape, lanes, value, false);
   rounded = value.rounded;
   return accepted;
 }

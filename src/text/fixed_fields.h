@@ -6,6 +6,7 @@
 // its result is exactly what those give.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,29 @@ struct QuickValue {
   Millionths rounded{};
 };
 
+// What a value field's shape decides (fixed_fields.cpp): worked out from
+// where its digits, blanks, points, signs and letters lie, the same for every
+// field of that shape.
+struct ValueShape {
+  std::uint64_t key = 0;         // the shape it was worked out for; 0: none yet
+  std::uint64_t before_low = 0;  // lanes of the mantissa's digits before the point
+  std::uint64_t before_high = 0;
+  std::uint64_t after_low = 0;  // ... after it (after the lane it moves on to)
+  std::uint64_t after_high = 0;
+  std::uint64_t exponent_lanes = 0;  // the exponent's digits in lanes 7-9, moved to 0-2
+  int scale = 0;                     // the power of ten of millionths, without the exponent
+  bool accepted = false;
+  bool negative = false;
+  bool exponent_negative = false;
+};
+
+// The shapes a reader has met, kept for the next field of the same shape (a
+// block's fields have few shapes). Fixed size; one reader's own.
+inline constexpr std::size_t value_shape_slots = 64;
+struct ValueShapes {
+  std::array<ValueShape, value_shape_slots> slots{};
+};
+
 // A value field of exactly 10 characters at field: accepted when it holds
 // blanks, an optional sign, one or more digits with at most one point among
 // or around them, and an optional exponent (E or e, an optional sign, one to three
@@ -41,9 +65,12 @@ struct QuickValue {
 // millionth past a millionth, and not smaller than 10^-16 millionths unless 0.
 bool read_value_field_quickly(const char* field, QuickValue& value);
 
+// The same, the field's shape taken from shapes where met before.
+bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes);
+
 // The same for a reader that needs only the rounding: accepts the same
 // fields and gives the same rounded, without working out the double.
-bool read_rounded_field_quickly(const char* field, Millionths& rounded);
+bool read_rounded_field_quickly(const char* field, Millionths& rounded, ValueShapes& shapes);
 
 // The same with the portable classification of the field's characters; the
 // one above uses SSE2 where the CPU has it. Both give the same results.

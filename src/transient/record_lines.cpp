@@ -50,7 +50,7 @@ namespace {
 
 template <RecordValues values>
 bool read_full_line(LineReader& source, int node_width,
-                    std::array<Record, records_per_line>& records) {
+                    std::array<Record, records_per_line>& records, ValueShapes& shapes) {
   if (node_width < 1 || node_width > static_cast<int>(max_quick_integer_field)) {
     return false;
   }
@@ -84,13 +84,13 @@ bool read_full_line(LineReader& source, int node_width,
     }
     if constexpr (values == RecordValues::with_double) {
       QuickValue value;
-      if (!read_value_field_quickly(node_field + width, value)) {
+      if (!read_value_field_quickly(node_field + width, value, shapes)) {
         return false;
       }
       record.value = value.value;
       record.rounded = value.rounded;
     } else {
-      if (!read_rounded_field_quickly(node_field + width, record.rounded)) {
+      if (!read_rounded_field_quickly(node_field + width, record.rounded, shapes)) {
         return false;
       }
       record.value = 0.0;
@@ -104,10 +104,11 @@ bool read_full_line(LineReader& source, int node_width,
 }  // namespace
 
 bool read_full_record_line(LineReader& source, int node_width,
-                           std::array<Record, records_per_line>& records, RecordValues values) {
+                           std::array<Record, records_per_line>& records, ValueShapes& shapes,
+                           RecordValues values) {
   return values == RecordValues::with_double
-             ? read_full_line<RecordValues::with_double>(source, node_width, records)
-             : read_full_line<RecordValues::rounded_only>(source, node_width, records);
+             ? read_full_line<RecordValues::with_double>(source, node_width, records, shapes)
+             : read_full_line<RecordValues::rounded_only>(source, node_width, records, shapes);
 }
 
 }  // namespace rivlok

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 
+#include "text/fixed_fields.h"
 #include "text/line_reader.h"
 #include "text/record.h"
 
@@ -35,9 +36,10 @@ enum class RecordValues { rounded_only, with_double };
 // value field, and every field has a shape that the quick field readers take
 // (fixed_fields.h), stores its five records (each with rounded known; with
 // RecordValues::rounded_only their value is 0), passes over the line and
-// returns true. Otherwise reads nothing and returns false.
+// returns true. Otherwise reads nothing and returns false. shapes: the value
+// field shapes met so far in this reading (fixed_fields.h).
 bool read_full_record_line(LineReader& source, int node_width,
-                           std::array<Record, records_per_line>& records,
+                           std::array<Record, records_per_line>& records, ValueShapes& shapes,
                            RecordValues values = RecordValues::with_double);
 
 // Reads the record lines of the data-type block and hands every record to
@@ -50,9 +52,10 @@ void read_records(LineReader& source, int node_width, Sink&& sink,
                   RecordValues values = RecordValues::with_double) {
   Line line;
   std::array<Record, records_per_line> records;
+  ValueShapes shapes;
   for (;;) {
     std::size_t count = records_per_line;
-    if (!read_full_record_line(source, node_width, records, values)) {
+    if (!read_full_record_line(source, node_width, records, shapes, values)) {
       if (!read_line(source, line)) {
         return;
       }

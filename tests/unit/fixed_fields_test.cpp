@@ -43,13 +43,28 @@ bool quick_matches_exact(const std::string& field) {
   QuickValue portable;
   const bool accepted = read_value_field_quickly(field.data(), quick);
   EXPECT_EQ(read_value_field_portably(field.data(), portable), accepted) << '"' << field << '"';
+  // With the shapes kept from every field read before (of other shapes in
+  // the same slot too), and with none kept yet: the same as without.
+  static ValueShapes warm;
+  ValueShapes fresh;
+  QuickValue with_warm;
+  QuickValue with_fresh;
   Millionths rounded_only;
-  EXPECT_EQ(read_rounded_field_quickly(field.data(), rounded_only), accepted)
+  EXPECT_EQ(read_value_field_quickly(field.data(), with_warm, warm), accepted)
+      << '"' << field << '"';
+  EXPECT_EQ(read_value_field_quickly(field.data(), with_fresh, fresh), accepted)
+      << '"' << field << '"';
+  EXPECT_EQ(read_rounded_field_quickly(field.data(), rounded_only, warm), accepted)
       << '"' << field << '"';
   if (!accepted) {
     return false;
   }
   EXPECT_EQ(rounded_only, quick.rounded) << '"' << field << '"';
+  for (const QuickValue& kept : {with_warm, with_fresh}) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.value), std::bit_cast<std::uint64_t>(quick.value))
+        << '"' << field << '"';
+    EXPECT_EQ(kept.rounded, quick.rounded) << '"' << field << '"';
+  }
   EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.value), std::bit_cast<std::uint64_t>(portable.value))
       << '"' << field << '"';
   EXPECT_EQ(quick.rounded, portable.rounded) << '"' << field << '"';
