@@ -186,7 +186,7 @@ void check_quick_fields(const std::string& bytes) {
     }
     // With the shapes kept from every field of every run before: the same.
     static ValueShapes shapes;
-    Millionths rounded_only;
+    QuickValue rounded_only;
     QuickValue both;
     QuickValue kept;
     const bool accepted = read_value_field_quickly(field, both);
@@ -196,7 +196,10 @@ void check_quick_fields(const std::string& bytes) {
                                kept.rounded == both.rounded)),
             "a kept shape reads as a new one");
     require(read_rounded_field_quickly(field, rounded_only, shapes) == accepted &&
-                (!accepted || rounded_only == both.rounded),
+                (!accepted || (rounded_only.digits_known
+                                   ? Millionths{magnitude_of(rounded_only.digits),
+                                                rounded_only.rounded.negative} == both.rounded
+                                   : rounded_only.rounded == both.rounded)),
             "the rounding alone is the rounding with the double");
     for (std::size_t width = 1; width <= max_quick_integer_field && at + 8 <= last; ++width) {
       std::int64_t quick = 0;

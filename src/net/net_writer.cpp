@@ -109,7 +109,10 @@ void write_net_record(OutputBuffer& target, const RecordFormat& format, Milliont
 }
 
 void write_other_record(OutputBuffer& target, const RecordFormat& format, const Record& record) {
-  if (record.rounded_known) {
+  if (record.digits_known) {
+    write_net_record(target, format,
+                     Millionths{magnitude_of(record.digits), record.rounded.negative}, record.node);
+  } else if (record.rounded_known) {
     write_net_record(target, format, record.rounded, record.node);
   } else {
     write_net_record(target, format, record.value, record.node);

@@ -48,42 +48,43 @@ void write_net_record(OutputBuffer& target, const RecordFormat& format, Milliont
 // digits (six when negative), which fills its 14 columns exactly, and a node
 // number right-aligned in a column of at most 8: from node_chars when not 0
 // (as Record::node_chars, text/record.h), else from node when it lies from 0
-// to 99,999,999. Returns false, writing nothing, for every other line.
-inline bool write_common_record(OutputBuffer& target, const RecordFormat& format, Millionths value,
-                                std::int64_t node, std::uint64_t node_chars) {
-  constexpr std::uint64_t one_million = 1'000'000;
+// to 99,999,999. Whether the line's format and node allow it:
+inline bool is_common_line(const RecordFormat& format, std::int64_t node,
+                           std::uint64_t node_chars) {
   constexpr std::uint64_t widest_node = 99'999'999;
-  const std::uint64_t whole = value.magnitude / one_million;
-  if (whole >= (value.negative ? 1'000'000U : 10'000'000U) || format.left_aligned ||
-      format.node_width > 8 ||
-      (node_chars == 0 &&
-       static_cast<std::uint64_t>(node) > widest_node)) {  // also every negative node
-    return false;
-  }
-  constexpr std::uint64_t blanks = 0x2020202020202020U;
-  constexpr std::uint64_t zero_chars = 0x3030303030303030U;
-  // In every lane, a zero digit ('0', 30 hex) turns into a blank (20 hex)
-  // without this bit, and a blank into a minus sign (2D hex) with these.
-  constexpr std::uint64_t digit_bits = 0x1010101010101010U;
-  constexpr std::uint64_t minus_bits = 0x0D;
-  char* p = reserve_output(target);
-  const DigitWords digits =
-      two_eight_digit_chars(static_cast<std::uint32_t>(whole),
-                            static_cast<std::uint32_t>(value.magnitude - whole * one_million));
-  // Columns 0-6: blanks, the sign, the whole digits (lanes 1-7 of the first
-  // digit word, whose lane 0 is always a 0 here); column 7 the point. The
-  // zeros before the first nonzero digit, but never the units digit in lane
-  // 7, become blanks: at least lane 0, and lanes 0-1 when negative.
-  const auto first_digit = std::min(std::countr_zero(digits.first - zero_chars) >> 3, 7);
-  const auto zero_lanes = static_cast<unsigned>(8 * first_digit);  // 8 to 56
-  std::uint64_t front = digits.first & ~(digit_bits & ((std::uint64_t{1} << zero_lanes) - 1));
-  if (value.negative) {
+  return !format.left_aligned && format.node_width <= 8 &&
+         (node_chars != 0 ||
+          static_cast<std::uint64_t>(node) <= widest_node);  // not so any negative node
+}
+
+namespace common_line {
+
+inline constexpr std::uint64_t blanks = 0x2020202020202020U;
+inline constexpr std::uint64_t zero_chars = 0x3030303030303030U;
+// In every lane, a zero digit ('0', 30 hex) turns into a blank (20 hex)
+// without this bit, and a blank into a minus sign (2D hex) with these.
+inline constexpr std::uint64_t digit_bits = 0x1010101010101010U;
+inline constexpr std::uint64_t minus_bits = 0x0D;
+
+// Columns 0-7 of the line from whole, the value's whole digits in lanes 0-6
+// as characters (lane 6 the units) and lane 7 the point: the zeros before
+// the first nonzero digit, never the units, become blanks, the last of them
+// the sign when negative (which needs lane 0 to be a zero).
+inline std::uint64_t front_chars(std::uint64_t whole, bool negative) {
+  const auto first_digit = std::min(std::countr_zero(whole - zero_chars) >> 3, 6);
+  const auto zero_lanes = static_cast<unsigned>(8 * first_digit);  // 0 to 48
+  std::uint64_t front = whole & ~(digit_bits & ((std::uint64_t{1} << zero_lanes) - 1));
+  if (negative) {
+    assert(first_digit >= 1);
     front ^= minus_bits << (zero_lanes - 8);
   }
-  store_chars(p, (front >> 8U) | (std::uint64_t{'.'} << 56U));
-  // Columns 8-13: the decimals (lanes 2-7 of their digit word); 14-15 blanks.
-  store_chars(p + 8, (digits.second >> 16U) | (blanks << 48U));
-  p += 16;
+  return front;
+}
+
+// The rest of the common line from p on (16 columns after its start): the
+// node column, the comma and the line end.
+inline void finish(OutputBuffer& target, const RecordFormat& format, char* p, std::int64_t node,
+                   std::uint64_t node_chars) {
   // The node column: the last column_size lanes of the node's text.
   if (node_chars == 0) {
     const std::uint64_t chars = eight_digit_chars(static_cast<std::uint32_t>(node));
@@ -100,21 +101,74 @@ inline bool write_common_record(OutputBuffer& target, const RecordFormat& format
   p[1] = '\r';
   p[2] = '\n';
   target.size = static_cast<std::size_t>(p + 3 - target.data);
+}
+
+}  // namespace common_line
+
+// The common line from millionths. Returns false, writing nothing, for every
+// other line.
+inline bool write_common_record(OutputBuffer& target, const RecordFormat& format, Millionths value,
+                                std::int64_t node, std::uint64_t node_chars) {
+  using namespace common_line;
+  constexpr std::uint64_t one_million = 1'000'000;
+  const std::uint64_t whole = value.magnitude / one_million;
+  if (whole >= (value.negative ? 1'000'000U : 10'000'000U) ||
+      !is_common_line(format, node, node_chars)) {
+    return false;
+  }
+  char* const p = reserve_output(target);
+  const DigitWords digits =
+      two_eight_digit_chars(static_cast<std::uint32_t>(whole),
+                            static_cast<std::uint32_t>(value.magnitude - whole * one_million));
+  // Columns 0-6: the whole digits are lanes 1-7 of their digit word, whose
+  // lane 0 is always a 0 here; column 7 the point.
+  store_chars(p, front_chars((digits.first >> 8U) | (std::uint64_t{'.'} << 56U), value.negative));
+  // Columns 8-13: the decimals (lanes 2-7 of their digit word); 14-15 blanks.
+  store_chars(p + 8, (digits.second >> 16U) | (blanks << 48U));
+  finish(target, format, p + 16, node, node_chars);
   return true;
 }
 
-// A record not written by write_common_record: from its millionths when
-// known, else from its double.
+// The common line from digits (text/millionths.h), whose lanes 0-2 are 0
+// (0-3 when negative). Returns false, writing nothing, for every other line.
+inline bool write_common_record(OutputBuffer& target, const RecordFormat& format,
+                                MillionthsDigits digits, bool negative, std::int64_t node,
+                                std::uint64_t node_chars) {
+  using namespace common_line;
+  assert((digits.low & (negative ? 0xFFFFFFFFU : 0xFFFFFFU)) == 0);
+  if (!is_common_line(format, node, node_chars)) {
+    return false;
+  }
+  char* const p = reserve_output(target);
+  // Columns 0-6: digit lanes 3-9 (the whole digits); column 7 the point.
+  // Digits 0-9 with 30 hex are their characters.
+  const std::uint64_t whole = (digits.low >> 24U) | ((digits.high & 0xFFFFU) << 40U);
+  store_chars(p, front_chars(whole | (zero_chars >> 8U) | (std::uint64_t{'.'} << 56U), negative));
+  // Columns 8-13: digit lanes 10-15 (the decimals); 14-15 blanks.
+  store_chars(p + 8, (digits.high >> 16U) | (zero_chars >> 16U) | (blanks << 48U));
+  finish(target, format, p + 16, node, node_chars);
+  return true;
+}
+
+// A record not written by write_common_record: from its millionths or
+// digits when known, else from its double.
 void write_other_record(OutputBuffer& target, const RecordFormat& format, const Record& record);
 
 // Writes a record as a reader hands it on (text/record.h): from its
-// millionths when they are known, else from its double.
+// millionths or digits when they are known, else from its double.
 inline void write_net_record(OutputBuffer& target, const RecordFormat& format,
                              const Record& record) {
-  if (!record.rounded_known ||
-      !write_common_record(target, format, record.rounded, record.node, record.node_chars)) {
-    write_other_record(target, format, record);
+  if (record.digits_known) {
+    if (write_common_record(target, format, record.digits, record.rounded.negative, record.node,
+                            record.node_chars)) {
+      return;
+    }
+  } else if (record.rounded_known) {
+    if (write_common_record(target, format, record.rounded, record.node, record.node_chars)) {
+      return;
+    }
   }
+  write_other_record(target, format, record);
 }
 
 }  // namespace rivlok

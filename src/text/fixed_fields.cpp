@@ -255,8 +255,42 @@ ValueShape analyse(const FieldLanes& lanes) {
   return shape;
 }
 
+// The magnitude as digits when the mantissa's digits give it without
+// rounding: joined holds them with lane 10 the last, which the target's
+// digit lanes (MillionthsDigits) have in lane 15 - scale. Declines when that
+// moves them more than 15 lanes on, or less than 0, when a nonzero digit
+// would leave lane 15 (it lies beyond the sixth decimal: a rounding), and when
+// the value reaches 10^7 (10^6 when negative).
+bool digits_of(LanePair joined, int scale, bool negative, QuickValue& result) {
+  const int count = 5 - scale;  // lane i of joined moves to lane i + count
+  if (count < 0 || count > 15) {
+    return false;
+  }
+  const LanePair kept = lanes_below[static_cast<std::size_t>(16 - count)];
+  if (((joined.low & ~kept.low) | (joined.high & ~kept.high)) != 0) {
+    return false;
+  }
+  const auto bits = static_cast<unsigned>(8 * count);
+  LanePair digits = joined;
+  if (bits >= 64) {
+    digits = {0, joined.low << (bits - 64)};
+  } else if (bits != 0) {
+    digits = {joined.low << bits, (joined.high << bits) | (joined.low >> (64 - bits))};
+  }
+  const bool signed_value = negative && (digits.low | digits.high) != 0;
+  constexpr std::uint64_t three_lanes = 0xFFFFFF;
+  constexpr std::uint64_t four_lanes = 0xFFFFFFFF;
+  if ((digits.low & (signed_value ? four_lanes : three_lanes)) != 0) {
+    return false;
+  }
+  result.digits_known = true;
+  result.digits = {digits.low, digits.high};
+  result.rounded.negative = signed_value;
+  return true;
+}
+
 // with_double: whether result.value is wanted too; otherwise it is left as it
-// is.
+// is, and the magnitude comes as digits where they give it.
 bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result,
             bool with_double) {
 #if FLT_EVAL_METHOD != 0
@@ -276,9 +310,6 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
   const std::uint64_t joined_low = (before_low << 8U) | (lanes.digits_low & shape.after_low);
   const std::uint64_t joined_high =
       (before_high << 8U) | (before_low >> 56U) | (lanes.digits_high & shape.after_high);
-  // n = the mantissa's digits as a whole number, lane 10 its last place.
-  const std::uint64_t n = value_of_8_digits(joined_low) * 1000 + value_of_3_digits(joined_high);
-
   const std::uint64_t exponent_lanes =
       ((lanes.digits_low >> 56U) | (lanes.digits_high << 8U)) & shape.exponent_lanes;
   const auto exponent_size = static_cast<int>(value_of_3_digits(exponent_lanes));
@@ -286,6 +317,12 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
 
   const int scale = shape.scale + exponent_value;
   const bool negative = shape.negative;
+  result.digits_known = false;
+  if (!with_double && digits_of({joined_low, joined_high}, scale, negative, result)) {
+    return true;
+  }
+  // n = the mantissa's digits as a whole number, lane 10 its last place.
+  const std::uint64_t n = value_of_8_digits(joined_low) * 1000 + value_of_3_digits(joined_high);
   result.rounded.negative = negative && n != 0;
   if (n == 0) {
     if (with_double) {
@@ -410,13 +447,10 @@ bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes&
   return shape != nullptr && decide(*shape, lanes, value, true);
 }
 
-bool read_rounded_field_quickly(const char* field, Millionths& rounded, ValueShapes& shapes) {
+bool read_rounded_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
   const FieldLanes lanes = classify(field);
   const ValueShape* const shape = shape_of(lanes, shapes);
-  QuickValue value;
-  const bool accepted = shape != nullptr && decide(*shape, lanes, value, false);
-  rounded = value.rounded;
-  return accepted;
+  return shape != nullptr && decide(*shape, lanes, value, false);
 }
 
 }  // namespace rivlok

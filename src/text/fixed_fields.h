@@ -32,6 +32,11 @@ struct QuickValue {
   // That double as the target writes it: its 17 significant digits rounded
   // half up at the sixth decimal.
   Millionths rounded{};
+  // For read_rounded_field_quickly only: whether digits hold the magnitude
+  // instead, as Record::digits_known and Record::digits (text/record.h) say;
+  // then rounded.magnitude is not set.
+  bool digits_known = false;
+  MillionthsDigits digits{};
 };
 
 // What a value field's shape decides (fixed_fields.cpp): worked out from
@@ -69,8 +74,9 @@ bool read_value_field_quickly(const char* field, QuickValue& value);
 bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes);
 
 // The same for a reader that needs only the rounding: accepts the same
-// fields and gives the same rounded, without working out the double.
-bool read_rounded_field_quickly(const char* field, Millionths& rounded, ValueShapes& shapes);
+// fields and gives the same rounding, without working out the double, and as
+// digits where they give it (value.value is not set).
+bool read_rounded_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes);
 
 // The same with the portable classification of the field's characters; the
 // one above uses SSE2 where the CPU has it. Both give the same results.

@@ -16,6 +16,13 @@ struct Record {
   // value field's text alone (true for nearly every record of a full line).
   bool rounded_known = false;
   Millionths rounded{};
+  // Whether digits hold the value's magnitude as the target writes it (and
+  // rounded.negative its sign; rounded.magnitude is not set), known when the
+  // value field's digits give it without any rounding and it is below 10^7
+  // (10^6 when negative): digit lanes 0-2 (0-3) are 0. Never together with
+  // rounded_known.
+  bool digits_known = false;
+  MillionthsDigits digits{};
   // When not 0: the node number's text as the target writes it, right-aligned
   // in 8 character lanes (lane i at bits 8i to 8i + 7, lane 0 first in the
   // text) with blanks before it. Known when the node field holds at most 8

@@ -40,6 +40,8 @@ std::size_t cut_record_line(Line line, int node_width,
     read_real(first, last, record.value);
     record.rounded_known = false;
     record.rounded = Millionths{};
+    record.digits_known = false;
+    record.digits = MillionthsDigits{};
     record.node_chars = 0;
     ++count;
   }
@@ -89,13 +91,19 @@ bool read_full_line(LineReader& source, int node_width,
       }
       record.value = value.value;
       record.rounded = value.rounded;
+      record.rounded_known = true;
+      record.digits_known = false;
     } else {
-      if (!read_rounded_field_quickly(node_field + width, record.rounded, shapes)) {
+      QuickValue value;
+      if (!read_rounded_field_quickly(node_field + width, value, shapes)) {
         return false;
       }
       record.value = 0.0;
+      record.rounded = value.rounded;
+      record.rounded_known = !value.digits_known;
+      record.digits_known = value.digits_known;
+      record.digits = value.digits;
     }
-    record.rounded_known = true;
   }
   skip_line(source, size + line_end);
   return true;

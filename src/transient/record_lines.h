@@ -35,7 +35,8 @@ enum class RecordValues { rounded_only, with_double };
 // records with node fields of 1 to 8 columns, ends right after the fifth
 // value field, and every field has a shape that the quick field readers take
 // (fixed_fields.h), stores its five records (each with rounded known; with
-// RecordValues::rounded_only their value is 0), passes over the line and
+// RecordValues::rounded_only their value is 0 and each has rounded or digits
+// known), passes over the line and
 // returns true. Otherwise reads nothing and returns false. shapes: the value
 // field shapes met so far in this reading (fixed_fields.h).
 bool read_full_record_line(LineReader& source, int node_width,
@@ -45,8 +46,8 @@ bool read_full_record_line(LineReader& source, int node_width,
 // Reads the record lines of the data-type block and hands every record to
 // sink(const Record&), in file order. The line that ends the block is put
 // back: the next read delivers it (it may be the next type or header line).
-// A record whose value is rounded known may lack its double (value 0) with
-// RecordValues::rounded_only.
+// With RecordValues::rounded_only, a record whose rounded or digits are
+// known lacks its double (value 0).
 template <class Sink>
 void read_records(LineReader& source, int node_width, Sink&& sink,
                   RecordValues values = RecordValues::with_double) {

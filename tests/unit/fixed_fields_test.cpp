@@ -49,7 +49,7 @@ bool quick_matches_exact(const std::string& field) {
   ValueShapes fresh;
   QuickValue with_warm;
   QuickValue with_fresh;
-  Millionths rounded_only;
+  QuickValue rounded_only;
   EXPECT_EQ(read_value_field_quickly(field.data(), with_warm, warm), accepted)
       << '"' << field << '"';
   EXPECT_EQ(read_value_field_quickly(field.data(), with_fresh, fresh), accepted)
@@ -59,7 +59,14 @@ bool quick_matches_exact(const std::string& field) {
   if (!accepted) {
     return false;
   }
-  EXPECT_EQ(rounded_only, quick.rounded) << '"' << field << '"';
+  // The rounding alone: the same, as digits where they give it.
+  if (rounded_only.digits_known) {
+    EXPECT_EQ((Millionths{magnitude_of(rounded_only.digits), rounded_only.rounded.negative}),
+              quick.rounded)
+        << '"' << field << '"';
+  } else {
+    EXPECT_EQ(rounded_only.rounded, quick.rounded) << '"' << field << '"';
+  }
   for (const QuickValue& kept : {with_warm, with_fresh}) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.value), std::bit_cast<std::uint64_t>(quick.value))
         << '"' << field << '"';
@@ -74,6 +81,34 @@ bool quick_matches_exact(const std::string& field) {
       << '"' << field << '"';
   EXPECT_EQ(text_of(quick.rounded), text) << '"' << field << '"';
   return true;
+}
+
+// Fields at the boundaries of the rounding as digits (no digit beyond the
+// sixth decimal, below 10^7 or 10^6 when negative, the digits moved 0 to 15
+// lanes): whether it gives the digits (and quick_matches_exact that they are
+// right).
+TEST(FixedFields, RoundedAsDigits) {
+  struct Case {
+    std::string field;
+    bool digits;
+  };
+  const std::vector<Case> cases = {
+      {"  123.4567", true},  {" 9999999.9", true},  {"10000000.0", false}, {"-999999.99", true},
+      {"-9999999.9", false}, {"0.12345678", false}, {"0.12345600", true},  {"1.8315E+02", true},
+      {"1.8315E-02", true},  {"1.8315E-03", false}, {"0.0000E-07", true},  {"0.0000E-08", false},
+      {"1.0000E-06", true},  {"1.0000E-07", false}, {"   1234567", false}, {"  1234567.", true},
+      {"    1234.5", true},  {"-0.0000000", true},  {"1.0000E+06", true},  {"1.0000E+07", false},
+      {"-1.000E+05", true},  {"-1.000E+06", false}, {"       .5 ", false}, {"        .5", true},
+      {"    9999.9", true},  {"0.000001  ", false}, {"  0.000001", true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.field.size(), quick_value_field);
+    ValueShapes shapes;
+    QuickValue value;
+    const bool accepted = read_rounded_field_quickly(c.field.data(), value, shapes);
+    EXPECT_EQ(accepted && value.digits_known, c.digits) << '"' << c.field << '"';
+    EXPECT_EQ(quick_matches_exact(c.field), accepted) << '"' << c.field << '"';
+  }
 }
 
 // Fields at every boundary of the quick path: whether it takes them, and

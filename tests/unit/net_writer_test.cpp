@@ -180,6 +180,20 @@ TEST(NetWriter, RecordsAgainstPrintf) {
         record.node_chars |= std::uint64_t{static_cast<unsigned char>(text[lane])} << (8 * lane);
       }
     }
+    // Now and then the rounding as digits, where they may hold it.
+    const std::uint64_t digits_below =
+        record.rounded.negative ? 1'000'000'000'000U : 10'000'000'000'000U;
+    if (record.rounded_known && record.rounded.magnitude < digits_below && random() % 2 == 0) {
+      std::uint64_t rest = record.rounded.magnitude;
+      for (unsigned lane = 16; lane-- > 0; rest /= 10) {
+        (lane < 8 ? record.digits.low : record.digits.high) |= (rest % 10) << (8 * (lane % 8));
+      }
+      record.digits_known = true;
+      record.rounded_known = false;
+      record.rounded.magnitude = 0;
+      record.rounded.negative = expected_value.negative && expected_value.magnitude != 0;
+      expected_value.negative = record.rounded.negative;
+    }
     const int width = static_cast<int>(random() % 24) - 12;
     OutputCapture capture;
     write_net_record(capture.out(), make_record_format(width), record);

@@ -88,11 +88,20 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
         << what << " record " << i << ": " << quick.value << " " << exact.value;
     if (i < both.rounded_only.size()) {
       // The same records without the doubles of those whose rounding is known.
+      // (The rounding as digits where they give it.)
       Record without_double = quick;
+      Record read = both.rounded_only[i];
+      if (read.digits_known) {
+        EXPECT_TRUE(quick.rounded_known) << what << " record " << i;
+        read.rounded.magnitude = magnitude_of(read.digits);
+        read.rounded_known = true;
+        read.digits_known = false;
+        read.digits = MillionthsDigits{};
+      }
       if (quick.rounded_known) {
         without_double.value = 0.0;
       }
-      EXPECT_EQ(both.rounded_only[i], without_double) << what << " record " << i;
+      EXPECT_EQ(read, without_double) << what << " record " << i;
     }
     if (quick.rounded_known) {
       ++rounded;
