@@ -208,6 +208,10 @@ void check_quick_fields(const std::string& bytes) {
       if (read_integer_field_quickly(field, width, quick, chars)) {
         require(read_integer(field, field + width, exact) && exact == quick, "quick node is exact");
         require(chars == 0 || chars == node_text_lanes(exact), "quick node text is the number's");
+        Record record;
+        require(read_node_field_quickly(field, width, record.node, record.node_chars) &&
+                    node_number(record) == exact,
+                "the node from its text is the number");
       }
     }
   }

@@ -111,11 +111,12 @@ void write_net_record(OutputBuffer& target, const RecordFormat& format, Milliont
 void write_other_record(OutputBuffer& target, const RecordFormat& format, const Record& record) {
   if (record.digits_known) {
     write_net_record(target, format,
-                     Millionths{magnitude_of(record.digits), record.rounded.negative}, record.node);
+                     Millionths{magnitude_of(record.digits), record.rounded.negative},
+                     node_number(record));
   } else if (record.rounded_known) {
-    write_net_record(target, format, record.rounded, record.node);
+    write_net_record(target, format, record.rounded, node_number(record));
   } else {
-    write_net_record(target, format, record.value, record.node);
+    write_net_record(target, format, record.value, node_number(record));
   }
 }
 

@@ -373,14 +373,17 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
 
 }  // namespace
 
-bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value,
-                                std::uint64_t& chars) {
+namespace {
+
+// The node field in the top lanes of word (its last column in lane 7, blanks
+// below it) when it holds blanks, then one or more digits up to its last
+// column; chars as read_integer_field_quickly gives them.
+bool node_field_word(const char* field, std::size_t width, std::uint64_t& word,
+                     std::uint64_t& chars) {
   assert(width >= 1 && width <= max_quick_integer_field);
-  // The field moved to the top lanes (its last column in lane 7), blanks
-  // below it.
   const auto below = static_cast<unsigned>(8 * (8 - width));  // < 64
   const std::uint64_t below_lanes = (std::uint64_t{1} << below) - 1;
-  const std::uint64_t word = (load_lanes(field, 8) << below) | (lane_ones * ' ' & below_lanes);
+  word = (load_lanes(field, 8) << below) | (lane_ones * ' ' & below_lanes);
   // Blanks, then digits up to the last lane: every lane that is not a digit
   // is a blank and lies below every digit lane.
   const std::uint64_t digits = digit_lanes(word);
@@ -388,12 +391,33 @@ bool read_integer_field_quickly(const char* field, std::size_t width, std::int64
   if (digits == 0 || others != lanes_equal(word, ' ') || others >= (digits & (0U - digits))) {
     return false;
   }
-  value = static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));  // blanks give 0
   // The first digit's lane; its text is the number's unless it is a leading
   // zero (a 0 before the last lane).
   const auto first = static_cast<unsigned>(std::countr_zero(digits)) & ~7U;
   const bool leading_zero = ((word >> first) & 0xFFU) == '0' && first != 56;
   chars = leading_zero ? 0 : word;
+  return true;
+}
+
+}  // namespace
+
+bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value,
+                                std::uint64_t& chars) {
+  std::uint64_t word = 0;
+  if (!node_field_word(field, width, word, chars)) {
+    return false;
+  }
+  value = static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));  // blanks give 0
+  return true;
+}
+
+bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t& value,
+                             std::uint64_t& chars) {
+  std::uint64_t word = 0;
+  if (!node_field_word(field, width, word, chars)) {
+    return false;
+  }
+  value = chars != 0 ? 0 : static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));
   return true;
 }
 

@@ -26,6 +26,11 @@ inline constexpr std::size_t quick_value_field = 10;
 bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value,
                                 std::uint64_t& chars);
 
+// The same for a reader that needs the number only where its text is not
+// known: value is 0 where chars is not.
+bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t& value,
+                             std::uint64_t& chars);
+
 struct QuickValue {
   // The nearest double, as read_real gives it.
   double value = 0.0;

@@ -10,6 +10,9 @@
 namespace rivlok {
 
 struct Record {
+  // The node number; 0 where node_chars is known in a record read for the
+  // rounding only (RecordValues::rounded_only, transient/record_lines.h):
+  // node_number gives it for every record.
   std::int64_t node = 0;
   double value = 0.0;
   // Whether rounded holds the value as the target writes it, known from the
@@ -31,5 +34,21 @@ struct Record {
 
   bool operator==(const Record&) const = default;
 };
+
+// The node number of a record, from its characters where only those are
+// known.
+inline std::int64_t node_number(const Record& record) {
+  if (record.node_chars == 0) {
+    return record.node;
+  }
+  std::int64_t node = 0;
+  for (unsigned lane = 0; lane < 8; ++lane) {
+    const auto c = static_cast<unsigned>((record.node_chars >> (8 * lane)) & 0xFFU);
+    if (c != ' ') {
+      node = node * 10 + static_cast<std::int64_t>(c - '0');
+    }
+  }
+  return node;
+}
 
 }  // namespace rivlok

@@ -81,7 +81,11 @@ bool read_full_line(LineReader& source, int node_width,
   for (std::size_t k = 0; k < records_per_line; ++k) {
     const char* const node_field = text + k * stride;  // 8 bytes readable: a value field follows
     Record& record = records[k];
-    if (!read_integer_field_quickly(node_field, width, record.node, record.node_chars)) {
+    if constexpr (values == RecordValues::with_double) {
+      if (!read_integer_field_quickly(node_field, width, record.node, record.node_chars)) {
+        return false;
+      }
+    } else if (!read_node_field_quickly(node_field, width, record.node, record.node_chars)) {
       return false;
     }
     if constexpr (values == RecordValues::with_double) {

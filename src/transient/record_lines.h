@@ -36,7 +36,8 @@ enum class RecordValues { rounded_only, with_double };
 // value field, and every field has a shape that the quick field readers take
 // (fixed_fields.h), stores its five records (each with rounded known; with
 // RecordValues::rounded_only their value is 0 and each has rounded or digits
-// known), passes over the line and
+// known, and their node is 0 where node_chars is known), passes over the
+// line and
 // returns true. Otherwise reads nothing and returns false. shapes: the value
 // field shapes met so far in this reading (fixed_fields.h).
 bool read_full_record_line(LineReader& source, int node_width,
@@ -47,7 +48,8 @@ bool read_full_record_line(LineReader& source, int node_width,
 // sink(const Record&), in file order. The line that ends the block is put
 // back: the next read delivers it (it may be the next type or header line).
 // With RecordValues::rounded_only, a record whose rounded or digits are
-// known lacks its double (value 0).
+// known lacks its double (value 0), and one whose node_chars are known its
+// node (0; node_number gives it).
 template <class Sink>
 void read_records(LineReader& source, int node_width, Sink&& sink,
                   RecordValues values = RecordValues::with_double) {

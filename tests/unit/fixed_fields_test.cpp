@@ -12,6 +12,7 @@
 
 #include "net/fixed_format.h"
 #include "text/ascii_number.h"
+#include "text/record.h"
 
 namespace rivlok {
 namespace {
@@ -395,7 +396,18 @@ TEST(FixedFields, IntegerFieldRandom) {
     }
     std::int64_t value = -1;
     std::uint64_t chars = 1;
+    std::int64_t number_if_needed = -1;
+    std::uint64_t node_chars = 1;
+    EXPECT_EQ(read_node_field_quickly(field.data(), width, number_if_needed, node_chars),
+              read_integer_field_quickly(field.data(), width, value, chars))
+        << '"' << field << "\" " << width;
     if (read_integer_field_quickly(field.data(), width, value, chars)) {
+      EXPECT_EQ(node_chars, chars);
+      EXPECT_EQ(number_if_needed, chars != 0 ? 0 : value) << '"' << field << "\" " << width;
+      Record record;
+      record.node = number_if_needed;
+      record.node_chars = node_chars;
+      EXPECT_EQ(node_number(record), value) << '"' << field << "\" " << width;
       std::int64_t exact = -1;
       ASSERT_TRUE(read_integer(field.data(), field.data() + width, exact)) << field;
       EXPECT_EQ(value, exact) << '"' << field << "\" " << width;

@@ -180,6 +180,10 @@ TEST(NetWriter, RecordsAgainstPrintf) {
         record.node_chars |= std::uint64_t{static_cast<unsigned char>(text[lane])} << (8 * lane);
       }
     }
+    const std::int64_t node = record.node;
+    if (record.node_chars != 0 && random() % 2 == 0) {
+      record.node = 0;  // as read for the rounding only: the text alone is known
+    }
     // Now and then the rounding as digits, where they may hold it.
     const std::uint64_t digits_below =
         record.rounded.negative ? 1'000'000'000'000U : 10'000'000'000'000U;
@@ -197,7 +201,7 @@ TEST(NetWriter, RecordsAgainstPrintf) {
     const int width = static_cast<int>(random() % 24) - 12;
     OutputCapture capture;
     write_net_record(capture.out(), make_record_format(width), record);
-    ASSERT_EQ(capture.bytes(), printf_line(expected_value, record.node, width))
+    ASSERT_EQ(capture.bytes(), printf_line(expected_value, node, width))
         << record.rounded.magnitude << ' ' << record.rounded.negative << ' ' << record.node << ' '
         << record.node_chars << ' ' << width;
   }

@@ -101,6 +101,8 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
       if (quick.rounded_known) {
         without_double.value = 0.0;
       }
+      EXPECT_EQ(node_number(read), quick.node) << what << " record " << i;
+      read.node = quick.node;
       EXPECT_EQ(read, without_double) << what << " record " << i;
     }
     if (quick.rounded_known) {
