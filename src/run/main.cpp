@@ -81,9 +81,12 @@ int run(int argc, char** argv) {
       say_data_type_not_found(type, timestep);
     }
   } else {
-    // The writer needs the values' doubles only where their rounding is not known.
+    // The writer needs the values' doubles only where their rounding is not
+    // known. (The format taken by value: not read again after every
+    // character stored.)
     read_records(
-        reader, node_width, [&](const Record& record) { write_net_record(out, format, record); },
+        reader, node_width,
+        [&out, format](const Record& record) { write_net_record(out, format, record); },
         RecordValues::rounded_only);
   }
   if (reader.failed) {

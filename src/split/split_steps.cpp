@@ -122,7 +122,7 @@ int write_step(std::FILE* source, LineReader& reader, const SplitOptions& option
   // Each record written as the converter writes it.
   read_records(
       reader, node_width,
-      [&](const Record& record) {
+      [&out, &records, format](const Record& record) {
         write_net_record(out, format, record);
         ++records;
       },
