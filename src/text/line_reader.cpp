@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/byte_search.h"
+
 namespace rivlok {
 
 namespace {
@@ -137,21 +139,6 @@ void unread_line(LineReader& reader, Line line) {
 }
 
 namespace {
-
-// The first byte in [first, last) that is one of set; last if there is
-// none. Most of the time spent passing over a file goes here: the C
-// library's memchr is the fastest portable scan, once per byte of set, each
-// stopping at the best hit so far.
-const char* find_any_of(const char* first, const char* last, std::string_view set) {
-  const char* found = last;
-  for (const char byte : set) {
-    const void* hit = std::memchr(first, byte, static_cast<std::size_t>(found - first));
-    if (hit != nullptr) {
-      found = static_cast<const char*>(hit);
-    }
-  }
-  return found;
-}
 
 // The first position in [first, last) that starts a line (it follows a line
 // feed) with one of the bytes of starts; last if there is none.
