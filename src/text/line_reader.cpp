@@ -1,6 +1,7 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -27,10 +28,36 @@ constexpr std::size_t short_line_chunk = 1024;
 // less than a window is held (see read_line and skip_to_piece_starting_with).
 constexpr std::size_t max_carried = window_size - 1;
 
+// Bytes not yet searched for Ctrl-Z are searched at least this many at a
+// time, so that reading line by line costs one search per this many bytes.
+constexpr std::size_t check_step = std::size_t{16} * 1024;
+
+// Makes sure that the bytes held before upto are searched for Ctrl-Z: the
+// content ends at the first one, and reading stops for good there.
+void check_content(LineReader& reader, std::size_t upto) {
+  assert(reader.begin <= reader.checked && reader.checked <= reader.end);
+  if (upto <= reader.checked) {
+    return;
+  }
+  const std::size_t stop = std::min(reader.end, std::max(upto, reader.checked + check_step));
+  const void* const found =
+      std::memchr(reader.buffer + reader.checked, ctrl_z, stop - reader.checked);
+  if (found != nullptr) {
+    reader.end = static_cast<std::size_t>(static_cast<const char*>(found) - reader.buffer);
+    reader.exhausted = true;
+  }
+  reader.checked = std::min(stop, reader.end);
+}
+
 // Copies the bytes not yet delivered to just before the block and fills the
 // block from the file. Reading stops for good at the end of the file, at a
-// read error or at the first Ctrl-Z byte.
+// read error or at the first Ctrl-Z byte: the bytes still held are searched
+// for one first.
 void refill(LineReader& reader) {
+  check_content(reader, reader.end);
+  if (reader.exhausted) {
+    return;
+  }
   const std::size_t held = reader.end - reader.begin;
   assert(held <= max_carried && held <= reader.block_start);
   const std::size_t begin = reader.block_start - held;
@@ -38,20 +65,14 @@ void refill(LineReader& reader) {
     std::memmove(reader.buffer + begin, reader.buffer + reader.begin, held);
   }
   reader.begin = begin;
-  reader.end = reader.block_start;
+  reader.checked = reader.block_start;
   char* const block = reader.buffer + reader.block_start;
   const std::size_t got = std::fread(block, 1, reader.block_size, reader.file);
   if (got < reader.block_size) {
     reader.exhausted = true;
     reader.failed = std::ferror(reader.file) != 0;
   }
-  const void* const stop = got == 0 ? nullptr : std::memchr(block, ctrl_z, got);
-  if (stop != nullptr) {
-    reader.end = static_cast<std::size_t>(static_cast<const char*>(stop) - reader.buffer);
-    reader.exhausted = true;
-  } else {
-    reader.end += got;
-  }
+  reader.end = reader.block_start + got;
 }
 
 std::size_t size_before_nul(const char* piece, std::size_t piece_size) {
@@ -91,6 +112,7 @@ bool read_line(LineReader& reader, Line& line) {
   if (reader.end - reader.begin < window_size && !reader.exhausted) {
     refill(reader);
   }
+  check_content(reader, reader.begin + window_size);
   const std::size_t held = reader.end - reader.begin;
   if (held == 0) {
     return false;
@@ -140,12 +162,17 @@ void unread_line(LineReader& reader, Line line) {
 
 namespace {
 
-// The first position in [first, last) that starts a line (it follows a line
-// feed) with one of the bytes of starts; last if there is none.
-const char* find_line_start(const char* first, const char* last, std::string_view starts) {
-  for (const char* hit = find_any_of(first, last, starts); hit != last;
-       hit = find_any_of(hit + 1, last, starts)) {
-    if (hit != first && hit[-1] == '\n') {
+// The first position in [first, last) that holds a Ctrl-Z or starts a line
+// (it follows a line feed) with one of the bytes of starts; last if there is
+// none. One search finds both kinds of byte.
+const char* find_line_start_or_stop(const char* first, const char* last, std::string_view starts) {
+  std::array<char, max_search_bytes> set{ctrl_z};
+  assert(starts.size() < set.size());
+  std::copy(starts.begin(), starts.end(), set.begin() + 1);
+  const std::string_view bytes(set.data(), starts.size() + 1);
+  for (const char* hit = find_any_of(first, last, bytes); hit != last;
+       hit = find_any_of(hit + 1, last, bytes)) {
+    if (*hit == ctrl_z || (hit != first && hit[-1] == '\n')) {
       return hit;
     }
   }
@@ -190,12 +217,26 @@ bool skip_to_piece_starting_with(LineReader& reader, std::string_view starts) {
       return false;
     }
     const char* const first = reader.buffer + reader.begin;
+    if (reader.checked != reader.begin && starts.find(*first) != std::string_view::npos) {
+      return true;
+    }
+    const char* last = first + std::min(reader.end - reader.begin, skip_step);
+    const char* limit = find_line_start_or_stop(first, last, starts);
+    if (limit != last && *limit == ctrl_z) {
+      // The content ends here; nothing after it is read.
+      reader.end = static_cast<std::size_t>(limit - reader.buffer);
+      reader.exhausted = true;
+      last = limit;
+    }
+    // Every byte before limit is searched now.
+    reader.checked = std::max(reader.checked, static_cast<std::size_t>(limit - reader.buffer));
+    if (reader.begin == reader.end) {
+      return false;
+    }
     if (starts.find(*first) != std::string_view::npos) {
       return true;
     }
-    const char* const last = first + std::min(reader.end - reader.begin, skip_step);
     const bool to_the_end = last == reader.buffer + reader.end && reader.exhausted;
-    const char* limit = find_line_start(first, last, starts);
     if (limit == last && !to_the_end) {
       limit = after_last_line_feed(first, last);
     }
@@ -216,11 +257,12 @@ std::span<const char> peek_bytes(LineReader& reader, std::size_t count) {
   if (reader.end - reader.begin < count && !reader.exhausted) {
     refill(reader);
   }
-  return {reader.buffer + reader.begin, reader.end - reader.begin};
+  check_content(reader, reader.begin + count);
+  return {reader.buffer + reader.begin, reader.checked - reader.begin};
 }
 
 void skip_line(LineReader& reader, std::size_t count) {
-  assert(count >= 1 && count <= max_line_piece && count <= reader.end - reader.begin);
+  assert(count >= 1 && count <= max_line_piece && count <= reader.checked - reader.begin);
   assert(reader.buffer[reader.begin + count - 1] == '\n');
   assert(std::memchr(reader.buffer + reader.begin, '\n', count - 1) == nullptr);
   assert(std::memchr(reader.buffer + reader.begin, '\0', count) == nullptr);

@@ -49,13 +49,17 @@ struct Line {
 // that every read fills, and perhaps a few unused bytes. The bytes not yet
 // delivered always lie in one piece: at a refill the few left over (fewer
 // than a piece and the byte after it) are copied to just before the block.
+// The bytes held are searched for Ctrl-Z only as far as they are looked at
+// (skipping searches for it together with its start bytes); before the next
+// block is read, all of them are, so that no read follows the first Ctrl-Z.
 struct LineReader {
   std::FILE* file = nullptr;
   char* buffer = nullptr;
   std::size_t block_start = 0;  // where each read puts its bytes
   std::size_t block_size = 0;   // how many bytes each read asks for
   std::size_t begin = 0;        // first byte not yet delivered
-  std::size_t end = 0;          // one past the last byte held
+  std::size_t checked = 0;      // the bytes from begin up to here hold no Ctrl-Z
+  std::size_t end = 0;          // one past the last byte held (or the Ctrl-Z once found)
   bool exhausted = false;       // the file yields no more bytes (end, Ctrl-Z or error)
   bool failed = false;          // a read error, not the end, stopped the reading
 };

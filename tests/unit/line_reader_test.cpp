@@ -174,16 +174,21 @@ TEST(LineReader, ReadsWholePagesToPageBoundaries) {
 // The pieces that skipping to pieces starting with one of starts delivers,
 // and what reading every piece and keeping those gives.
 std::vector<std::string> skipped_to(const std::string& input, std::string_view starts,
-                                    std::size_t capacity) {
+                                    std::span<char> buffer) {
   TempSource source(input);
-  std::vector<char> block(capacity);
-  LineReader reader = make_line_reader(source.get(), block);
+  LineReader reader = make_line_reader(source.get(), buffer);
   std::vector<std::string> got;
   Line line;
   while (skip_to_piece_starting_with(reader, starts) && read_line(reader, line)) {
     got.emplace_back(line.data, line.size);
   }
   return got;
+}
+
+std::vector<std::string> skipped_to(const std::string& input, std::string_view starts,
+                                    std::size_t capacity) {
+  std::vector<char> block(capacity);
+  return skipped_to(input, starts, block);
 }
 
 std::vector<std::string> pieces_starting_with(const std::string& input, std::string_view starts) {
@@ -334,6 +339,177 @@ TEST(LineReader, UnreadLineGivesThePieceBack) {
         pieces.push_back(first);
       }
       EXPECT_EQ(pieces, reference_pieces(input)) << input.substr(0, 20);
+    }
+  }
+}
+
+// The pieces that reading with a look ahead delivers: where peek_bytes shows
+// a whole line that read_line would deliver as one piece, skip_line passes
+// over it; everything else is read piece by piece. Every view must stop
+// before the first Ctrl-Z and show as much as was asked for unless the
+// content ends sooner.
+std::vector<std::string> peeked_pieces(const std::string& input, std::size_t capacity) {
+  const std::size_t content = std::min(input.find('\x1a'), input.size());
+  TempSource source(input);
+  std::vector<char> block(capacity);
+  LineReader reader = make_line_reader(source.get(), block);
+  std::vector<std::string> pieces;
+  std::size_t delivered = 0;  // bytes of the input passed over so far
+  for (;;) {
+    const std::span<const char> ahead = peek_bytes(reader, max_line_piece + 1);
+    const std::string_view view(ahead.data(), ahead.size());
+    EXPECT_EQ(view.find('\x1a'), std::string_view::npos);
+    EXPECT_GE(view.size(), std::min(max_line_piece + 1, content - delivered));
+    const std::size_t line_feed = view.find('\n');
+    // (no line feed in view: npos, which is not below max_line_piece)
+    if (line_feed < max_line_piece &&
+        view.substr(0, line_feed).find('\0') == std::string_view::npos) {
+      const bool crlf = line_feed != 0 && view[line_feed - 1] == '\r';
+      std::string piece(view.substr(0, line_feed + 1));
+      if (crlf) {
+        piece.erase(line_feed - 1, 1);
+      }
+      pieces.push_back(piece);
+      skip_line(reader, line_feed + 1);
+      delivered += line_feed + 1;
+      continue;
+    }
+    Line line;
+    if (!read_line(reader, line)) {
+      break;
+    }
+    pieces.emplace_back(line.data, line.size);
+    const bool crlf_dropped = line.size != 0 && line.data[line.size - 1] == '\n' &&
+                              delivered + line.size < content &&
+                              input[delivered + line.size - 1] == '\r';
+    delivered += line.size + (crlf_dropped ? 1 : 0);
+  }
+  EXPECT_FALSE(reader.failed);
+  return pieces;
+}
+
+// A Ctrl-Z is found as far as the bytes are looked at, whichever way they
+// are read: line by line, with a look ahead, or skipping (which searches for
+// it together with the start bytes, 16 KiB at a time). Ctrl-Z at and around
+// the ends of the blocks and of those stretches, and in the tails carried
+// over from one block to the next.
+TEST(LineReader, CtrlZEndsTheContentWhereverItIs) {
+  std::string lines;
+  for (int i = 0; lines.size() < 70000; ++i) {
+    lines += i % 9 == 0 ? "ZEIT\r\n" : std::string(static_cast<std::size_t>(i % 83), '7') + "\n";
+  }
+  constexpr std::size_t capacity = std::size_t{20} * 1024;
+  std::vector<std::size_t> positions = {0, 1, 2, 69999};
+  for (const std::size_t edge : {std::size_t{16384}, std::size_t{32768}, std::size_t{49152},
+                                 std::size_t{12288}, std::size_t{24576}, std::size_t{36864}}) {
+    for (std::size_t at = edge - 3; at <= edge + 3; ++at) {
+      positions.push_back(at);
+    }
+  }
+  for (std::size_t at = 0; at < lines.size(); at += 997) {
+    positions.push_back(at);
+  }
+  for (const std::size_t at : positions) {
+    std::string input = lines;
+    input[at] = '\x1a';
+    const auto expected = reference_pieces(input);
+    for (const std::size_t size : {capacity, std::size_t{128} * 1024}) {
+      ASSERT_EQ(read_pieces(input, size), expected) << "Ctrl-Z at " << at << ", capacity " << size;
+      ASSERT_EQ(peeked_pieces(input, size), expected)
+          << "Ctrl-Z at " << at << ", capacity " << size;
+      ASSERT_EQ(skipped_to(input, "DZ", size), pieces_starting_with(input, "DZ"))
+          << "Ctrl-Z at " << at << ", capacity " << size;
+    }
+  }
+}
+
+// Skipping searches at most 16 KiB at a time; where such a stretch ends a
+// few bytes before the block does (here: blocks of exactly 16 KiB after a
+// tail carried over), the bytes after it are searched for Ctrl-Z before the
+// next block is read. Ctrl-Z in every one of the last bytes of some blocks.
+TEST(LineReader, CtrlZInTheLastBytesOfABlock) {
+  std::string lines;
+  for (int i = 0; lines.size() < 70000; ++i) {
+    lines += std::string(static_cast<std::size_t>(i % 90), '3') + (i % 2 == 0 ? "\n" : "\r\n");
+  }
+  constexpr std::size_t page = 4096;
+  constexpr std::size_t block_size = 4 * page;
+  std::vector<char> storage(2 * page + block_size);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+  const std::span<char> buffer(storage.data() + (page - address % page), page + block_size);
+  ASSERT_EQ(make_line_reader(nullptr, buffer).block_size, block_size);
+  for (std::size_t end = block_size; end < 4 * block_size; end += block_size) {
+    for (std::size_t at = end - 120; at < end + 2; ++at) {
+      std::string input = lines;
+      input[at] = '\x1a';
+      ASSERT_EQ(skipped_to(input, "DZ", buffer), pieces_starting_with(input, "DZ"))
+          << "Ctrl-Z at " << at;
+    }
+  }
+}
+
+// Reading stops for good at the first Ctrl-Z: the block that holds it is the
+// last one read, however the bytes before it were passed over.
+TEST(LineReader, NoReadAfterTheBlockWithCtrlZ) {
+  std::string input;
+  for (int i = 0; input.size() < 200000; ++i) {
+    input += std::string(static_cast<std::size_t>(i % 70), '5') + "\r\n";
+  }
+  constexpr std::size_t page = 4096;
+  constexpr std::size_t block_size = 3 * page;
+  std::vector<char> storage(2 * page + block_size);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+  const std::span<char> buffer(storage.data() + (page - address % page), page + block_size);
+  for (const std::size_t at : {std::size_t{5}, block_size - 1, block_size, block_size + 1,
+                               3 * block_size - 2, 7 * block_size + 100}) {
+    std::string with_stop = input;
+    with_stop[at] = '\x1a';
+    const auto blocks_read = static_cast<long>(at / block_size + 1);
+    for (int way = 0; way < 3; ++way) {
+      TempSource source(with_stop);
+      LineReader reader = make_line_reader(source.get(), buffer);
+      ASSERT_EQ(reader.block_size, block_size);
+      Line line;
+      if (way == 0) {
+        while (read_line(reader, line)) {
+        }
+      } else if (way == 1) {
+        while (skip_to_piece_starting_with(reader, "DZ") && read_line(reader, line)) {
+        }
+      } else {
+        while (peek_bytes(reader, 100).size() > 3) {
+          if (!read_line(reader, line)) {
+            break;
+          }
+        }
+      }
+      EXPECT_EQ(std::ftell(source.get()), blocks_read * static_cast<long>(block_size))
+          << "Ctrl-Z at " << at << ", way " << way;
+    }
+  }
+}
+
+// Random files read with a look ahead match reading piece by piece: lines
+// of every length, CR LF, NUL bytes and the odd Ctrl-Z.
+TEST(LineReader, PeekAndSkipLineMatchReadingPieceByPiece) {
+  std::mt19937 random(16122026);
+  const std::string alphabet = std::string("ab 09.\r\r\n\n\n") + '\0';
+  for (int round = 0; round < 200; ++round) {
+    std::string input;
+    const std::size_t lines = random() % 60;
+    for (std::size_t i = 0; i < lines; ++i) {
+      const std::size_t length = random() % 8 == 0 ? 1800 + random() % 600 : random() % 90;
+      for (std::size_t j = 0; j < length; ++j) {
+        input += alphabet[random() % alphabet.size()];
+      }
+      input += random() % 2 == 0 ? "\r\n" : "\n";
+    }
+    if (random() % 4 == 0) {
+      input.insert(random() % (input.size() + 1), 1, '\x1a');
+    }
+    for (const std::size_t capacity : {min_reader_capacity, std::size_t{65536}}) {
+      ASSERT_EQ(peeked_pieces(input, capacity), reference_pieces(input))
+          << "round " << round << ", capacity " << capacity;
     }
   }
 }
