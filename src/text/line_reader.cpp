@@ -32,13 +32,10 @@ constexpr std::size_t max_carried = window_size - 1;
 // time, so that reading line by line costs one search per this many bytes.
 constexpr std::size_t check_step = std::size_t{16} * 1024;
 
-// Makes sure that the bytes held before upto are searched for Ctrl-Z: the
-// content ends at the first one, and reading stops for good there.
-void check_content(LineReader& reader, std::size_t upto) {
-  assert(reader.begin <= reader.checked && reader.checked <= reader.end);
-  if (upto <= reader.checked) {
-    return;
-  }
+// Searches the bytes from reader.checked on, up to upto and at least a
+// check_step of them where held, for Ctrl-Z: the content ends at the first
+// one, and reading stops for good there.
+void search_for_ctrl_z(LineReader& reader, std::size_t upto) {
   const std::size_t stop = std::min(reader.end, std::max(upto, reader.checked + check_step));
   const void* const found =
       std::memchr(reader.buffer + reader.checked, ctrl_z, stop - reader.checked);
@@ -47,6 +44,15 @@ void check_content(LineReader& reader, std::size_t upto) {
     reader.exhausted = true;
   }
   reader.checked = std::min(stop, reader.end);
+}
+
+// Makes sure that the bytes held before upto are searched for Ctrl-Z. Most
+// calls find them searched already.
+inline void check_content(LineReader& reader, std::size_t upto) {
+  assert(reader.begin <= reader.checked && reader.checked <= reader.end);
+  if (upto > reader.checked) {
+    search_for_ctrl_z(reader, upto);
+  }
 }
 
 // Copies the bytes not yet delivered to just before the block and fills the
@@ -109,10 +115,13 @@ LineReader make_line_reader(std::FILE* file, std::span<char> buffer) {
 }
 
 bool read_line(LineReader& reader, Line& line) {
-  if (reader.end - reader.begin < window_size && !reader.exhausted) {
-    refill(reader);
+  // Where a window is searched already, it is also held: one test.
+  if (reader.checked - reader.begin < window_size) {
+    if (reader.end - reader.begin < window_size && !reader.exhausted) {
+      refill(reader);
+    }
+    check_content(reader, reader.begin + window_size);
   }
-  check_content(reader, reader.begin + window_size);
   const std::size_t held = reader.end - reader.begin;
   if (held == 0) {
     return false;
@@ -253,11 +262,13 @@ bool skip_to_piece_starting_with(LineReader& reader, std::string_view starts) {
 }
 
 std::span<const char> peek_bytes(LineReader& reader, std::size_t count) {
-  assert(count <= window_size);  // a refill brings at least a window
-  if (reader.end - reader.begin < count && !reader.exhausted) {
-    refill(reader);
+  assert(count <= window_size);                 // a refill brings at least a window
+  if (reader.checked - reader.begin < count) {  // as in read_line
+    if (reader.end - reader.begin < count && !reader.exhausted) {
+      refill(reader);
+    }
+    check_content(reader, reader.begin + count);
   }
-  check_content(reader, reader.begin + count);
   return {reader.buffer + reader.begin, reader.checked - reader.begin};
 }
 
