@@ -201,6 +201,10 @@ void check_quick_fields(const std::string& bytes) {
                                                 rounded_only.rounded.negative} == both.rounded
                                    : rounded_only.rounded == both.rounded)),
             "the rounding alone is the rounding with the double");
+    QuickValue millionths;
+    require(read_millionths_field_quickly(field, millionths, shapes) == accepted &&
+                (!accepted || (!millionths.digits_known && millionths.rounded == both.rounded)),
+            "the rounding in millionths is the rounding with the double");
     for (std::size_t width = 1; width <= max_quick_integer_field && at + 8 <= last; ++width) {
       std::int64_t quick = 0;
       std::int64_t exact = 0;

@@ -1,9 +1,14 @@
 #include "info/listing.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 
+#include "net/fixed_format.h"
 #include "text/ascii_number.h"
 #include "transient/record_lines.h"
 
@@ -69,20 +74,83 @@ void note_record_line(BlockTable& table, const char* text, std::size_t content,
   }
 }
 
-void add_record(BlockListing& block, const Record& record) {
-  if (block.records == 0) {
-    block.node_min = block.node_max = record.node;
-    block.value_min = block.value_max = record.value;
-  } else {
-    block.node_min = std::min(block.node_min, record.node);
-    block.node_max = std::max(block.node_max, record.node);
-    block.value_min = std::min(block.value_min, record.value);
-    block.value_max = std::max(block.value_max, record.value);
+// The order key of a value with millionths.
+std::int64_t millionths_key(Millionths m) {
+  // A magnitude from a value below 10^10 in size, or from a value field
+  // (below 10^9): below 2^54, so the key lies below 2^55 in size.
+  assert(m.magnitude < (std::uint64_t{1} << 54U));
+  const auto twice = static_cast<std::int64_t>(2 * m.magnitude);
+  return m.negative ? -1 - twice : twice;
+}
+
+// The smallest and largest node numbers and order keys of a block's records
+// so far.
+struct BlockRange {
+  std::int64_t node_min = std::numeric_limits<std::int64_t>::max();
+  std::int64_t node_max = std::numeric_limits<std::int64_t>::min();
+  std::int64_t key_min = std::numeric_limits<std::int64_t>::max();
+  std::int64_t key_max = std::numeric_limits<std::int64_t>::min();
+};
+
+// A record whose order key lies beyond the block's keys so far.
+void add_extreme(BlockListing& block, BlockRange& range, const Record& record, std::int64_t key) {
+  if (key < range.key_min) {
+    range.key_min = key;
+    block.value_min = listed_value(record);
+  }
+  if (key > range.key_max) {
+    range.key_max = key;
+    block.value_max = listed_value(record);
+  }
+}
+
+std::int64_t order_key_of(const Record& record) { return order_key(listed_value(record)); }
+
+// Called for every record: the common case (a rounding known, not beyond
+// the keys so far) stays small enough to go inline.
+inline void add_record(BlockListing& block, BlockRange& range, const Record& record) {
+  range.node_min = std::min(range.node_min, record.node);
+  range.node_max = std::max(range.node_max, record.node);
+  const std::int64_t key =
+      record.rounded_known ? millionths_key(record.rounded) : order_key_of(record);
+  if (key < range.key_min || key > range.key_max) {
+    add_extreme(block, range, record, key);
   }
   ++block.records;
 }
 
+// The block with its ranges, as the sink gets it.
+void finish_block(BlockListing& block, const BlockRange& range) {
+  if (block.records != 0) {
+    block.node_min = range.node_min;
+    block.node_max = range.node_max;
+  }
+}
+
 }  // namespace
+
+ListedValue listed_value(const Record& record) {
+  ListedValue value;
+  if (record.rounded_known) {
+    value.millionths = record.rounded;
+  } else if (!to_millionths(record.value, value.millionths)) {
+    value.has_millionths = false;
+    value.value = record.value;
+  }
+  return value;
+}
+
+std::int64_t order_key(const ListedValue& value) {
+  if (value.has_millionths) {
+    return millionths_key(value.millionths);
+  }
+  // 10^10 or more in size: the bits of a positive double grow with its
+  // value, and from 10^10 on they are at least 2^62, beyond every key above.
+  const auto bits = std::bit_cast<std::uint64_t>(std::fabs(value.value));
+  assert(bits >= std::bit_cast<std::uint64_t>(1e10) && bits < (std::uint64_t{1} << 63U));
+  const auto key = static_cast<std::int64_t>(bits);
+  return std::signbit(value.value) ? -key : key;
+}
 
 ListingTotals list_source(LineReader& source, ListingStore& store, const ListingSink& sink) {
   SourceListing header;
@@ -99,6 +167,7 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
   TimeStep found;
   std::array<Record, records_per_line> records{};
   ValueShapes shapes;
+  BlockRange range;
   while (next_time_step(source, found)) {
     step.ordinal = ++totals.steps;
     step.line = line_number + 1;
@@ -121,14 +190,14 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
         std::array<char, type_chars> start{};
         // (peek_bytes shows at least that many, often more.)
         std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
-        if (ahead.size() >= type_chars &&
-            read_full_record_line(source, header.node_width, records, shapes)) {
+        if (ahead.size() >= type_chars && read_full_record_line(source, header.node_width, records,
+                                                                shapes, RecordValues::millionths)) {
           ++line_number;
           if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
             sink.progress(sink.context);
           }
           for (const Record& record : records) {
-            add_record(block, record);
+            add_record(block, range, record);
           }
           note_record_line(store.blocks, start.data(), type_chars, line_number);
           continue;
@@ -146,18 +215,20 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
         if (in_block) {
           const std::size_t count = cut_record_line(line, header.node_width, records);
           for (std::size_t i = 0; i < count; ++i) {
-            add_record(block, records[i]);
+            add_record(block, range, records[i]);
           }
         }
         note_record_line(store.blocks, line.data, size, line_number);
         continue;
       }
       if (in_block) {
+        finish_block(block, range);
         sink.block(sink.context, block);
         ++totals.blocks;
       }
       in_block = true;
       block = BlockListing{};
+      range = BlockRange{};
       block.line = line_number;
       block.text_size = size - (size != 0 && line.data[size - 1] == '\n' ? 1 : 0);
       std::memcpy(store.block_text.data(), line.data, block.text_size);
@@ -173,6 +244,7 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
       }
     }
     if (in_block) {
+      finish_block(block, range);
       sink.block(sink.context, block);
       ++totals.blocks;
     }

@@ -54,10 +54,9 @@ void append_shortest(ListingWriter& writer, double value) {
   append(writer, std::string_view(text.data(), write_shortest(value, text.data())));
 }
 
-// A value as the net file writes it, without the padding.
-void append_value(ListingWriter& writer, double value) {
+void append_value(ListingWriter& writer, const ListedValue& value) {
   std::array<char, max_fixed_chars> text{};
-  append(writer, std::string_view(text.data(), format_fixed(value, 0, text.data())));
+  append(writer, std::string_view(text.data(), write_listed_value(value, text.data())));
 }
 
 constexpr char hex_digits[] = "0123456789abcdef";
@@ -323,6 +322,12 @@ void append_json_text(ListingWriter& writer, const char* text, std::size_t size,
       append(writer, std::string_view(escape.data(), escape.size()));
     }
   }
+}
+
+std::size_t write_listed_value(const ListedValue& value, char* out) {
+  static_assert(max_fixed_chars >= max_millionths_chars);
+  return value.has_millionths ? write_millionths(value.millionths, 0, out)
+                              : format_fixed(value.value, 0, out);
 }
 
 ListingSink make_listing_sink(ListingWriter& writer) {

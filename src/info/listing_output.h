@@ -26,6 +26,11 @@ struct ListingWriter {
 
 ListingSink make_listing_sink(ListingWriter& writer);
 
+// Writes a listed value as the net file writes it, without padding; returns
+// the number of characters. out has room for max_fixed_chars
+// (net/fixed_format.h).
+std::size_t write_listed_value(const ListedValue& value, char* out);
+
 // Writes the closing lines and everything still buffered.
 void finish_listing(ListingWriter& writer, const ListingTotals& totals);
 

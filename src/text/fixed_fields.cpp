@@ -290,9 +290,9 @@ bool digits_of(LanePair joined, int scale, bool negative, QuickValue& result) {
 }
 
 // with_double: whether result.value is wanted too; otherwise it is left as it
-// is, and the magnitude comes as digits where they give it.
-bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result,
-            bool with_double) {
+// is, and with as_digits the magnitude comes as digits where they give it.
+bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result, bool with_double,
+            bool as_digits) {
 #if FLT_EVAL_METHOD != 0
   // One division must round once: not so where doubles are computed with
   // more precision and rounded again.
@@ -300,6 +300,7 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
   static_cast<void>(lanes);
   static_cast<void>(result);
   static_cast<void>(with_double);
+  static_cast<void>(as_digits);
   return false;
 #else
   if (!shape.accepted) {
@@ -318,7 +319,7 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
   const int scale = shape.scale + exponent_value;
   const bool negative = shape.negative;
   result.digits_known = false;
-  if (!with_double && digits_of({joined_low, joined_high}, scale, negative, result)) {
+  if (as_digits && !with_double && digits_of({joined_low, joined_high}, scale, negative, result)) {
     return true;
   }
   // n = the mantissa's digits as a whole number, lane 10 its last place.
@@ -423,7 +424,7 @@ bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t&
 
 bool read_value_field_portably(const char* field, QuickValue& value) {
   const FieldLanes lanes = classify_portably(field);
-  return decide(analyse(lanes), lanes, value, true);
+  return decide(analyse(lanes), lanes, value, true, false);
 }
 
 namespace {
@@ -462,19 +463,25 @@ const ValueShape* shape_of(const FieldLanes& lanes, ValueShapes& shapes) {
 
 bool read_value_field_quickly(const char* field, QuickValue& value) {
   const FieldLanes lanes = classify(field);
-  return decide(analyse(lanes), lanes, value, true);
+  return decide(analyse(lanes), lanes, value, true, false);
 }
 
 bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
   const FieldLanes lanes = classify(field);
   const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide(*shape, lanes, value, true);
+  return shape != nullptr && decide(*shape, lanes, value, true, false);
 }
 
 bool read_rounded_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
   const FieldLanes lanes = classify(field);
   const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide(*shape, lanes, value, false);
+  return shape != nullptr && decide(*shape, lanes, value, false, true);
+}
+
+bool read_millionths_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
+  const FieldLanes lanes = classify(field);
+  const ValueShape* const shape = shape_of(lanes, shapes);
+  return shape != nullptr && decide(*shape, lanes, value, false, false);
 }
 
 }  // namespace rivlok

@@ -83,6 +83,10 @@ bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes&
 // digits where they give it (value.value is not set).
 bool read_rounded_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes);
 
+// The same with the magnitude always in rounded.magnitude (never as digits):
+// for a reader that orders the values as the target writes them.
+bool read_millionths_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes);
+
 // The same with the portable classification of the field's characters; the
 // one above uses SSE2 where the CPU has it. Both give the same results.
 bool read_value_field_portably(const char* field, QuickValue& value);

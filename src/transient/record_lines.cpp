@@ -81,7 +81,7 @@ bool read_full_line(LineReader& source, int node_width,
   for (std::size_t k = 0; k < records_per_line; ++k) {
     const char* const node_field = text + k * stride;  // 8 bytes readable: a value field follows
     Record& record = records[k];
-    if constexpr (values == RecordValues::with_double) {
+    if constexpr (values != RecordValues::rounded_only) {
       if (!read_integer_field_quickly(node_field, width, record.node, record.node_chars)) {
         return false;
       }
@@ -94,6 +94,15 @@ bool read_full_line(LineReader& source, int node_width,
         return false;
       }
       record.value = value.value;
+      record.rounded = value.rounded;
+      record.rounded_known = true;
+      record.digits_known = false;
+    } else if constexpr (values == RecordValues::millionths) {
+      QuickValue value;
+      if (!read_millionths_field_quickly(node_field + width, value, shapes)) {
+        return false;
+      }
+      record.value = 0.0;
       record.rounded = value.rounded;
       record.rounded_known = true;
       record.digits_known = false;
@@ -118,9 +127,15 @@ bool read_full_line(LineReader& source, int node_width,
 bool read_full_record_line(LineReader& source, int node_width,
                            std::array<Record, records_per_line>& records, ValueShapes& shapes,
                            RecordValues values) {
-  return values == RecordValues::with_double
-             ? read_full_line<RecordValues::with_double>(source, node_width, records, shapes)
-             : read_full_line<RecordValues::rounded_only>(source, node_width, records, shapes);
+  switch (values) {
+    case RecordValues::with_double:
+      return read_full_line<RecordValues::with_double>(source, node_width, records, shapes);
+    case RecordValues::millionths:
+      return read_full_line<RecordValues::millionths>(source, node_width, records, shapes);
+    case RecordValues::rounded_only:
+      break;
+  }
+  return read_full_line<RecordValues::rounded_only>(source, node_width, records, shapes);
 }
 
 }  // namespace rivlok

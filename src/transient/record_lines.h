@@ -28,17 +28,19 @@ bool is_record_line(Line line);
 
 // What the reader works out for the records of a line read in one go: the
 // value rounded as the target writes it, which is all a writer needs, or the
-// double too.
-enum class RecordValues { rounded_only, with_double };
+// double too; or, for a reader that orders the values as the target writes
+// them, the node number and the rounding as millionths (rounded known, never
+// digits) without the double.
+enum class RecordValues { rounded_only, with_double, millionths };
 
 // The common record line, read in one go: when the next line has five
 // records with node fields of 1 to 8 columns, ends right after the fifth
 // value field, and every field has a shape that the quick field readers take
 // (fixed_fields.h), stores its five records (each with rounded known; with
 // RecordValues::rounded_only their value is 0 and each has rounded or digits
-// known, and their node is 0 where node_chars is known), passes over the
-// line and
-// returns true. Otherwise reads nothing and returns false. shapes: the value
+// known, and their node is 0 where node_chars is known; with
+// RecordValues::millionths their value is 0 and their node is set), passes
+// over the line and returns true. Otherwise reads nothing and returns false. shapes: the value
 // field shapes met so far in this reading (fixed_fields.h).
 bool read_full_record_line(LineReader& source, int node_width,
                            std::array<Record, records_per_line>& records, ValueShapes& shapes,

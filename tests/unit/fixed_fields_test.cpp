@@ -51,15 +51,21 @@ bool quick_matches_exact(const std::string& field) {
   QuickValue with_warm;
   QuickValue with_fresh;
   QuickValue rounded_only;
+  QuickValue millionths;
   EXPECT_EQ(read_value_field_quickly(field.data(), with_warm, warm), accepted)
       << '"' << field << '"';
   EXPECT_EQ(read_value_field_quickly(field.data(), with_fresh, fresh), accepted)
       << '"' << field << '"';
   EXPECT_EQ(read_rounded_field_quickly(field.data(), rounded_only, warm), accepted)
       << '"' << field << '"';
+  EXPECT_EQ(read_millionths_field_quickly(field.data(), millionths, warm), accepted)
+      << '"' << field << '"';
   if (!accepted) {
     return false;
   }
+  // The rounding alone in millionths: the same, never as digits.
+  EXPECT_FALSE(millionths.digits_known) << '"' << field << '"';
+  EXPECT_EQ(millionths.rounded, quick.rounded) << '"' << field << '"';
   // The rounding alone: the same, as digits where they give it.
   if (rounded_only.digits_known) {
     EXPECT_EQ((Millionths{magnitude_of(rounded_only.digits), rounded_only.rounded.negative}),

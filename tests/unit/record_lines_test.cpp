@@ -24,6 +24,7 @@ using testing::TempSource;
 struct BothWays {
   std::vector<Record> quick;
   std::vector<Record> rounded_only;  // read_records for a writer, doubles left out
+  std::vector<Record> millionths;    // read_records for ordering, doubles left out
   std::vector<Record> exact;
   std::string quick_next;  // the line after the block, as each way leaves it
   std::string exact_next;
@@ -54,6 +55,15 @@ BothWays read_both_ways(const std::string& bytes, int width, char fill = '\0') {
         RecordValues::rounded_only);
     EXPECT_EQ(next_line(reader), result.quick_next);
   }
+  {
+    TempSource file(bytes);
+    std::vector<char> block(min_reader_capacity, fill);
+    LineReader reader = make_line_reader(file.get(), block);
+    read_records(
+        reader, width, [&](const Record& r) { result.millionths.push_back(r); },
+        RecordValues::millionths);
+    EXPECT_EQ(next_line(reader), result.quick_next);
+  }
   TempSource file(bytes);
   std::vector<char> block(min_reader_capacity);
   LineReader reader = make_line_reader(file.get(), block);
@@ -79,6 +89,7 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
   EXPECT_EQ(both.quick_next, both.exact_next) << what;
   EXPECT_EQ(both.quick.size(), both.exact.size()) << what;
   EXPECT_EQ(both.rounded_only.size(), both.quick.size()) << what;
+  EXPECT_EQ(both.millionths.size(), both.quick.size()) << what;
   std::size_t rounded = 0;
   for (std::size_t i = 0; i < std::min(both.quick.size(), both.exact.size()); ++i) {
     const Record& quick = both.quick[i];
@@ -104,6 +115,15 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
       EXPECT_EQ(node_number(read), quick.node) << what << " record " << i;
       read.node = quick.node;
       EXPECT_EQ(read, without_double) << what << " record " << i;
+    }
+    if (i < both.millionths.size()) {
+      // The same records with their nodes, without the doubles of those whose
+      // rounding is known; never as digits.
+      Record without_double = quick;
+      if (quick.rounded_known) {
+        without_double.value = 0.0;
+      }
+      EXPECT_EQ(both.millionths[i], without_double) << what << " record " << i;
     }
     if (quick.rounded_known) {
       ++rounded;

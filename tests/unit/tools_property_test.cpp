@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "info/listing.h"
+#include "info/listing_output.h"
+#include "net/fixed_format.h"
 #include "net/net_writer.h"
 #include "output_capture.h"
 #include "split/split_steps.h"
@@ -119,6 +121,19 @@ std::uint64_t picked_step(const std::string& bytes, const char* timestep) {
   return 0;
 }
 
+// A value's text as the net file writes it, without the padding.
+std::string value_text(double value) {
+  std::string text(max_fixed_chars, ' ');
+  text.resize(format_fixed(value, 0, text.data()));
+  return text;
+}
+
+std::string value_text(const ListedValue& value) {
+  std::string text(max_fixed_chars, ' ');
+  text.resize(write_listed_value(value, text.data()));
+  return text;
+}
+
 struct Conversion {
   bool found = false;
   std::vector<Record> records;
@@ -156,6 +171,10 @@ std::string random_file(std::mt19937_64& rng) {
                                           "1e999", "0.1",      "1.01", "  7"};
   const std::vector<std::string> types = {"POTE", "FLUS", "POTENTIAL", "PO",
                                           "",     "    ", "   -x",     std::string("TE\0MP", 5)};
+  const std::vector<std::string> odd_values = {
+      "-0.0000001", "-0.0",      "0.0",        "-4.9E-7",     "5E-7",      "-5.0E-7",
+      "1.2345675",  "1.6549565", "12345678.9", "-9876543.21", "1.5E+08",   "-2.5e9",
+      "1E15",       "-3E+300",   "1e999",      "-1e999",      "0.0000005", "-1.00000049"};
   const int width = pick(4) == 0 ? 8 : 6;
   std::string text;
   const std::string end = pick(3) == 0 ? "\r\n" : "\n";
@@ -181,7 +200,11 @@ std::string random_file(std::mt19937_64& rng) {
         const std::size_t records = 1 + pick(5);
         for (std::size_t r = 0; r < records; ++r) {
           std::string node = std::to_string(static_cast<long>(pick(2000)) - 100);
-          std::string value = std::to_string(static_cast<double>(pick(200000)) / 1000.0 - 50.0);
+          // Now and then a value whose text the rounding or the reading makes
+          // hard: exponents, 10^7 and more, negatives that round to zero.
+          std::string value =
+              pick(8) == 0 ? odd_values[pick(odd_values.size())]
+                           : std::to_string(static_cast<double>(pick(200000)) / 1000.0 - 50.0);
           node.insert(
               0, static_cast<std::size_t>(width) - std::min<std::size_t>(node.size(), width), ' ');
           value = value.substr(0, 10);
@@ -243,8 +266,10 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
                                 [](const Record& x, const Record& y) { return x.value < y.value; });
         EXPECT_EQ(nodes.first->node, b.block.node_min);
         EXPECT_EQ(nodes.second->node, b.block.node_max);
-        EXPECT_EQ(values.first->value, b.block.value_min);
-        EXPECT_EQ(values.second->value, b.block.value_max);
+        EXPECT_EQ(value_text(values.first->value), value_text(b.block.value_min))
+            << "round " << round << " line " << b.block.line;
+        EXPECT_EQ(value_text(values.second->value), value_text(b.block.value_max))
+            << "round " << round << " line " << b.block.line;
       }
     }
 

@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "info/listing.h"
+#include "info/listing_output.h"
 #include "info/step_arguments.h"
+#include "net/fixed_format.h"
 #include "split/file_names.h"
 #include "system/files.h"
 #include "temp_source.h"
+#include "text/ascii_number.h"
+#include "text/fixed_fields.h"
 
 namespace rivlok {
 namespace {
@@ -176,6 +180,114 @@ TEST(StepArguments, BlockShadowingBeyondTheTable) {
   EXPECT_EQ(listed.blocks[n - 2].shadow, Shadow::unknown);
   EXPECT_EQ(listed.blocks[n - 1].shadow, Shadow::earlier);
   EXPECT_EQ(listed.blocks[n - 1].shadow_line, listed.blocks[n - 1].line - 1);
+}
+
+// A value's text as the net file writes it, without the padding.
+std::string value_text(double value) {
+  std::string text(max_fixed_chars, ' ');
+  text.resize(format_fixed(value, 0, text.data()));
+  return text;
+}
+
+std::string value_text(const ListedValue& value) {
+  std::string text(max_fixed_chars, ' ');
+  text.resize(write_listed_value(value, text.data()));
+  return text;
+}
+
+// Value fields whose texts are hard to order: negatives that round to zero,
+// negative zeros, ties, values that the quick reader leaves to the double
+// (exactly half a millionth past one, 10^9 and more, infinite), 10^7 and
+// more, and the edge of the values kept in millionths (10^10).
+const std::vector<std::string> hard_values = {
+    "-0.0000001", "-4.9E-7",    "-0.0000004", "-0.0",      "0.0",        "0",
+    "+0.0000004", "-5.0E-7",    "5E-7",       "0.0000005", "0.0000006",  "-0.0000006",
+    "1.2345675",  "1.6549565",  "1.654957",   "1.6549564", "12345678.9", "-9876543.2",
+    "1.5E+08",    "150000000",  "-2.5e9",     "999999999", "9999999999", "1.0E10",
+    "-1.0e10",    "-9.9999e+9", "1E15",       "-3E+300",   "1e999",      "-1e999"};
+
+// The order keys agree with the order of the values wherever their texts
+// differ, and are equal exactly where the texts are; a record read quickly
+// (its rounding known) gets the key and text of the same record read with
+// its double.
+TEST(ListedValues, OrderedAsTheirTexts) {
+  std::vector<double> values;
+  std::vector<std::int64_t> keys;
+  std::vector<std::string> texts;
+  ValueShapes shapes;
+  for (const std::string& field : hard_values) {
+    SCOPED_TRACE(field);
+    Record slow;
+    ASSERT_TRUE(read_real(field.data(), field.data() + field.size(), slow.value));
+    const ListedValue listed = listed_value(slow);
+    EXPECT_EQ(value_text(listed), value_text(slow.value));
+    const std::string padded = std::string(10 - field.size(), ' ') + field;
+    if (QuickValue quick; read_millionths_field_quickly(padded.data(), quick, shapes)) {
+      Record fast;
+      fast.rounded_known = true;
+      fast.rounded = quick.rounded;
+      EXPECT_EQ(listed_value(fast), listed);
+      EXPECT_EQ(order_key(listed_value(fast)), order_key(listed));
+    }
+    values.push_back(slow.value);
+    keys.push_back(order_key(listed));
+    texts.push_back(value_text(listed));
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t j = 0; j < values.size(); ++j) {
+      SCOPED_TRACE(hard_values[i] + " " + hard_values[j]);
+      EXPECT_EQ(keys[i] == keys[j], texts[i] == texts[j]);
+      if (texts[i] != texts[j]) {
+        EXPECT_EQ(keys[i] < keys[j], values[i] < values[j]);
+      }
+    }
+  }
+}
+
+// The smallest and largest value of a block as the listing gives them, from
+// full record lines (read quickly) and a short one (read with the double).
+TEST(ListedValues, BlockRanges) {
+  struct Case {
+    std::vector<std::string> values;
+    const char* min;
+    const char* max;
+  };
+  const std::vector<Case> cases = {
+      {{"-0.0000001", "0.0", "-0.0"}, "-0.000000", "0.000000"},
+      {{"-0.0", "0.0"}, "0.000000", "0.000000"},
+      {{"-4.9E-7", "-0.0000004"}, "-0.000000", "-0.000000"},
+      {{"-0.0000001", "-5.0E-7", "-0.0000006"}, "-0.000001", "-0.000000"},
+      {{"1.6549565", "1.654956", "1.6549564"}, "1.654956", "1.654956"},
+      {{"12345678.9", "1.5E+08", "-9876543.2"}, "-9876543.200000", "150000000.000000"},
+      {{"1e999", "-2.5e9", "1E15"}, "-2500000000.000000", "1.#INF00"},
+      {{"9999999999", "1.0E10"}, "9999999999.000000", "10000000000.000000"},
+      {{"-1.0e10", "-9.9999e+9"}, "-10000000000.000000", "-9999900000.000000"},
+  };
+  std::string bytes = head + "ZEIT\n0\n";
+  for (const Case& c : cases) {
+    bytes += "TYPE\n";
+    const auto record = [&](std::size_t i) {
+      const std::string node = std::to_string(i + 1);
+      const std::string& value = c.values[i % c.values.size()];
+      std::string text(6 - node.size(), ' ');
+      text.append(node).append(10 - value.size(), ' ').append(value);
+      return text;
+    };
+    for (std::size_t i = 0; i < 5; ++i) {
+      bytes += record(i);
+    }
+    bytes += "\n" + record(5) + record(6) + "\n";
+  }
+  const ListedFile listed(bytes);
+  ASSERT_EQ(listed.blocks.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(listed.blocks[i].records, 7U);
+    EXPECT_EQ(listed.blocks[i].node_min, 1);
+    EXPECT_EQ(listed.blocks[i].node_max, 7);
+    EXPECT_EQ(value_text(listed.blocks[i].value_min), cases[i].min);
+    EXPECT_EQ(value_text(listed.blocks[i].value_max), cases[i].max);
+  }
 }
 
 TEST(FileNames, Labels) {
