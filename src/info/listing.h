@@ -102,6 +102,7 @@ struct BlockTable {
   std::array<std::uint16_t, block_table_limit> used_slots{};
   std::size_t used = 0;
   bool full = false;
+  std::uint64_t last_record_key = 0;  // of the record line noted last; 0: none
 };
 
 // The working storage of one listing, fixed whatever the source.

@@ -182,6 +182,18 @@ TEST(StepArguments, BlockShadowingBeyondTheTable) {
   EXPECT_EQ(listed.blocks[n - 1].shadow_line, listed.blocks[n - 1].line - 1);
 }
 
+// A run of record lines of the same start is noted once, in each step
+// anew: a block of blanks after them is shadowed by the first of them.
+TEST(StepArguments, RecordLinesShadowInEachStep) {
+  const std::string records = "     1       1.0\n     2       2.0\n    x\n";
+  ListedFile listed(head + "ZEIT\n0\nPOTE\n" + records + "ZEIT\n1\nPOTE\n" + records);
+  ASSERT_EQ(listed.blocks.size(), 4U);
+  EXPECT_EQ(listed.blocks[1].shadow, Shadow::earlier);
+  EXPECT_EQ(listed.blocks[1].shadow_line, 11U);
+  EXPECT_EQ(listed.blocks[3].shadow, Shadow::earlier);
+  EXPECT_EQ(listed.blocks[3].shadow_line, 17U);
+}
+
 // A value's text as the net file writes it, without the padding.
 std::string value_text(double value) {
   std::string text(max_fixed_chars, ' ');
