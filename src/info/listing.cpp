@@ -70,16 +70,20 @@ void clear(BlockTable& table) {
 // A line of the same key as the record line noted last in this step changes
 // nothing (its key is kept, or it has no such type, or the table is full and
 // says so): the usual run of such lines is passed over at once.
-void note_record_line(BlockTable& table, const char* text, std::size_t content,
-                      std::uint64_t line_number) {
-  const std::uint64_t key = type_key(text, content);
-  if (key == table.last_record_key) {
-    return;
-  }
+void note_new_record_key(BlockTable& table, const char* text, std::size_t content,
+                         std::uint64_t key, std::uint64_t line_number) {
   table.last_record_key = key;
   const std::size_t key_size = std::min(content, type_chars);
   if (!has_integer(text, text + key_size)) {
     first_line_of(table, key, line_number);
+  }
+}
+
+inline void note_record_line(BlockTable& table, const char* text, std::size_t content,
+                             std::uint64_t line_number) {
+  const std::uint64_t key = type_key(text, content);
+  if (key != table.last_record_key) {
+    note_new_record_key(table, text, content, key, line_number);
   }
 }
 

@@ -291,16 +291,14 @@ bool digits_of(LanePair joined, int scale, bool negative, QuickValue& result) {
 
 // with_double: whether result.value is wanted too; otherwise it is left as it
 // is, and with as_digits the magnitude comes as digits where they give it.
-bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result, bool with_double,
-            bool as_digits) {
+template <bool with_double, bool as_digits>
+bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result) {
 #if FLT_EVAL_METHOD != 0
   // One division must round once: not so where doubles are computed with
   // more precision and rounded again.
   static_cast<void>(shape);
   static_cast<void>(lanes);
   static_cast<void>(result);
-  static_cast<void>(with_double);
-  static_cast<void>(as_digits);
   return false;
 #else
   if (!shape.accepted) {
@@ -424,7 +422,7 @@ bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t&
 
 bool read_value_field_portably(const char* field, QuickValue& value) {
   const FieldLanes lanes = classify_portably(field);
-  return decide(analyse(lanes), lanes, value, true, false);
+  return decide<true, false>(analyse(lanes), lanes, value);
 }
 
 namespace {
@@ -463,25 +461,25 @@ const ValueShape* shape_of(const FieldLanes& lanes, ValueShapes& shapes) {
 
 bool read_value_field_quickly(const char* field, QuickValue& value) {
   const FieldLanes lanes = classify(field);
-  return decide(analyse(lanes), lanes, value, true, false);
+  return decide<true, false>(analyse(lanes), lanes, value);
 }
 
 bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
   const FieldLanes lanes = classify(field);
   const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide(*shape, lanes, value, true, false);
+  return shape != nullptr && decide<true, false>(*shape, lanes, value);
 }
 
 bool read_rounded_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
   const FieldLanes lanes = classify(field);
   const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide(*shape, lanes, value, false, true);
+  return shape != nullptr && decide<false, true>(*shape, lanes, value);
 }
 
 bool read_millionths_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
   const FieldLanes lanes = classify(field);
   const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide(*shape, lanes, value, false, false);
+  return shape != nullptr && decide<false, false>(*shape, lanes, value);
 }
 
 }  // namespace rivlok

@@ -81,7 +81,14 @@ bool read_full_line(LineReader& source, int node_width,
   for (std::size_t k = 0; k < records_per_line; ++k) {
     const char* const node_field = text + k * stride;  // 8 bytes readable: a value field follows
     Record& record = records[k];
-    if constexpr (values != RecordValues::rounded_only) {
+    if constexpr (values == RecordValues::millionths) {
+      // The node number is all this reader needs: its text is not kept.
+      std::uint64_t chars = 0;
+      if (!read_integer_field_quickly(node_field, width, record.node, chars)) {
+        return false;
+      }
+      record.node_chars = 0;
+    } else if constexpr (values == RecordValues::with_double) {
       if (!read_integer_field_quickly(node_field, width, record.node, record.node_chars)) {
         return false;
       }
@@ -127,15 +134,12 @@ bool read_full_line(LineReader& source, int node_width,
 bool read_full_record_line(LineReader& source, int node_width,
                            std::array<Record, records_per_line>& records, ValueShapes& shapes,
                            RecordValues values) {
-  switch (values) {
-    case RecordValues::with_double:
-      return read_full_line<RecordValues::with_double>(source, node_width, records, shapes);
-    case RecordValues::millionths:
-      return read_full_line<RecordValues::millionths>(source, node_width, records, shapes);
-    case RecordValues::rounded_only:
-      break;
+  if (values == RecordValues::millionths) {
+    return read_full_line<RecordValues::millionths>(source, node_width, records, shapes);
   }
-  return read_full_line<RecordValues::rounded_only>(source, node_width, records, shapes);
+  return values == RecordValues::with_double
+             ? read_full_line<RecordValues::with_double>(source, node_width, records, shapes)
+             : read_full_line<RecordValues::rounded_only>(source, node_width, records, shapes);
 }
 
 }  // namespace rivlok

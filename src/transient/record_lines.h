@@ -29,8 +29,8 @@ bool is_record_line(Line line);
 // What the reader works out for the records of a line read in one go: the
 // value rounded as the target writes it, which is all a writer needs, or the
 // double too; or, for a reader that orders the values as the target writes
-// them, the node number and the rounding as millionths (rounded known, never
-// digits) without the double.
+// them, the node number (without its text) and the rounding as millionths
+// (rounded known, never digits) without the double.
 enum class RecordValues { rounded_only, with_double, millionths };
 
 // The common record line, read in one go: when the next line has five
@@ -39,7 +39,8 @@ enum class RecordValues { rounded_only, with_double, millionths };
 // (fixed_fields.h), stores its five records (each with rounded known; with
 // RecordValues::rounded_only their value is 0 and each has rounded or digits
 // known, and their node is 0 where node_chars is known; with
-// RecordValues::millionths their value is 0 and their node is set), passes
+// RecordValues::millionths their value is 0, their node is set and their
+// node_chars are 0), passes
 // over the line and returns true. Otherwise reads nothing and returns false. shapes: the value
 // field shapes met so far in this reading (fixed_fields.h).
 bool read_full_record_line(LineReader& source, int node_width,

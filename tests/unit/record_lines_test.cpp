@@ -117,11 +117,12 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
       EXPECT_EQ(read, without_double) << what << " record " << i;
     }
     if (i < both.millionths.size()) {
-      // The same records with their nodes, without the doubles of those whose
-      // rounding is known; never as digits.
+      // The same records with their node numbers but not their texts,
+      // without the doubles of those whose rounding is known; never as digits.
       Record without_double = quick;
       if (quick.rounded_known) {
         without_double.value = 0.0;
+        without_double.node_chars = 0;
       }
       EXPECT_EQ(both.millionths[i], without_double) << what << " record " << i;
     }
