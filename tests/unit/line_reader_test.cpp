@@ -66,6 +66,26 @@ struct PieceCase {
 
 std::string xs(std::size_t n) { return std::string(n, 'x'); }
 
+// Up to 60 lines of characters from alphabet, mostly short, one in eight
+// longer than a piece, each ending in CR LF or LF; one time in ctrl_z_odds a
+// Ctrl-Z somewhere.
+std::string random_file(std::mt19937& random, const std::string& alphabet,
+                        std::uint32_t ctrl_z_odds) {
+  std::string input;
+  const std::size_t lines = random() % 60;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t length = random() % 8 == 0 ? 1800 + random() % 600 : random() % 90;
+    for (std::size_t j = 0; j < length; ++j) {
+      input += alphabet[random() % alphabet.size()];
+    }
+    input += random() % 2 == 0 ? "\r\n" : "\n";
+  }
+  if (random() % ctrl_z_odds == 0) {
+    input.insert(random() % (input.size() + 1), 1, '\x1a');
+  }
+  return input;
+}
+
 TEST(LineReader, TextModeRules) {
   const std::vector<PieceCase> cases = {
       {"empty file", "", {}},
@@ -100,18 +120,7 @@ TEST(LineReader, MatchesReferenceOnRandomFiles) {
   std::mt19937 random(20261216);
   const std::string alphabet = "abc 019.-\r\r\n\n\n\n";
   for (int round = 0; round < 300; ++round) {
-    std::string input;
-    const std::size_t lines = random() % 60;
-    for (std::size_t i = 0; i < lines; ++i) {
-      const std::size_t length = random() % 8 == 0 ? 1800 + random() % 600 : random() % 90;
-      for (std::size_t j = 0; j < length; ++j) {
-        input += alphabet[random() % alphabet.size()];
-      }
-      input += random() % 2 == 0 ? "\r\n" : "\n";
-    }
-    if (random() % 10 == 0) {
-      input.insert(random() % (input.size() + 1), 1, '\x1a');
-    }
+    const std::string input = random_file(random, alphabet, 10);
     const auto expected = reference_pieces(input);
     for (const std::size_t capacity :
          {min_reader_capacity, min_reader_capacity + 1, std::size_t{65536}}) {
@@ -495,18 +504,7 @@ TEST(LineReader, PeekAndSkipLineMatchReadingPieceByPiece) {
   std::mt19937 random(16122026);
   const std::string alphabet = std::string("ab 09.\r\r\n\n\n") + '\0';
   for (int round = 0; round < 200; ++round) {
-    std::string input;
-    const std::size_t lines = random() % 60;
-    for (std::size_t i = 0; i < lines; ++i) {
-      const std::size_t length = random() % 8 == 0 ? 1800 + random() % 600 : random() % 90;
-      for (std::size_t j = 0; j < length; ++j) {
-        input += alphabet[random() % alphabet.size()];
-      }
-      input += random() % 2 == 0 ? "\r\n" : "\n";
-    }
-    if (random() % 4 == 0) {
-      input.insert(random() % (input.size() + 1), 1, '\x1a');
-    }
+    const std::string input = random_file(random, alphabet, 4);
     for (const std::size_t capacity : {min_reader_capacity, std::size_t{65536}}) {
       ASSERT_EQ(peeked_pieces(input, capacity), reference_pieces(input))
           << "round " << round << ", capacity " << capacity;

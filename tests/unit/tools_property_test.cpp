@@ -28,12 +28,14 @@
 #include "text/ascii_number.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
+#include "value_text.h"
 
 namespace rivlok {
 namespace {
 
 using testing::OutputCapture;
 using testing::TempSource;
+using testing::value_text;
 
 struct ListedBlock {
   BlockListing block;
@@ -119,19 +121,6 @@ std::uint64_t picked_step(const std::string& bytes, const char* timestep) {
     }
   }
   return 0;
-}
-
-// A value's text as the net file writes it, without the padding.
-std::string value_text(double value) {
-  std::string text(max_fixed_chars, ' ');
-  text.resize(format_fixed(value, 0, text.data()));
-  return text;
-}
-
-std::string value_text(const ListedValue& value) {
-  std::string text(max_fixed_chars, ' ');
-  text.resize(write_listed_value(value, text.data()));
-  return text;
 }
 
 struct Conversion {

@@ -19,11 +19,13 @@
 #include "temp_source.h"
 #include "text/ascii_number.h"
 #include "text/fixed_fields.h"
+#include "value_text.h"
 
 namespace rivlok {
 namespace {
 
 using testing::TempSource;
+using testing::value_text;
 
 TEST(StepArguments, ArgumentForEachLabel) {
   struct Case {
@@ -192,19 +194,6 @@ TEST(StepArguments, RecordLinesShadowInEachStep) {
   EXPECT_EQ(listed.blocks[1].shadow_line, 11U);
   EXPECT_EQ(listed.blocks[3].shadow, Shadow::earlier);
   EXPECT_EQ(listed.blocks[3].shadow_line, 17U);
-}
-
-// A value's text as the net file writes it, without the padding.
-std::string value_text(double value) {
-  std::string text(max_fixed_chars, ' ');
-  text.resize(format_fixed(value, 0, text.data()));
-  return text;
-}
-
-std::string value_text(const ListedValue& value) {
-  std::string text(max_fixed_chars, ' ');
-  text.resize(write_listed_value(value, text.data()));
-  return text;
 }
 
 // Value fields whose texts are hard to order: negatives that round to zero,
