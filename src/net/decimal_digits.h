@@ -9,10 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>  // SSE2: part of every x86-64 CPU
-#define RIVLOK_SSE2_DIGITS 1
-#endif
+#include "text/sse2.h"
 
 namespace rivlok {
 
@@ -101,7 +98,7 @@ inline DigitWords two_eight_digit_chars_portably(std::uint32_t first, std::uint3
 // v / 100 for v < 43699; v * 6554 >> 16 is v / 10 for v < 16389.
 inline DigitWords two_eight_digit_chars(std::uint32_t first, std::uint32_t second) {
   assert(first < 100'000'000U && second < 100'000'000U);
-#if defined(RIVLOK_SSE2_DIGITS)
+#if defined(RIVLOK_SSE2)
   const __m128i numbers = _mm_set_epi64x(second, first);
   const __m128i high_halves =
       _mm_srli_epi64(_mm_mul_epu32(numbers, _mm_set1_epi64x(109'951'163)), 40);

@@ -6,10 +6,7 @@
 #include <cfloat>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>  // SSE2: part of every x86-64 CPU
-#define RIVLOK_SSE2_LANES 1
-#endif
+#include "text/sse2.h"
 
 namespace rivlok {
 
@@ -123,7 +120,7 @@ FieldLanes classify_portably(const char* field) {
   return lanes;
 }
 
-#if defined(RIVLOK_SSE2_LANES)
+#if defined(RIVLOK_SSE2)
 FieldLanes classify_sse2(const char* field) {
   std::uint16_t last_two = 0;
   std::memcpy(&last_two, field + 8, sizeof last_two);  // x86: lane 8 in the low byte
@@ -428,7 +425,7 @@ bool read_value_field_portably(const char* field, QuickValue& value) {
 namespace {
 
 FieldLanes classify(const char* field) {
-#if defined(RIVLOK_SSE2_LANES)
+#if defined(RIVLOK_SSE2)
   return classify_sse2(field);
 #else
   return classify_portably(field);

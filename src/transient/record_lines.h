@@ -36,13 +36,13 @@ enum class RecordValues { rounded_only, with_double, millionths };
 // The common record line, read in one go: when the next line has five
 // records with node fields of 1 to 8 columns, ends right after the fifth
 // value field, and every field has a shape that the quick field readers take
-// (fixed_fields.h), stores its five records (each with rounded known; with
-// RecordValues::rounded_only their value is 0 and each has rounded or digits
-// known, and their node is 0 where node_chars is known; with
-// RecordValues::millionths their value is 0, their node is set and their
-// node_chars are 0), passes
-// over the line and returns true. Otherwise reads nothing and returns false. shapes: the value
-// field shapes met so far in this reading (fixed_fields.h).
+// (fixed_fields.h), stores its five records, passes over the line and
+// returns true. Otherwise reads nothing and returns false. Each record has
+// rounded known, except with RecordValues::rounded_only, where it has rounded
+// or digits known, its value is 0, and its node is 0 where node_chars is
+// known; with RecordValues::millionths its value is 0, its node is set and
+// its node_chars are 0. shapes: the value field shapes met so far in this
+// reading (fixed_fields.h).
 bool read_full_record_line(LineReader& source, int node_width,
                            std::array<Record, records_per_line>& records, ValueShapes& shapes,
                            RecordValues values = RecordValues::with_double);
