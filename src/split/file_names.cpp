@@ -9,15 +9,22 @@ namespace rivlok {
 namespace {
 
 constexpr std::string_view number_field = "{n}";
+constexpr std::string_view number_field_start = "{n:";
 constexpr std::string_view label_field = "{label}";
+constexpr int max_number_digits = 20;  // the digits of the largest ordinal
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool stands_in_names(unsigned char byte) {
-  return byte >= 0x20 && byte < 0x7f && std::strchr("/\\:*?\"<>|", byte) == nullptr;
+  return byte >= 0x20 && byte < 0x7f && std::strchr("/\\:*?\"<>|~", byte) == nullptr;
 }
 
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_folded(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return folded(x) == folded(y); });
+}
 
 bool read_ordinal(std::string_view text, std::uint64_t& value) {
   if (text.empty() || text.front() < '0' || text.front() > '9') {
@@ -27,14 +34,73 @@ bool read_ordinal(std::string_view text, std::uint64_t& value) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size() && value != 0;
 }
 
+void add_text(NamePattern& pattern, std::string_view text) {
+  if (!pattern.pieces.empty() && pattern.pieces.back().kind == NamePiece::Kind::text &&
+      pattern.pieces.back().text.data() + pattern.pieces.back().text.size() == text.data()) {
+    pattern.pieces.back().text = {pattern.pieces.back().text.data(),
+                                  pattern.pieces.back().text.size() + text.size()};
+    return;
+  }
+  pattern.pieces.push_back({NamePiece::Kind::text, text, 0});
+}
+
 }  // namespace
 
-NamePattern read_name_pattern(std::string_view text) {
-  NamePattern pattern;
-  pattern.text = text;
-  pattern.has_number = text.find(number_field) != std::string_view::npos;
-  pattern.has_label = text.find(label_field) != std::string_view::npos;
-  return pattern;
+bool read_name_pattern(std::string_view text, NamePattern& pattern) {
+  pattern = NamePattern{};
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    if (rest.starts_with(number_field)) {
+      pattern.pieces.push_back({NamePiece::Kind::number, {}, default_number_digits});
+      pattern.has_number = true;
+      rest.remove_prefix(number_field.size());
+    } else if (rest.starts_with(number_field_start)) {
+      const std::size_t close = rest.find('}');
+      const std::string_view digits =
+          rest.substr(number_field_start.size(),
+                      close == std::string_view::npos ? 0 : close - number_field_start.size());
+      int count = 0;
+      const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+      if (close == std::string_view::npos || digits.empty() || digits.front() < '0' ||
+          digits.front() > '9' || result.ec != std::errc() ||
+          result.ptr != digits.data() + digits.size() || count < 1 || count > max_number_digits) {
+        return false;
+      }
+      pattern.pieces.push_back({NamePiece::Kind::number, {}, count});
+      pattern.has_number = true;
+      rest.remove_prefix(close + 1);
+    } else if (rest.starts_with(label_field)) {
+      pattern.pieces.push_back({NamePiece::Kind::label, {}, 0});
+      pattern.has_label = true;
+      rest.remove_prefix(label_field.size());
+    } else {
+      add_text(pattern, rest.substr(0, 1));
+      rest.remove_prefix(1);
+    }
+  }
+  return true;
+}
+
+bool is_device_name(std::string_view part) {
+  const std::string_view stem = part.substr(0, part.find('.'));
+  static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+  static constexpr std::array<std::string_view, 2> console = {"CONIN$", "CONOUT$"};
+  if (std::any_of(plain.begin(), plain.end(),
+                  [stem](std::string_view d) { return equal_folded(stem, d); }) ||
+      std::any_of(console.begin(), console.end(),
+                  [stem](std::string_view d) { return equal_folded(stem, d); })) {
+    return true;
+  }
+  // COM0-COM9 and LPT0-LPT9 (with superscript digits too, which a label
+  // cannot bring: bytes beyond ASCII never stay in a label's part).
+  const bool numbered =
+      equal_folded(stem.substr(0, 3), "COM") || equal_folded(stem.substr(0, 3), "LPT");
+  if (!numbered) {
+    return false;
+  }
+  const std::string_view digit = stem.substr(3);
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 std::string label_for_name(Line label) {
@@ -55,41 +121,56 @@ std::string label_for_name(Line label) {
   if (name.back() == '.' || name.back() == ' ') {
     name.back() = '_';
   }
+  if (is_device_name(name)) {
+    name.insert(std::min(name.find('.'), name.size()), 1, '_');
+  }
   return name;
 }
 
-std::string make_file_name(const NamePattern& pattern, std::uint64_t ordinal, int digits,
+std::string make_file_name(const NamePattern& pattern, std::uint64_t ordinal,
                            std::string_view label) {
   std::array<char, 24> number{};
   const auto result = std::to_chars(number.data(), number.data() + number.size(), ordinal);
-  const auto size = static_cast<std::size_t>(result.ptr - number.data());
-  std::string padded(
-      size < static_cast<std::size_t>(digits) ? static_cast<std::size_t>(digits) - size : 0, '0');
-  padded.append(number.data(), size);
-
+  const std::string_view digits(number.data(),
+                                static_cast<std::size_t>(result.ptr - number.data()));
   std::string name;
-  std::string_view rest = pattern.text;
-  while (!rest.empty()) {
-    if (rest.starts_with(number_field)) {
-      name += padded;
-      rest.remove_prefix(number_field.size());
-    } else if (rest.starts_with(label_field)) {
-      name += label;
-      rest.remove_prefix(label_field.size());
-    } else {
-      name += rest.front();
-      rest.remove_prefix(1);
+  for (const NamePiece& piece : pattern.pieces) {
+    switch (piece.kind) {
+      case NamePiece::Kind::text:
+        name += piece.text;
+        break;
+      case NamePiece::Kind::number:
+        name.append(
+            static_cast<std::size_t>(std::max(0, piece.digits - static_cast<int>(digits.size()))),
+            '0');
+        name += digits;
+        break;
+      case NamePiece::Kind::label:
+        name += label;
+        break;
     }
   }
   return name;
 }
 
-int decimal_digits(std::uint64_t count) {
-  int digits = 1;
-  for (; count >= 10; count /= 10) {
-    ++digits;
+std::string name_key(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  const auto end_part = [&key] {
+    while (!key.empty() && (key.back() == '.' || key.back() == ' ')) {
+      key.pop_back();
+    }
+  };
+  for (const char c : name) {
+    if (c == '/' || c == '\\') {
+      end_part();
+      key += '/';
+    } else {
+      key += folded(c);
+    }
   }
-  return digits;
+  end_part();
+  return key;
 }
 
 bool read_step_selection(std::string_view list, StepSelection& selection) {
@@ -130,32 +211,12 @@ bool is_selected(const StepSelection& selection, std::uint64_t ordinal) {
                      [&](const StepRange& r) { return ordinal >= r.first && ordinal <= r.last; });
 }
 
-NameCheck record_name(NameTable& table, std::string_view label, std::uint64_t ordinal,
-                      std::uint64_t& earlier) {
-  NameTableSlot entry;
-  entry.hash = 0xCBF29CE484222325U;  // FNV-1a over the folded label
-  for (const char c : label) {
-    entry.hash = (entry.hash ^ static_cast<unsigned char>(folded(c))) * 0x100000001B3U;
+std::uint64_t first_steps_needed(const StepSelection& selection) {
+  std::uint64_t needed = 0;
+  for (std::size_t i = 0; i < selection.count; ++i) {
+    needed = std::max(needed, selection.ranges[i].first);
   }
-  entry.size = static_cast<std::uint32_t>(label.size());
-  for (std::size_t i = 0; i < std::min(label.size(), entry.start.size()); ++i) {
-    entry.start[i] = folded(label[i]);
-  }
-  entry.ordinal = ordinal;
-  std::size_t i = static_cast<std::size_t>(entry.hash >> 48U) & (name_table_slots - 1);
-  for (; table.slots[i].ordinal != 0; i = (i + 1) & (name_table_slots - 1)) {
-    const NameTableSlot& slot = table.slots[i];
-    if (slot.hash == entry.hash && slot.size == entry.size && slot.start == entry.start) {
-      earlier = slot.ordinal;
-      return NameCheck::shared;
-    }
-  }
-  if (table.used == name_table_limit) {
-    return NameCheck::table_full;
-  }
-  table.slots[i] = entry;
-  ++table.used;
-  return NameCheck::unique;
+  return needed;
 }
 
 }  // namespace rivlok

@@ -1,17 +1,14 @@
 // The names of the files rivlok-split writes, and which steps it writes.
 //
 // A pattern holds {n}, {label} or both: {n} becomes the step's ordinal,
-// zero-padded to a given number of digits, {label} the step's label with the
-// blanks around it taken off and every character that cannot stand in a file
-// name on Windows or Linux made '_' (control characters, bytes beyond ASCII,
-// / \ : * ? " < > |, and a trailing point or blank, which Windows drops).
+// zero-padded to 6 digits ({n:3} pads to 3; an ordinal with more digits is
+// written whole), {label} the step's label made safe for a name on every
+// system (label_for_name). Any other text stands as it is.
 //
-// With {n} in the pattern, no two steps get the same name: every name is as
-// long as the pattern with its labels, so the ordinals stand at the same
-// places in two names whose labels are equally long, and differ there. With
-// {label} alone, two names are the same file exactly when their labels are
-// the same after the replacement, letter case aside (Windows does not tell
-// case apart).
+// Two names are the same file when their keys (name_key) are equal: letter
+// case aside and without the points and blanks that end a part of a path, as
+// Windows compares them. The same rule holds on every system, so that a
+// split that works on one works on all of them and makes the same files.
 #pragma once
 
 #include <array>
@@ -19,29 +16,51 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "text/line_reader.h"
 
 namespace rivlok {
 
+inline constexpr int default_number_digits = 6;
+
+struct NamePiece {
+  enum class Kind : std::uint8_t { text, number, label };
+  Kind kind = Kind::text;
+  std::string_view text;               // for text
+  int digits = default_number_digits;  // for number
+};
+
 struct NamePattern {
-  std::string_view text;
+  std::vector<NamePiece> pieces;
   bool has_number = false;  // {n}
   bool has_label = false;   // {label}
 };
 
-NamePattern read_name_pattern(std::string_view text);
+// Reads a pattern; false for a {n:digits} whose digits are not a whole
+// number from 1 to 20.
+bool read_name_pattern(std::string_view text, NamePattern& pattern);
 
-// The label as it stands in a name (see above); "_" for a label that is
-// empty or blank.
+// The label as it stands in a name: the blanks around it taken off; every
+// character that cannot stand in a file name on Windows or Linux made '_'
+// (control characters, bytes beyond ASCII, / \ : * ? " < > |, the ~ of
+// Windows' short names, and a trailing point or blank, which Windows drops);
+// "_" for an empty label; and '_' put after the stem (the part before the
+// first point) of a label that Windows would take for a device: CON, PRN,
+// AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$, in any case.
 std::string label_for_name(Line label);
 
+// Whether a part of a path is a name Windows gives to a device (above).
+bool is_device_name(std::string_view part);
+
 // The file name for a step.
-std::string make_file_name(const NamePattern& pattern, std::uint64_t ordinal, int digits,
+std::string make_file_name(const NamePattern& pattern, std::uint64_t ordinal,
                            std::string_view label);
 
-// The number of decimal digits of count (1 for 0).
-int decimal_digits(std::uint64_t count);
+// The form in which two names compare equal exactly when they name the same
+// file on Windows (see above); \ and / both separate the parts.
+std::string name_key(std::string_view name);
 
 // The ordinals named by --steps, e.g. "1,5,10-20": a fixed number of ranges.
 struct StepRange {
@@ -62,29 +81,12 @@ bool read_step_selection(std::string_view list, StepSelection& selection);
 
 bool is_selected(const StepSelection& selection, std::uint64_t ordinal);
 
-// The labels that name files so far, for a pattern with {label} alone: the
-// first step seen under each label, letter case aside. Fixed size.
-struct NameTableSlot {
-  std::uint64_t hash = 0;
-  std::uint64_t ordinal = 0;  // 0: free
-  std::uint32_t size = 0;
-  std::array<char, 28> start{};  // the label's first characters, folded
-};
+// The highest ordinal at which a single step or a range begins (0 for every
+// step): a file with fewer steps than that lacks a step the list names.
+std::uint64_t first_steps_needed(const StepSelection& selection);
 
-inline constexpr std::size_t name_table_slots = std::size_t{1} << 16U;
-inline constexpr std::size_t name_table_limit = name_table_slots / 2;
-
-struct NameTable {
-  std::array<NameTableSlot, name_table_slots> slots{};
-  std::size_t used = 0;
-};
-
-enum class NameCheck : std::uint8_t { unique, shared, table_full };
-
-// Records the label for step ordinal; shared (with earlier set to the first
-// step that had it) when an earlier step's label gives the same name. Labels
-// longer than the slot's text are compared by a 64-bit hash of the whole.
-NameCheck record_name(NameTable& table, std::string_view label, std::uint64_t ordinal,
-                      std::uint64_t& earlier);
+// The names given so far in a run, by key, with the step that has each.
+// Grows with the number of steps, never with their size.
+using NameTable = std::unordered_map<std::string, std::uint64_t>;
 
 }  // namespace rivlok

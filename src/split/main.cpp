@@ -26,11 +26,12 @@ constexpr const char* help_text =
     "Writes the data type at every time step of a KORVAL transient result file, one\n"
     "net file per step, each exactly what rivlok writes for that step.\n"
     "\n"
-    "  pattern      the file names: {n} stands for the step's number, zero-padded,\n"
-    "               {label} for its label; at least one of them\n"
+    "  pattern      the file names: {n} stands for the step's number, zero-padded\n"
+    "               to 6 digits ({n:3}: to 3), {label} for its label (made safe for\n"
+    "               a file name); at least one of them\n"
     "  numtarget    width of the node numbers in the files (default 6)\n"
     "  --steps LIST only these steps, e.g. 1,5,10-20\n"
-    "  --force      replace files that exist\n"
+    "  --force      replace regular files that exist (never a link, folder or device)\n"
     "  --verbose    name every file written and every step passed over\n"
     "  --help       this text\n"
     "  --version    the version\n";
@@ -43,6 +44,13 @@ SplitStore store;
 void say(const std::string& text) { write_text(stderr, text); }
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
+
+// Whether word is a whole number as numtarget takes it: an optional sign and
+// digits, nothing else.
+bool is_integer_word(const char* word) {
+  const char* digits = word + ((word[0] == '-' || word[0] == '+') ? 1 : 0);
+  return digits[0] != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
+}
 
 // Reads the command line; -1 when the run goes on, else the status to end with.
 int read_options(int argc, char** argv, SplitOptions& options) {
@@ -81,13 +89,21 @@ int read_options(int argc, char** argv, SplitOptions& options) {
   }
   options.source = words[0];
   options.type = words[1];
-  options.pattern = words[2];
   options.numtarget = words[3];
-  const NamePattern pattern = read_name_pattern(options.pattern);
-  if (!pattern.has_number && !pattern.has_label) {
+  const std::string pattern_text = words[2];  // for messages
+  const char* const pattern = words[2];       // argv: lives as long as the run
+  if (!read_name_pattern(pattern, options.pattern)) {
+    return wrong_command_line(program, "the pattern '" + pattern_text +
+                                           "' holds a {n:digits} whose digits are not 1 to 20");
+  }
+  if (!options.pattern.has_number && !options.pattern.has_label) {
     return wrong_command_line(
-        program, std::string("the pattern '") + options.pattern +
+        program, "the pattern '" + pattern_text +
                      "' holds neither {n} nor {label}: every step would get the same name");
+  }
+  if (options.numtarget != nullptr && !is_integer_word(options.numtarget)) {
+    return wrong_command_line(
+        program, std::string("numtarget '") + options.numtarget + "' is not a whole number");
   }
   return -1;
 }

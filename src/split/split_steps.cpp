@@ -1,15 +1,20 @@
 #include "split/split_steps.h"
 
+#include <cassert>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "net/net_writer.h"
 #include "net/output_buffer.h"
 #include "system/console.h"
 #include "system/files.h"
+#include "system/pending_file.h"
 #include "system/process.h"
 #include "text/ascii_number.h"
 #include "text/line_reader.h"
+#include "text/printable.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
 
@@ -17,9 +22,7 @@ namespace rivlok {
 
 namespace {
 
-void say(const std::string& text) { write_text(stderr, text); }
-
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
+constexpr const char* program_name = "rivlok-split";
 
 struct Progress {
   std::FILE* source = nullptr;
@@ -38,85 +41,188 @@ void show_progress(Progress& progress, std::uint64_t steps) {
   if (progress.total >= 0) {
     text += " of " + std::to_string(progress.total / 1000000) + " MB";
   }
-  say(text + " read");
+  write_text(stderr, text + " read");
   progress.shown = true;
 }
 
 void clear_progress(Progress& progress) {
   if (progress.shown) {
-    say("\r                                                            \r");
+    write_text(stderr, "\r                                                            \r");
     progress.shown = false;
   }
 }
 
-// A {label} pattern store.names two steps alike: the status to end with (2).
-int say_shared_name(const NamePattern& pattern, std::uint64_t earlier, std::uint64_t ordinal,
-                    const std::string& label) {
-  say("rivlok-split: steps " + std::to_string(earlier) + " and " + std::to_string(ordinal) +
-      " would both be written to " + quoted(make_file_name(pattern, ordinal, 1, label)) +
-      " (add {n} to the pattern, or choose steps with --steps)\n");
-  return 2;
+// One message line on standard error: "rivlok-split: <text>".
+void say(const std::string& text) {
+  write_text(stderr, std::string(program_name) + ": " + text + "\n");
 }
 
-int say_too_many_labels() {
-  say("rivlok-split: too many steps to tell their labels apart (add {n} to the pattern, or "
-      "choose fewer steps with --steps)\n");
-  return 2;
+std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+std::string counted(std::uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The header-only pass over a source that can be read again: the step count
-// (for the digits of {n}) and, for a pattern with {label} alone, whether two
-// steps would share a name. -1 when the run goes on.
-int survey(std::FILE* source, const SplitOptions& options, const NamePattern& pattern,
-           SplitStore& store, std::uint64_t& step_count) {
+// A file to write: the step it holds and its name.
+struct PlannedFile {
+  std::uint64_t ordinal = 0;
+  std::string name;
+};
+
+// What a pass over the headers found.
+struct Survey {
+  std::uint64_t steps = 0;
+  std::vector<PlannedFile> files;  // the selected steps that hold the type
+  bool looks_gzip = false;
+};
+
+// Whether the source begins as a gzip file does (1F 8B).
+bool begins_like_gzip(LineReader& reader) {
+  const std::span<const char> start = peek_bytes(reader, 2);
+  return start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0x1f &&
+         static_cast<unsigned char>(start[1]) == 0x8b;
+}
+
+// Checks a name before anything is written to it, and notes it in names.
+// -1 when it may be written, else the status to end with (said why).
+int check_name(const std::string& name, std::uint64_t ordinal, std::FILE* source,
+               const SplitOptions& options, NameTable& names) {
+  const std::string key = name_key(name);
+  std::string_view rest = key;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    if (is_device_name(rest.substr(0, slash))) {
+      say(quoted(name) + " names a device on Windows; nothing written to it");
+      return 2;
+    }
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+  }
+  if (!name_fits_system(name.c_str())) {
+    say(quoted(name) + " is too long for a file name");
+    return 2;
+  }
+  const auto [entry, added] = names.emplace(key, ordinal);
+  if (!added) {
+    say("steps " + std::to_string(entry->second) + " and " + std::to_string(ordinal) +
+        " would both be written to " + quoted(name) +
+        " (add {n} to the pattern, or choose steps with --steps)");
+    return 2;
+  }
+  switch (look_up_name(name.c_str(), source)) {
+    case NameKind::none:
+      return -1;
+    case NameKind::regular_file:
+      if (options.force) {
+        return -1;
+      }
+      say(quoted(name) + " exists (--force replaces it)");
+      return 2;
+    case NameKind::source:
+      say(quoted(name) + " is the source; nothing written to it");
+      return 2;
+    case NameKind::other:
+      say(quoted(name) +
+          " is not a regular file (a link, folder or device); nothing written to it");
+      return 2;
+    case NameKind::unknown:
+      say("cannot look up " + quoted(name) + ": " + system_error_text());
+      return 1;
+  }
+  return 1;
+}
+
+// The header-only pass over a source that can be read again: the number of
+// steps, and the names of the files to write. -1 when the run goes on.
+int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Survey& found) {
   LineReader reader = make_line_reader(source, store.source_block);
+  found.looks_gzip = begins_like_gzip(reader);
   read_node_width(reader);
   TimeStep step;
-  step_count = 0;
   while (next_time_step(reader, step)) {
-    ++step_count;
-    if (pattern.has_number || !is_selected(options.steps, step_count)) {
-      continue;
-    }
-    const std::string label = label_for_name(step.label);
-    std::uint64_t earlier = 0;
-    const NameCheck check = record_name(store.names, label, step_count, earlier);
-    if (check == NameCheck::shared) {
-      return say_shared_name(pattern, earlier, step_count, label);
-    }
-    if (check == NameCheck::table_full) {
-      return say_too_many_labels();
+    ++found.steps;
+    if (is_selected(options.steps, found.steps) && find_data_type(reader, options.type)) {
+      found.files.push_back(
+          {found.steps, make_file_name(options.pattern, found.steps, label_for_name(step.label))});
     }
   }
   if (reader.failed) {
-    say("rivlok-split: cannot read " + quoted(options.source) + "\n");
+    say("cannot read " + quoted(options.source));
     return 1;
   }
-  store.names.slots.fill(NameTableSlot{});
-  store.names.used = 0;
   return -1;
+}
+
+// The data types the steps of a source hold, for a message: the first four
+// characters of every line in a step that is not a record line.
+std::set<std::string> types_held(std::FILE* source, SplitStore& store) {
+  std::set<std::string> types;
+  if (std::fseek(source, 0, SEEK_SET) != 0) {
+    return types;
+  }
+  constexpr std::size_t most = 20;
+  LineReader reader = make_line_reader(source, store.source_block);
+  read_node_width(reader);
+  TimeStep step;
+  Line line;
+  while (types.size() < most && next_time_step(reader, step)) {
+    while (types.size() < most && next_data_type_line(reader, nullptr, line)) {
+      std::int64_t node = 0;
+      const char* const end = line.data + content_size(line);
+      const std::string_view type(line.data, std::min<std::size_t>(4, content_size(line)));
+      if (!read_integer(line.data, end, node) &&
+          type.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        types.insert(printable(type));
+      }
+    }
+  }
+  return types;
+}
+
+// When the run cannot write what was asked for: no time step at all, a step
+// that --steps names beyond the last, or no selected step that holds the
+// type. Said, with the status to end with (1); -1 when none of these holds.
+// types is called only for the last message.
+template <typename TypesHeld>
+int say_shortfall(std::uint64_t steps, std::size_t files, bool looks_gzip,
+                  const SplitOptions& options, TypesHeld types) {
+  const std::uint64_t needed = first_steps_needed(options.steps);
+  if (steps == 0) {
+    say(quoted(options.source) + ": no time step found: " +
+        (looks_gzip ? "it looks gzip-compressed; decompress it first"
+                    : "not a transient result file"));
+    return 1;
+  }
+  if (needed > steps) {
+    say("--steps names step " + std::to_string(needed) + ", but " + quoted(options.source) +
+        " has " + counted(steps, "time step", "time steps"));
+    return 1;
+  }
+  if (files != 0) {
+    return -1;
+  }
+  std::string text = "no selected step holds " + quoted(options.type);
+  const std::set<std::string> held = types();
+  if (!held.empty()) {
+    text += " (the steps hold";
+    for (const std::string& type : held) {
+      text += " " + type;
+    }
+    text += ")";
+  }
+  say(text);
+  return 1;
 }
 
 // Writes one step's file: the type line has just been read, its records
 // follow. The status to end with, or -1 when the run goes on.
-int write_step(std::FILE* source, LineReader& reader, const SplitOptions& options,
-               SplitStore& store, const std::string& name, int node_width,
-               const RecordFormat& format) {
-  std::FILE* target = nullptr;
-  switch (open_target(name.c_str(), source, options.force, target)) {
-    case TargetOpen::opened:
-      break;
-    case TargetOpen::is_source:
-      say("rivlok-split: " + quoted(name) + " is the source; nothing written to it\n");
-      return 2;
-    case TargetOpen::exists:
-      say("rivlok-split: " + quoted(name) + " exists (--force replaces it)\n");
-      return 1;
-    case TargetOpen::failed:
-      say("rivlok-split: cannot open " + quoted(name) + ": " + system_error_text() + "\n");
-      return 1;
+int write_step(LineReader& reader, const SplitOptions& options, SplitStore& store,
+               const std::string& name, int node_width, const RecordFormat& format) {
+  PendingFile file;
+  if (!create_pending_file(name.c_str(), program_name, file)) {
+    say("cannot create a file beside " + quoted(name) + ": " + system_error_text());
+    return 1;
   }
-  OutputBuffer out = make_output_buffer(target, store.target_block);
+  OutputBuffer out = make_output_buffer(file.stream, store.target_block);
   write_net_header(out, options.type);
   std::uint64_t records = 0;
   // Each record written as the converter writes it.
@@ -127,95 +233,127 @@ int write_step(std::FILE* source, LineReader& reader, const SplitOptions& option
         ++records;
       },
       RecordValues::rounded_only);
-  const bool written = flush_output(out);
-  if (!close_target(target) || !written) {
-    say("rivlok-split: cannot write " + quoted(name) + ": " + system_error_text() + "\n");
-    return 1;
+  static_cast<void>(flush_output(out));  // a failed write is told by the commit
+  switch (commit_pending_file(file, name.c_str(), options.force)) {
+    case Commit::done:
+      break;
+    case Commit::write_failed:
+      say("cannot write " + quoted(name) + ": " + system_error_text());
+      return 1;
+    case Commit::exists:
+      say(quoted(name) + " exists (--force replaces it); made by another program meanwhile");
+      return 1;
+    case Commit::not_regular:
+      say(quoted(name) +
+          " is not a regular file (a link, folder or device); nothing written to it");
+      return 1;
+    case Commit::failed:
+      say("cannot name " + quoted(name) + ": " + system_error_text());
+      return 1;
   }
   if (options.verbose) {
-    say("rivlok-split: wrote " + quoted(name) + " (" + std::to_string(records) + " records)\n");
+    say("wrote " + quoted(name) + " (" + counted(records, "record", "records") + ")");
   }
   return -1;
 }
 
 std::string label_text(const TimeStep& step) {
-  std::string text(step.label.data, content_size(step.label));
+  std::string_view text(step.label.data, content_size(step.label));
   if (!text.empty() && text.back() == '\n') {
-    text.pop_back();
+    text.remove_suffix(1);
   }
-  return text;
+  return printable(text);
 }
 
 }  // namespace
 
 int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& store) {
-  const NamePattern pattern = read_name_pattern(options.pattern);
   Progress progress;
   progress.source = source;
   progress.total = file_size(source);
   progress.on = is_terminal(stderr);
-  int digits = pipe_digits;
-  if (progress.total >= 0) {
-    std::uint64_t step_count = 0;
-    const int status = survey(source, options, pattern, store, step_count);
-    if (status >= 0) {
+  const bool planned = progress.total >= 0;
+  NameTable names;
+  Survey found;
+  if (planned) {
+    // Every name settled before the first file is written.
+    if (const int status = survey(source, options, store, found); status >= 0) {
       return status;
     }
-    digits = decimal_digits(step_count);
+    if (const int status = say_shortfall(found.steps, found.files.size(), found.looks_gzip, options,
+                                         [source, &store] { return types_held(source, store); });
+        status >= 0) {
+      return status;
+    }
+    for (const PlannedFile& file : found.files) {
+      if (const int status = check_name(file.name, file.ordinal, source, options, names);
+          status >= 0) {
+        return status;
+      }
+    }
     if (std::fseek(source, 0, SEEK_SET) != 0) {
-      say("rivlok-split: cannot read " + quoted(options.source) + " again\n");
+      say("cannot read " + quoted(options.source) + " again");
       return 1;
     }
   }
   LineReader reader = make_line_reader(source, store.source_block);
+  const bool looks_gzip = begins_like_gzip(reader);
   const int node_width = read_node_width(reader);
   const int output_width =
       options.numtarget != nullptr
           ? read_int_saturating(options.numtarget,
                                 options.numtarget + std::strlen(options.numtarget))
-          : 6;
+          : default_node_width;
   const RecordFormat format = make_record_format(output_width);
   TimeStep step;
   std::uint64_t ordinal = 0;
+  std::size_t written = 0;
   while (next_time_step(reader, step)) {
     ++ordinal;
     show_progress(progress, ordinal);
     if (!is_selected(options.steps, ordinal)) {
       continue;
     }
-    const std::string label = label_for_name(step.label);
-    const std::string described = label_text(step);
-    if (!pattern.has_number && progress.total < 0) {
-      // From a pipe the store.names are checked as the steps come.
-      std::uint64_t earlier = 0;
-      const NameCheck check = record_name(store.names, label, ordinal, earlier);
-      if (check != NameCheck::unique) {
-        clear_progress(progress);
-        return check == NameCheck::shared ? say_shared_name(pattern, earlier, ordinal, label)
-                                          : say_too_many_labels();
-      }
-    }
     if (!find_data_type(reader, options.type)) {
       if (options.verbose) {
         clear_progress(progress);
-        say("rivlok-split: step " + std::to_string(ordinal) + " (" + described + ") holds no " +
-            quoted(options.type) + "; passed over\n");
+        say("step " + std::to_string(ordinal) + " (" + label_text(step) + ") holds no " +
+            quoted(options.type) + "; passed over");
       }
       continue;
     }
-    const std::string name = make_file_name(pattern, ordinal, digits, label);
+    std::string name;
+    if (planned) {
+      if (written == found.files.size() || found.files[written].ordinal != ordinal) {
+        clear_progress(progress);
+        say(quoted(options.source) + " changed while it was read");
+        return 1;
+      }
+      name = found.files[written].name;
+    } else {
+      // From a pipe, each name is checked as its step arrives.
+      name = make_file_name(options.pattern, ordinal, label_for_name(step.label));
+      if (const int status = check_name(name, ordinal, source, options, names); status >= 0) {
+        clear_progress(progress);
+        return status;
+      }
+    }
     clear_progress(progress);
-    const int status = write_step(source, reader, options, store, name, node_width, format);
-    if (status >= 0) {
+    if (const int status = write_step(reader, options, store, name, node_width, format);
+        status >= 0) {
       return status;
     }
+    ++written;
   }
   clear_progress(progress);
   if (reader.failed) {
-    say("rivlok-split: cannot read " + quoted(options.source) + "\n");
+    say("cannot read " + quoted(options.source));
     return 1;
   }
-  return 0;
+  // From a pipe the data types cannot be looked for again.
+  const int status =
+      say_shortfall(ordinal, written, looks_gzip, options, [] { return std::set<std::string>{}; });
+  return status >= 0 ? status : 0;
 }
 
 }  // namespace rivlok

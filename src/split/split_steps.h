@@ -2,6 +2,11 @@
 // holds the type, each written by the converter's own code from the records
 // the converter's own search finds, so that each is byte for byte what rivlok
 // writes for that step. Messages go to standard error.
+//
+// Every file is written under a temporary name beside its final one and
+// renamed when complete (system/pending_file.h). From a source that can be
+// read twice, every name is made and checked before the first file is
+// written; from a pipe, each name is checked when its step arrives.
 #pragma once
 
 #include <array>
@@ -15,22 +20,17 @@ namespace rivlok {
 struct SplitOptions {
   const char* source = nullptr;
   const char* type = nullptr;
-  const char* pattern = nullptr;
-  const char* numtarget = nullptr;  // nullptr: width 6
+  NamePattern pattern;
+  const char* numtarget = nullptr;  // nullptr: the converter's default width
   StepSelection steps;
   bool force = false;
   bool verbose = false;
 };
 
-// {n} is padded to the digits of the step count, which a source read from a
-// pipe does not tell in advance: there it has this many digits.
-inline constexpr int pipe_digits = 6;
-
 // The working storage of one run, fixed whatever the source.
 struct SplitStore {
   std::array<char, std::size_t{128} * 1024> source_block{};
   std::array<char, std::size_t{1} << 18U> target_block{};
-  NameTable names;
 };
 
 // Writes the files for source (opened by open_source; options.source is its

@@ -1,5 +1,7 @@
 #include "system/files.h"
 
+#include "system/system_error.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -20,64 +22,9 @@
 
 namespace rivlok {
 
-namespace {
-
-// The last failure: a C library errno value, or on Windows a system error
-// code (win32 set).
-struct LastError {
-  int code = 0;
-  bool win32 = false;
-};
-LastError last_error;
-
-void keep_errno() { last_error = {errno, false}; }
-
-}  // namespace
-
 #if defined(_WIN32)
 
 namespace {
-
-// The common system errors as the C library's errno values, so that their
-// words are the same as on POSIX ("No such file or directory"); the others
-// keep the system's own words.
-void keep_last_error() {
-  const DWORD code = GetLastError();
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-      last_error = {ENOENT, false};
-      return;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      last_error = {EACCES, false};
-      return;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      last_error = {EEXIST, false};
-      return;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      last_error = {ENOSPC, false};
-      return;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      last_error = {EMFILE, false};
-      return;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      last_error = {ENOMEM, false};
-      return;
-    default:
-      last_error = {static_cast<int>(code), true};
-  }
-}
 
 HANDLE handle_of(std::FILE* file) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -148,7 +95,7 @@ std::FILE* open_source(const char* path) {
     keep_last_error();
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      last_error = {EISDIR, false};
+      keep_error(EISDIR);
     }
     return nullptr;
   }
@@ -213,31 +160,6 @@ std::int64_t file_size(std::FILE* file) {
   return size.QuadPart;
 }
 
-const char* system_error_text() {
-  static std::array<char, 512> text{};
-  if (!last_error.win32) {
-    return std::strerror(last_error.code);  // NOLINT(concurrency-mt-unsafe): one thread
-  }
-  std::array<wchar_t, 256> wide{};
-  DWORD size = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                              static_cast<DWORD>(last_error.code), 0, wide.data(),
-                              static_cast<DWORD>(wide.size()), nullptr);
-  // The system's sentences end with a full stop and a line end.
-  while (size != 0 && (wide[size - 1] == L'\n' || wide[size - 1] == L'\r' ||
-                       wide[size - 1] == L' ' || wide[size - 1] == L'.')) {
-    --size;
-  }
-  if (size == 0) {
-    static_cast<void>(std::snprintf(text.data(), text.size(), "system error %d", last_error.code));
-    return text.data();
-  }
-  const int bytes =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(size), text.data(),
-                          static_cast<int>(text.size() - 1), nullptr, nullptr);
-  text[bytes > 0 ? static_cast<std::size_t>(bytes) : 0] = '\0';
-  return text.data();
-}
-
 #else
 
 namespace {
@@ -264,7 +186,7 @@ std::FILE* open_source(const char* path) {
   }
   struct stat status {};
   if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-    last_error = {S_ISDIR(status.st_mode) ? EISDIR : errno, false};
+    keep_error(S_ISDIR(status.st_mode) ? EISDIR : errno);
     static_cast<void>(std::fclose(file));
     return nullptr;
   }
@@ -279,7 +201,7 @@ TargetOpen open_target(const char* path, std::FILE* source, bool replace_existin
   const int descriptor = open(path, flags, 0666);  // NOLINT(cppcoreguidelines-pro-type-vararg)
   if (descriptor == -1) {
     const int error = errno;
-    last_error = {error, false};
+    keep_error(error);
     if (names_source(path, source)) {
       return TargetOpen::is_source;
     }
@@ -319,10 +241,6 @@ std::int64_t file_size(std::FILE* file) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
-const char* system_error_text() {
-  return std::strerror(last_error.code);  // NOLINT(concurrency-mt-unsafe): one thread
-}
-
 #endif
 
 bool close_target(std::FILE* target) {
@@ -330,11 +248,11 @@ bool close_target(std::FILE* target) {
   // flush inside it failed.
   bool ok = std::fflush(target) == 0;
   if (!ok) {
-    keep_errno();
+    keep_write_error();
   }
   if (std::ferror(target) != 0 && ok) {
     ok = false;
-    last_error = {errno != 0 ? errno : EIO, false};  // most likely the failed write's own
+    keep_write_error();  // most likely the failed write's own
   }
   if (std::fclose(target) != 0 && ok) {
     ok = false;

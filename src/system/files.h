@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "system/system_error.h"  // the words for a failure of these
+
 namespace rivlok {
 
 // Opens the source for reading; nullptr when it cannot be opened or is not a
@@ -34,10 +36,6 @@ TargetOpen open_target(const char* path, std::FILE* source, bool replace_existin
 // Flushes the target, checks that no write to it has failed, and closes it.
 // False when any of these failed: the file does not hold what was written.
 bool close_target(std::FILE* target);
-
-// The system's words for the last failure of open_source, open_target or
-// close_target, e.g. "No such file or directory".
-const char* system_error_text();
 
 // The size of an open regular file in bytes; -1 when it has none (a pipe, a
 // device) or it cannot be told.

@@ -1,8 +1,8 @@
 # What the end-to-end runners share: byte-for-byte comparison of files with
 # readable messages, and the escapes of the texts given on their command lines.
 # In a text, %n stands for a line feed, %r for a carriage return, %z for a
-# Ctrl-Z byte, %b for a backslash and %s for a semicolon; <empty> alone for
-# an empty text.
+# Ctrl-Z byte, %e for an escape byte (1B hex), %a for a bell (07 hex), %b for
+# a backslash and %s for a semicolon; <empty> alone for an empty text.
 
 function(fail what expected actual)
   message(FATAL_ERROR "${what} differs\n--- expected\n${expected}\n--- actual\n${actual}")
@@ -37,6 +37,10 @@ function(decode text out)
   string(REPLACE "%n" "\n" text "${text}")
   string(REPLACE "%r" "\r" text "${text}")
   string(REPLACE "%z" "${ctrl_z}" text "${text}")
+  string(ASCII 27 escape)
+  string(REPLACE "%e" "${escape}" text "${text}")
+  string(ASCII 7 bell)
+  string(REPLACE "%a" "${bell}" text "${text}")
   string(REPLACE "%b" "\\" text "${text}")
   string(ASCII 59 semicolon)
   string(REPLACE "%s" "${semicolon}" text "${text}")

@@ -120,7 +120,9 @@ if(DEFINED FILES)
   entries("${FILES}" expected_files)
   list(SORT expected_files)
   file(GLOB present RELATIVE "${WORK}" "${WORK}/*")
-  list(FILTER present EXCLUDE REGEX "^\\.")
+  # The runner's own files; anything else, a program's leftover temporary
+  # file included, must be expected.
+  list(FILTER present EXCLUDE REGEX "^\\.(stdin|stdout|stderr|expected_.*|rivlok)$")
   list(SORT present)
   if(NOT present STREQUAL expected_files)
     fail("files in the folder" "${expected_files}" "${present}")

@@ -80,18 +80,18 @@ tool_e2e(info_source_missing PROGRAM info ARGS x.tra STATUS 1
 # rivlok-split: every file is what rivlok writes for its step.
 tool_e2e(split_sample PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS --verbose sample.tra POTE p_{n}.net
          STATUS 0
-         STDERR "rivlok-split: wrote 'p_1.net' (12 records)%nrivlok-split: wrote 'p_2.net' (12 records)%nrivlok-split: wrote 'p_3.net' (12 records)%n"
-         FILES sample.tra p_1.net p_2.net p_3.net
-         SAME_AS_RIVLOK p_1.net|POTE|0 p_2.net|POTE|12.5 p_3.net|POTE|01.01.2000)
+         STDERR "rivlok-split: wrote 'p_000001.net' (12 records)%nrivlok-split: wrote 'p_000002.net' (12 records)%nrivlok-split: wrote 'p_000003.net' (12 records)%n"
+         FILES sample.tra p_000001.net p_000002.net p_000003.net
+         SAME_AS_RIVLOK p_000001.net|POTE|0 p_000002.net|POTE|12.5 p_000003.net|POTE|01.01.2000)
 tool_e2e(split_labels_and_numtarget PROGRAM split SOURCE "${E2E_SAMPLE}"
          ARGS sample.tra FLUSS f_{label}.net 8 --verbose STATUS 0
-         STDERR "rivlok-split: wrote 'f_0.0.net' (12 records)%nrivlok-split: wrote 'f_12.5.net' (12 records)%nrivlok-split: step 3 (01.01.2000) holds no 'FLUSS'%s passed over%n"
+         STDERR "rivlok-split: wrote 'f_0.0.net' (12 records)%nrivlok-split: wrote 'f_12.5.net' (12 records)%nrivlok-split: step 3 (\"01.01.2000\") holds no 'FLUSS'%s passed over%n"
          FILES sample.tra f_0.0.net f_12.5.net
          SAME_AS_RIVLOK f_0.0.net|FLUSS|0|8 f_12.5.net|FLUSS|12.5|8)
 # Shadowed steps get the block rivlok would take if they came first; a label
 # without a number, or one with characters no file name may hold, still names
-# a file; {n} has the digits of the step count.
-tool_e2e(split_hard_cases PROGRAM split SOURCE "${TOOLS_DATA}" ARGS tools.tra POTE {n}_{label}.net
+# a file; {n:1} pads to one digit.
+tool_e2e(split_hard_cases PROGRAM split SOURCE "${TOOLS_DATA}" ARGS tools.tra POTE {n:1}_{label}.net
          STATUS 0
          FILES tools.tra 1_12.5.net 2_01.01.2000.net 3_1.25E+01.net 7_0.30000000000000004.net
                8_02.01.2000.net
@@ -99,16 +99,51 @@ tool_e2e(split_hard_cases PROGRAM split SOURCE "${TOOLS_DATA}" ARGS tools.tra PO
                         7_0.30000000000000004.net|POTE|0.30000000000000004
                         8_02.01.2000.net|POTE|02.01.2000
          CONTENT "3_1.25E+01.net|POTE%r%n      6.000000       6,%r%n")
-tool_e2e(split_steps PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS --steps 2-3,9 sample.tra POTE p{n}
-         STATUS 0 FILES sample.tra p2 p3 SAME_AS_RIVLOK p2|POTE|12.5 p3|POTE|01.01.2000)
-# Existing files are kept, unless --force.
+tool_e2e(split_steps PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS --steps 2-3 sample.tra POTE p{n:2}
+         STATUS 0 FILES sample.tra p02 p03 SAME_AS_RIVLOK p02|POTE|12.5 p03|POTE|01.01.2000)
+tool_e2e(split_numtarget_not_a_number PROGRAM split SOURCE "${E2E_SAMPLE}"
+         ARGS sample.tra POTE w_{n}.net abc STATUS 2
+         STDERR "rivlok-split: numtarget 'abc' is not a whole number (see rivlok-split --help)%n"
+         FILES sample.tra)
+tool_e2e(split_bad_number_width PROGRAM split SOURCE "${E2E_SAMPLE}"
+         ARGS sample.tra POTE w_{n:0}.net STATUS 2
+         STDERR "rivlok-split: the pattern 'w_{n:0}.net' holds a {n:digits} whose digits are not 1 to 20 (see rivlok-split --help)%n"
+         FILES sample.tra)
+
+# Nothing to write is a failure, told as such.
+tool_e2e(split_type_missing PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS sample.tra NOPE p_{n}.net
+         STATUS 1
+         STDERR "rivlok-split: no selected step holds 'NOPE' (the steps hold \"FLUS\" \"POTE\")%n"
+         FILES sample.tra)
+tool_e2e(split_source_twice PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS sample.tra sample.tra s_{n}.net
+         STATUS 1
+         STDERR "rivlok-split: no selected step holds 'sample.tra' (the steps hold \"FLUS\" \"POTE\")%n"
+         FILES sample.tra)
+tool_e2e(split_steps_beyond_the_last PROGRAM split SOURCE "${E2E_SAMPLE}"
+         ARGS --steps 7,9-12 sample.tra POTE p{n} STATUS 1
+         STDERR "rivlok-split: --steps names step 9, but 'sample.tra' has 3 time steps%n"
+         FILES sample.tra)
+tool_e2e(split_some_steps_beyond_the_last PROGRAM split SOURCE "${E2E_SAMPLE}"
+         ARGS --steps 2-3,9 sample.tra POTE p{n} STATUS 1
+         STDERR "rivlok-split: --steps names step 9, but 'sample.tra' has 3 time steps%n"
+         FILES sample.tra)
+tool_e2e(split_gzip_source PROGRAM split SOURCE "${E2E_DATA}/sample.tra.gz"
+         ARGS sample.tra.gz POTE p{n} STATUS 1
+         STDERR "rivlok-split: 'sample.tra.gz': no time step found: it looks gzip-compressed%s decompress it first%n"
+         FILES sample.tra.gz)
+tool_e2e(split_no_time_step PROGRAM split SOURCE_TEXT "just%ntext%n" ARGS in.tra POTE p{n} STATUS 1
+         STDERR "rivlok-split: 'in.tra': no time step found: not a transient result file%n"
+         FILES in.tra)
+
+# Existing files are kept, unless --force; then only regular files are
+# replaced. Every name is checked before anything is written.
 tool_e2e(split_existing_file PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE p{n}
-         PRESET "p2|keep me" STATUS 1
-         STDERR "rivlok-split: 'p2' exists (--force replaces it)%n"
-         FILES sample.tra p1 p2 SAME_AS_RIVLOK p1|POTE|0 CONTENT "p2|keep me")
+         PRESET "p000002|keep me" STATUS 2
+         STDERR "rivlok-split: 'p000002' exists (--force replaces it)%n"
+         FILES sample.tra p000002 CONTENT "p000002|keep me")
 tool_e2e(split_force PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS --force sample.tra POTE p{n}
-         PRESET "p2|replace me" STATUS 0 FILES sample.tra p1 p2 p3
-         SAME_AS_RIVLOK p1|POTE|0 p2|POTE|12.5 p3|POTE|01.01.2000)
+         PRESET "p000002|replace me" STATUS 0 FILES sample.tra p000001 p000002 p000003
+         SAME_AS_RIVLOK p000001|POTE|0 p000002|POTE|12.5 p000003|POTE|01.01.2000)
 # Names that cannot all be written: refused before anything is written.
 tool_e2e(split_shared_label PROGRAM split
          SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%n01.01.2000%nPOTE%nZEIT%n1%nDATUM%n 01.01.2000%nPOTE%n"
@@ -120,11 +155,58 @@ tool_e2e(split_label_case_apart PROGRAM split
          ARGS in.tra POTE {label} STATUS 2
          STDERR "rivlok-split: steps 1 and 2 would both be written to 'AB' (add {n} to the pattern, or choose steps with --steps)%n"
          FILES in.tra)
+# A label ending in digits and a number past its width: one name for two steps.
+tool_e2e(split_number_runs_into_label PROGRAM split
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nx1%nPOTE%nZEIT%n2%nZEIT%n3%nZEIT%n4%nZEIT%n5%nZEIT%n6%nZEIT%n7%nZEIT%n8%nZEIT%n9%nZEIT%n10%nDATUM%nx%nPOTE%n"
+         ARGS in.tra POTE {label}{n:1} STATUS 2
+         STDERR "rivlok-split: steps 1 and 11 would both be written to 'x11' (add {n} to the pattern, or choose steps with --steps)%n"
+         FILES in.tra)
+# Windows' trailing points and blanks: one file there, so one name here too.
+tool_e2e(split_names_alike_on_windows PROGRAM split
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%na%nPOTE%nDATUM%nA%nPOTE%n"
+         ARGS in.tra POTE {label}. STATUS 2
+         STDERR "rivlok-split: steps 1 and 2 would both be written to 'A.' (add {n} to the pattern, or choose steps with --steps)%n"
+         FILES in.tra)
 tool_e2e(split_name_is_source PROGRAM split
-         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nin.tra%nPOTE%n     1       1.0%n"
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nfirst%nPOTE%n     1       1.0%nDATUM%nin.tra%nPOTE%n     1       1.0%n"
          ARGS --force in.tra POTE {label} STATUS 2
          STDERR "rivlok-split: 'in.tra' is the source%s nothing written to it%n" FILES in.tra
-         CONTENT "in.tra|1%n2%n3%n4%n5%n6%n7%nDATUM%nin.tra%nPOTE%n     1       1.0%n")
+         CONTENT "in.tra|1%n2%n3%n4%n5%n6%n7%nDATUM%nfirst%nPOTE%n     1       1.0%nDATUM%nin.tra%nPOTE%n     1       1.0%n")
+string(REPEAT "l" 300 long_label)
+tool_e2e(split_name_too_long PROGRAM split
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nfirst%nPOTE%nDATUM%n${long_label}%nPOTE%n"
+         ARGS in.tra POTE {label} STATUS 2
+         STDERR "rivlok-split: '${long_label}' is too long for a file name%n" FILES in.tra)
+tool_e2e(split_existing_file_later PROGRAM split
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nfirst%nPOTE%nDATUM%nsecond%nPOTE%n"
+         ARGS in.tra POTE {label} PRESET "second|keep me" STATUS 2
+         STDERR "rivlok-split: 'second' exists (--force replaces it)%n"
+         FILES in.tra second CONTENT "second|keep me")
+
+# The same names on every system: no label becomes one of Windows' devices
+# or a short name there (under Wine these would write to the device, or two
+# steps to one file).
+tool_e2e(split_device_labels PROGRAM split
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nNUL%nPOTE%n     1       1.0%nDATUM%ncom1%nPOTE%n     2       2.0%nDATUM%nCONIN$%nPOTE%nDATUM%nLpt1.txt%nPOTE%nDATUM%nAUX%nPOTE%n"
+         ARGS --force in.tra POTE {label}.net STATUS 0
+         FILES in.tra NUL_.net com1_.net CONIN$_.net Lpt1_.txt.net AUX_.net
+         CONTENT "NUL_.net|POTE%r%n      1.000000       1,%r%n^^com1_.net|POTE%r%n      2.000000       2,%r%n")
+tool_e2e(split_short_name_labels PROGRAM split
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%npote_longlabel_one.net%nPOTE%n     1       1.0%nDATUM%nPOTE~VBF.NET%nPOTE%n     2       2.0%nDATUM%nPOTE_L~1.NET%nPOTE%n     3       3.0%n"
+         ARGS --force in.tra POTE {label} STATUS 0
+         FILES in.tra pote_longlabel_one.net POTE_VBF.NET POTE_L_1.NET
+         CONTENT "pote_longlabel_one.net|POTE%r%n      1.000000       1,%r%n^^POTE_VBF.NET|POTE%r%n      2.000000       2,%r%n^^POTE_L_1.NET|POTE%r%n      3.000000       3,%r%n")
+tool_e2e(split_device_in_pattern PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE out/nul.{n}
+         STATUS 2
+         STDERR "rivlok-split: 'out/nul.000001' names a device on Windows%s nothing written to it%n"
+         FILES sample.tra)
+# Text from the file reaches the terminal escaped.
+tool_e2e(split_label_escaped PROGRAM split
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nfirst%nPOTE%nDATUM%n%e]0%sPWNED%a%e[2J%nFLUS%n"
+         ARGS --verbose in.tra POTE {n} STATUS 0
+         STDERR "rivlok-split: wrote '000001' (0 records)%nrivlok-split: step 2 (\"%bx1b]0%sPWNED%bx07%bx1b[2J\") holds no 'POTE'%s passed over%n"
+         FILES in.tra 000001)
+
 tool_e2e(split_pattern_without_field PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE p.net
          STATUS 2
          STDERR "rivlok-split: the pattern 'p.net' holds neither {n} nor {label}: every step would get the same name (see rivlok-split --help)%n"
@@ -140,13 +222,43 @@ tool_e2e(split_source_missing PROGRAM split ARGS x.tra POTE p{n} STATUS 1
 tool_e2e(split_help PROGRAM split ARGS --help STATUS 0 STDOUT_FILE split_help.txt)
 tool_e2e(split_version PROGRAM split ARGS --version STATUS 0 STDOUT "rivlok-split ${PROJECT_VERSION}%n")
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
-  # From a pipe: {n} has six digits, as the step count is not known ahead.
+  # From a pipe: the same names as from a file.
   tool_e2e(split_from_pipe PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL
            ARGS "cat sample.tra | @PROGRAM@ /dev/stdin POTE q{n}" STATUS 0
            FILES sample.tra q000001 q000002 q000003
            SAME_AS_RIVLOK q000001|POTE|0 q000002|POTE|12.5 q000003|POTE|01.01.2000)
-  # A full disk: the file being written is named.
-  tool_e2e(split_write_error PROGRAM split SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nl%nPOTE%n"
-           ARGS --force in.tra POTE /dev/ful{label} STATUS 1
-           STDERR "rivlok-split: cannot write '/dev/full': No space left on device%n")
+  tool_e2e(split_from_pipe_type_missing PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "cat sample.tra | @PROGRAM@ /dev/stdin NOPE q{n}" STATUS 1
+           STDERR "rivlok-split: no selected step holds 'NOPE'%n" FILES sample.tra)
+  tool_e2e(split_from_pipe_gzip PROGRAM split SOURCE "${E2E_DATA}/sample.tra.gz" SHELL
+           ARGS "cat sample.tra.gz | @PROGRAM@ /dev/stdin POTE q{n}" STATUS 1
+           STDERR "rivlok-split: '/dev/stdin': no time step found: it looks gzip-compressed%s decompress it first%n"
+           FILES sample.tra.gz)
+  # From a pipe, names are checked as their steps come: the files written
+  # before are complete.
+  tool_e2e(split_from_pipe_existing_file PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "cat sample.tra | @PROGRAM@ /dev/stdin POTE q{n}" PRESET "q000002|keep me" STATUS 2
+           STDERR "rivlok-split: 'q000002' exists (--force replaces it)%n"
+           FILES sample.tra q000001 q000002 SAME_AS_RIVLOK q000001|POTE|0 CONTENT "q000002|keep me")
+  # A device is never written in place of a file, also with --force.
+  tool_e2e(split_device_refused PROGRAM split SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nl%nPOTE%n"
+           ARGS --force in.tra POTE /dev/ful{label} STATUS 2
+           STDERR "rivlok-split: '/dev/full' is not a regular file (a link, folder or device)%s nothing written to it%n")
+  # Links under a final name: refused, also with --force; a hard link keeps
+  # its old content under its other name.
+  tool_e2e(split_symbolic_link_refused PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "ln -s p000001 p000002 && ln -s ../victim p000003 && @PROGRAM@ --force sample.tra POTE p{n}"
+           STATUS 2
+           STDERR "rivlok-split: 'p000002' is not a regular file (a link, folder or device)%s nothing written to it%n"
+           FILES sample.tra p000002 p000003)
+  tool_e2e(split_hard_link_replaced PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "echo old >keep && ln keep p000001 && ln keep p000002 && @PROGRAM@ --force sample.tra POTE p{n}"
+           STATUS 0 FILES sample.tra keep p000001 p000002 p000003
+           SAME_AS_RIVLOK p000001|POTE|0 p000002|POTE|12.5 p000003|POTE|01.01.2000
+           CONTENT "keep|old%n")
+  tool_e2e(split_folder_in_the_way PROGRAM split
+           SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nfirst%nPOTE%nDATUM%nsecond%nPOTE%n" SHELL
+           ARGS "mkdir second && @PROGRAM@ --force in.tra POTE {label}" STATUS 2
+           STDERR "rivlok-split: 'second' is not a regular file (a link, folder or device)%s nothing written to it%n"
+           FILES in.tra second)
 endif()

@@ -276,12 +276,18 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
     SplitOptions options;
     options.source = source_path.c_str();
     options.type = type.c_str();
-    options.pattern = pattern.c_str();
+    ASSERT_TRUE(read_name_pattern(pattern, options.pattern));
     std::FILE* source = open_source(source_path.c_str());
     ASSERT_NE(source, nullptr);
-    ASSERT_EQ(split_steps(source, options, split_store), 0);
+    // Nothing to write is a failure.
+    const bool any_holds_type =
+        std::any_of(listing.steps.begin(), listing.steps.end(), [&](const ListedStep& listed) {
+          return std::any_of(listed.blocks.begin(), listed.blocks.end(),
+                             [&](const ListedBlock& b) { return same_type_key(b.type, type); });
+        });
+    ASSERT_EQ(split_steps(source, options, split_store), any_holds_type ? 0 : 1);
     static_cast<void>(std::fclose(source));
-    const int digits = static_cast<int>(std::to_string(listing.steps.size()).size());
+    const int digits = default_number_digits;
     for (const ListedStep& listed : listing.steps) {
       std::string number = std::to_string(listed.step.ordinal);
       number.insert(0, static_cast<std::size_t>(digits) - number.size(), '0');

@@ -1,5 +1,5 @@
 // The pieces of the companion programs: arguments for steps, shadowing
-// beyond the tables' capacity, file names and step lists.
+// beyond the tables' capacity, listed values.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +14,6 @@
 #include "info/listing_output.h"
 #include "info/step_arguments.h"
 #include "net/fixed_format.h"
-#include "split/file_names.h"
 #include "system/files.h"
 #include "temp_source.h"
 #include "text/ascii_number.h"
@@ -289,91 +288,6 @@ TEST(ListedValues, BlockRanges) {
     EXPECT_EQ(value_text(listed.blocks[i].value_min), cases[i].min);
     EXPECT_EQ(value_text(listed.blocks[i].value_max), cases[i].max);
   }
-}
-
-TEST(FileNames, Labels) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"01.01.2000\n", "01.01.2000"},
-      {"  12.5  \r\n", "12.5  _"},  // a CR that is not before a line feed stays, as _
-      {"a/b\\c:d*e?f\"g<h>i|j\n", "a_b_c_d_e_f_g_h_i_j"},
-      {"\xc3\xa4\x01\t\n", "___"},
-      {"\n", "_"},
-      {"..\n", "._"},
-      {"x. \n", "x_"},
-      {std::string("ab\0cd\n", 6), "ab"},
-  };
-  for (const auto& [label, name] : cases) {
-    EXPECT_EQ(label_for_name(Line{label.data(), label.size()}), name) << label;
-  }
-  const NamePattern pattern = read_name_pattern("out_{n}_{label}_{n}.net");
-  EXPECT_TRUE(pattern.has_number && pattern.has_label);
-  EXPECT_EQ(make_file_name(pattern, 7, 3, "12.5"), "out_007_12.5_007.net");
-  EXPECT_EQ(make_file_name(pattern, 1234, 3, "x"), "out_1234_x_1234.net");
-  EXPECT_FALSE(read_name_pattern("{N}{Label}{ n}").has_number);
-  EXPECT_EQ(decimal_digits(0), 1);
-  EXPECT_EQ(decimal_digits(9), 1);
-  EXPECT_EQ(decimal_digits(10), 2);
-  EXPECT_EQ(decimal_digits(1000), 4);
-}
-
-TEST(FileNames, StepLists) {
-  struct Case {
-    const char* list;
-    bool valid;
-    std::vector<std::uint64_t> in;
-    std::vector<std::uint64_t> out;
-  };
-  const std::vector<Case> cases = {
-      {"1,5,10-20", true, {1, 5, 10, 15, 20}, {2, 4, 9, 21}},
-      {"3", true, {3}, {2, 4}},
-      {"2-2", true, {2}, {1, 3}},
-      {"0", false, {}, {}},
-      {"3-1", false, {}, {}},
-      {"", false, {}, {}},
-      {"1,", false, {}, {}},
-      {",1", false, {}, {}},
-      {"1-", false, {}, {}},
-      {"-1", false, {}, {}},
-      {"+1", false, {}, {}},
-      {"1 ", false, {}, {}},
-      {"a", false, {}, {}},
-      {"99999999999999999999", false, {}, {}},
-  };
-  for (const auto& c : cases) {
-    StepSelection selection;
-    ASSERT_EQ(read_step_selection(c.list, selection), c.valid) << c.list;
-    for (const std::uint64_t n : c.in) {
-      EXPECT_TRUE(is_selected(selection, n)) << c.list << " " << n;
-    }
-    for (const std::uint64_t n : c.out) {
-      EXPECT_FALSE(is_selected(selection, n)) << c.list << " " << n;
-    }
-  }
-  std::string many;
-  for (std::size_t i = 1; i <= max_step_ranges + 1; ++i) {
-    many += (i == 1 ? "" : ",") + std::to_string(i);
-  }
-  StepSelection selection;
-  EXPECT_FALSE(read_step_selection(many, selection));
-}
-
-TEST(FileNames, SharedNamesLetterCaseAside) {
-  static NameTable table;
-  std::uint64_t earlier = 0;
-  const std::string long_label(100, 'x');
-  EXPECT_EQ(record_name(table, "ab", 1, earlier), NameCheck::unique);
-  EXPECT_EQ(record_name(table, "abc", 2, earlier), NameCheck::unique);
-  EXPECT_EQ(record_name(table, long_label, 3, earlier), NameCheck::unique);
-  EXPECT_EQ(record_name(table, long_label + "y", 4, earlier), NameCheck::unique);
-  EXPECT_EQ(record_name(table, "AB", 5, earlier), NameCheck::shared);
-  EXPECT_EQ(earlier, 1U);
-  EXPECT_EQ(record_name(table, std::string(100, 'X'), 6, earlier), NameCheck::shared);
-  EXPECT_EQ(earlier, 3U);
-  for (std::uint64_t i = table.used; i < name_table_limit; ++i) {
-    ASSERT_EQ(record_name(table, "n" + std::to_string(i), 10 + i, earlier), NameCheck::unique);
-  }
-  EXPECT_EQ(record_name(table, "one more", 1000000, earlier), NameCheck::table_full);
-  EXPECT_EQ(record_name(table, "ab", 1000001, earlier), NameCheck::shared);
 }
 
 }  // namespace

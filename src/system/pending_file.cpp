@@ -1,0 +1,409 @@
+#include "system/pending_file.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string_view>
+
+#include "system/files.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "system/wide_text.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#endif
+
+namespace rivlok {
+
+namespace {
+
+// The longest part of a path between separators that a file system of the
+// common kinds takes: bytes on POSIX, UTF-16 units on Windows.
+constexpr std::size_t max_name_part = 255;
+
+bool is_separator(char c) {
+#if defined(_WIN32)
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+// The folder part of a path, its last separator included ("" for a name
+// alone; on Windows "C:" of "C:name" too).
+std::string_view folder_of(std::string_view path) {
+  std::size_t end = path.size();
+  while (end != 0 && !is_separator(path[end - 1])) {
+#if defined(_WIN32)
+    if (path[end - 1] == ':') {
+      break;
+    }
+#endif
+    --end;
+  }
+  return path.substr(0, end);
+}
+
+std::uint64_t pending_count = 0;
+
+}  // namespace
+
+#if defined(_WIN32)
+
+namespace {
+
+// The pending file that an interrupt removes. The console's handler runs on
+// a thread of its own, so the name is published with release and read with
+// acquire; the file is opened shared for deletion, so DeleteFileW removes it
+// as soon as the process, ending, closes it.
+std::array<wchar_t, 32768> interrupt_path{};
+std::atomic<bool> interrupt_path_set{false};
+bool interrupt_handler_installed = false;
+
+BOOL WINAPI remove_pending_on_interrupt(DWORD /*event*/) {
+  if (interrupt_path_set.load(std::memory_order_acquire)) {
+    DeleteFileW(interrupt_path.data());
+  }
+  return FALSE;  // and the default handler ends the process
+}
+
+void set_interrupt_path(const std::wstring& path) {
+  interrupt_path_set.store(false, std::memory_order_release);
+  if (path.size() >= interrupt_path.size()) {
+    return;
+  }
+  std::copy(path.begin(), path.end(), interrupt_path.begin());
+  interrupt_path[path.size()] = L'\0';
+  interrupt_path_set.store(true, std::memory_order_release);
+  if (!interrupt_handler_installed) {
+    interrupt_handler_installed = SetConsoleCtrlHandler(remove_pending_on_interrupt, TRUE) != 0;
+  }
+}
+
+void clear_interrupt_path() { interrupt_path_set.store(false, std::memory_order_release); }
+
+bool is_missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+NameKind look_up_name(const char* path, std::FILE* source) {
+  const std::wstring name = system_path(path);
+  HANDLE const handle =
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (is_missing(error)) {
+      return NameKind::none;
+    }
+    keep_last_error();
+    return NameKind::unknown;
+  }
+  BY_HANDLE_FILE_INFORMATION named{};
+  NameKind kind = NameKind::regular_file;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    kind = NameKind::other;
+  } else if (GetFileInformationByHandle(handle, &named) == 0) {
+    keep_last_error();
+    kind = NameKind::unknown;
+  } else if ((named.dwFileAttributes &
+              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    kind = NameKind::other;
+  } else if (source != nullptr) {
+    BY_HANDLE_FILE_INFORMATION open{};
+    auto* const source_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(source)));
+    if (GetFileInformationByHandle(source_handle, &open) != 0 &&
+        open.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+        open.nFileIndexHigh == named.nFileIndexHigh && open.nFileIndexLow == named.nFileIndexLow) {
+      kind = NameKind::source;
+    }
+  }
+  CloseHandle(handle);
+  return kind;
+}
+
+bool name_fits_system(const char* path) {
+  const std::wstring wide = widen(path);
+  std::size_t part = 0;
+  for (const wchar_t c : wide) {
+    part = c == L'/' || c == L'\\' ? 0 : part + 1;
+    if (part > max_name_part) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool create_pending_file(const char* final_path, const char* program, PendingFile& file) {
+  const std::string folder(folder_of(final_path));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    file.path = folder + "." + program + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(++pending_count) + ".part";
+    const std::wstring name = system_path(file.path.c_str());
+    HANDLE const handle = CreateFileW(name.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      keep_last_error();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+        continue;
+      }
+      return false;
+    }
+    set_interrupt_path(name);
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor == -1) {
+      keep_errno();
+      CloseHandle(handle);
+      discard_pending_file(file);
+      return false;
+    }
+    file.stream = _fdopen(descriptor, "wb");
+    if (file.stream == nullptr) {
+      keep_errno();
+      static_cast<void>(_close(descriptor));
+      discard_pending_file(file);
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+void remove_pending(PendingFile& file) {
+  DeleteFileW(system_path(file.path.c_str()).c_str());
+  clear_interrupt_path();
+}
+
+}  // namespace
+
+Commit commit_pending_file(PendingFile& file, const char* final_path, bool replace) {
+  const bool written = close_target(file.stream);
+  file.stream = nullptr;
+  if (!written) {
+    remove_pending(file);
+    return Commit::write_failed;
+  }
+  if (replace && look_up_name(final_path, nullptr) == NameKind::other) {
+    remove_pending(file);
+    return Commit::not_regular;
+  }
+  if (MoveFileExW(system_path(file.path.c_str()).c_str(), system_path(final_path).c_str(),
+                  replace ? MOVEFILE_REPLACE_EXISTING : 0) == 0) {
+    const DWORD error = GetLastError();
+    keep_last_error();
+    remove_pending(file);
+    return !replace && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+               ? Commit::exists
+               : Commit::failed;
+  }
+  clear_interrupt_path();
+  return Commit::done;
+}
+
+void discard_pending_file(PendingFile& file) {
+  if (file.stream != nullptr) {
+    static_cast<void>(std::fclose(file.stream));
+    file.stream = nullptr;
+  }
+  remove_pending(file);
+}
+
+#else
+
+namespace {
+
+// The pending file that an interrupt removes: set to 0 while the name is
+// being changed, so that the handler sees either no name or a whole one.
+std::array<char, PATH_MAX> interrupt_path{};
+volatile std::sig_atomic_t interrupt_path_set = 0;
+bool interrupt_handlers_installed = false;
+
+extern "C" void remove_pending_on_interrupt(int signal_number) {
+  if (interrupt_path_set != 0) {
+    static_cast<void>(unlink(interrupt_path.data()));
+  }
+  // Then the end the signal brings anyway, with its usual status.
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  static_cast<void>(sigaction(signal_number, &plain, nullptr));
+  static_cast<void>(raise(signal_number));
+}
+
+void install_interrupt_handlers() {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (sigaction(signal_number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) {
+      continue;  // ignored by whoever started the program: it stays so
+    }
+    struct sigaction handler {};
+    handler.sa_handler = remove_pending_on_interrupt;
+    sigemptyset(&handler.sa_mask);
+    static_cast<void>(sigaction(signal_number, &handler, nullptr));
+  }
+  interrupt_handlers_installed = true;
+}
+
+void set_interrupt_path(const std::string& path) {
+  interrupt_path_set = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path.size() >= interrupt_path.size()) {
+    return;
+  }
+  std::memcpy(interrupt_path.data(), path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  interrupt_path_set = 1;
+  if (!interrupt_handlers_installed) {
+    install_interrupt_handlers();
+  }
+}
+
+void clear_interrupt_path() {
+  interrupt_path_set = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void remove_pending(PendingFile& file) {
+  static_cast<void>(unlink(file.path.c_str()));
+  clear_interrupt_path();
+}
+
+// Gives the pending file final_path where no file of that name exists.
+Commit rename_without_replacing(const PendingFile& file, const char* final_path) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (renameat2(AT_FDCWD, file.path.c_str(), AT_FDCWD, final_path, RENAME_NOREPLACE) == 0) {
+    return Commit::done;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    keep_errno();
+    return errno == EEXIST ? Commit::exists : Commit::failed;
+  }
+#endif
+  // A file system without that kind of renaming: a second name made only
+  // where there is none, then the temporary name removed.
+  if (link(file.path.c_str(), final_path) != 0) {
+    keep_errno();
+    return errno == EEXIST ? Commit::exists : Commit::failed;
+  }
+  return Commit::done;
+}
+
+}  // namespace
+
+NameKind look_up_name(const char* path, std::FILE* source) {
+  struct stat named {};
+  if (lstat(path, &named) != 0) {
+    if (errno == ENOENT) {
+      return NameKind::none;
+    }
+    keep_errno();
+    return NameKind::unknown;
+  }
+  if (!S_ISREG(named.st_mode)) {
+    return NameKind::other;
+  }
+  struct stat open {};
+  if (source != nullptr && fstat(fileno(source), &open) == 0 && open.st_dev == named.st_dev &&
+      open.st_ino == named.st_ino) {
+    return NameKind::source;
+  }
+  return NameKind::regular_file;
+}
+
+bool name_fits_system(const char* path) {
+  const std::string_view text(path);
+  if (text.size() >= PATH_MAX) {
+    return false;
+  }
+  std::size_t part = 0;
+  for (const char c : text) {
+    part = is_separator(c) ? 0 : part + 1;
+    if (part > max_name_part) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool create_pending_file(const char* final_path, const char* program, PendingFile& file) {
+  const std::string folder(folder_of(final_path));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    file.path = folder + "." + program + "-" + std::to_string(getpid()) + "-" +
+                std::to_string(++pending_count) + ".part";
+    // Named before it exists, so that an interrupt between the two cannot
+    // leave it behind.
+    set_interrupt_path(file.path);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+    const int descriptor = open(file.path.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor == -1) {
+      const int error = errno;
+      clear_interrupt_path();
+      keep_error(error);
+      if (error == EEXIST) {
+        continue;
+      }
+      return false;
+    }
+    file.stream = fdopen(descriptor, "wb");
+    if (file.stream == nullptr) {
+      keep_errno();
+      static_cast<void>(close(descriptor));
+      remove_pending(file);
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+Commit commit_pending_file(PendingFile& file, const char* final_path, bool replace) {
+  const bool written = close_target(file.stream);
+  file.stream = nullptr;
+  if (!written) {
+    remove_pending(file);
+    return Commit::write_failed;
+  }
+  Commit result = Commit::done;
+  if (!replace) {
+    result = rename_without_replacing(file, final_path);
+  } else if (look_up_name(final_path, nullptr) == NameKind::other) {
+    result = Commit::not_regular;
+  } else if (std::rename(file.path.c_str(), final_path) != 0) {
+    keep_errno();
+    result = Commit::failed;
+  } else {
+    clear_interrupt_path();
+    return Commit::done;
+  }
+  // Also after a link: the file keeps its final name alone.
+  remove_pending(file);
+  return result;
+}
+
+void discard_pending_file(PendingFile& file) {
+  if (file.stream != nullptr) {
+    static_cast<void>(std::fclose(file.stream));
+    file.stream = nullptr;
+  }
+  remove_pending(file);
+}
+
+#endif
+
+}  // namespace rivlok

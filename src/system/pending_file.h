@@ -1,0 +1,65 @@
+// Files that a program makes anew, such as the many files of rivlok-split:
+// each is written under a temporary name in its final folder and given its
+// final name only when it is complete, so that a final name never holds part
+// of a file, whatever stops the program.
+//
+// The temporary name is ".<program>-<process>-<count>.part" (for instance
+// ".rivlok-split-4711-3.part"). An interrupt (SIGINT, SIGTERM or SIGHUP;
+// Ctrl-C, Ctrl-Break or the console closing on Windows) removes the pending
+// file before the program ends; only a program killed outright (SIGKILL, the
+// task manager) leaves one behind, recognisable by that name.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "system/system_error.h"  // the words for a failure of these
+
+namespace rivlok {
+
+// What a path names, looked up without following a link at its end.
+enum class NameKind : std::uint8_t {
+  none,          // nothing by that name
+  regular_file,  // a regular file, and not the source
+  source,        // the file source has open, by this or any other name
+  other,         // a symbolic link, folder, device, pipe or socket
+  unknown,       // it cannot be looked up (system_error_text says why)
+};
+
+NameKind look_up_name(const char* path, std::FILE* source);
+
+// Whether every part of path between separators is short enough for the
+// system to make a file of that name (255 bytes on POSIX, 255 UTF-16 units on
+// Windows) and, on POSIX, the whole path shorter than PATH_MAX.
+bool name_fits_system(const char* path);
+
+struct PendingFile {
+  std::FILE* stream = nullptr;  // open for writing while the file is pending
+  std::string path;             // the temporary name
+};
+
+// Creates a new, empty file beside final_path (in the same folder) under a
+// temporary name for program, exclusively: no file of that name is opened,
+// replaced or followed. False when it cannot be created (system_error_text
+// says why).
+bool create_pending_file(const char* final_path, const char* program, PendingFile& file);
+
+enum class Commit : std::uint8_t {
+  done,          // the file is complete under final_path
+  write_failed,  // a write, the flush or the close failed
+  exists,        // replace was false and final_path exists
+  not_regular,   // final_path names something that is not a regular file
+  failed,        // the renaming failed
+};
+
+// Flushes, checks and closes the pending file, then gives it final_path:
+// with replace, atomically in place of a regular file of that name (another
+// hard link to the old file keeps the old content); without, only where no
+// file of that name exists. On any failure the temporary file is removed.
+Commit commit_pending_file(PendingFile& file, const char* final_path, bool replace);
+
+// Closes and removes a pending file.
+void discard_pending_file(PendingFile& file);
+
+}  // namespace rivlok
