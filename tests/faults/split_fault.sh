@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# What the outside world does to rivlok-split, provoked for real: runs
+# interrupted and killed half-way, two runs at once on one pattern, a full
+# volume. Every file under a final name must be one complete step, byte for
+# byte what rivlok writes for it.
+#
+#   split_fault.sh CASE SPLIT RIVLOK WORK SAMPLE [EMULATOR...]
+#
+# Ends with 0 when the program behaved, 77 when the case cannot run here
+# (it says why), 1 otherwise.
+set -u
+case_name=$1 split=$2 rivlok=$3 work=$4 sample=$5
+shift 5
+emulator=("$@")
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+cp "$sample" sample.tra
+if ((${#emulator[@]})); then nl=$'\r\n'; else nl=$'\n'; fi
+
+steps=4
+# A source of $steps ZEIT steps 1, 2, ... of POTE with $1 records each, the
+# values shifted by $2, so that two sources give different files.
+make_source() {
+  awk -v records="$1" -v shift="$2" -v steps="$steps" 'BEGIN {
+    printf "KORVAL\nfault test\n\n\n\n\nNUM  6\n"
+    for (s = 1; s <= steps; ++s) {
+      printf "ZEIT\n%d\nPOTE\n", s
+      for (r = 1; r <= records; ++r) {
+        printf "%6d%10.4f", r, (r % 1000) / 7 + shift + s
+        if (r % 5 == 0 || r == records) printf "\n"
+      }
+    }
+  }'
+}
+
+# What rivlok writes for each step of a source: reference files $2.1, $2.2 ...
+references() {
+  for ((s = 1; s <= steps; ++s)); do
+    "${emulator[@]}" "$rivlok" "$1" POTE "$s" "$2.$s" </dev/null >/dev/null ||
+      fail "rivlok $1 POTE $s"
+  done
+}
+
+# Every final file is one complete step of the earlier or the later source.
+check_files() {
+  for ((s = 1; s <= steps; ++s)); do
+    local name
+    name=$(printf 'p%06d' "$s")
+    [[ -e $name ]] || fail "$1: $name is gone"
+    cmp -s "$name" "old.$s" || cmp -s "$name" "new.$s" ||
+      fail "$1: $name is neither step $s of the earlier nor of the later source ($(wc -c <"$name") bytes)"
+  done
+}
+
+case $case_name in
+
+  interrupt)
+    # A --force run re-writing every file from a slow pipe, stopped at a
+    # random moment by SIGINT, SIGTERM or SIGKILL. Bounded: 24 runs or 90 s.
+    make_source 60000 0 >old.tra
+    make_source 60000 500 >new.tra
+    references old.tra old
+    references new.tra new
+    "$split" old.tra POTE p{n} </dev/null || fail "the first run"
+    check_files "after the first run"
+    set -m  # background runs of their own, which SIGINT reaches
+    deadline=$((SECONDS + 90))
+    runs=0 interrupted=0
+    signals=(INT TERM KILL)
+    while ((runs < 24 && SECONDS < deadline)); do
+      signal=${signals[runs % 3]}
+      python3 -c '
+import sys, time
+data = open(sys.argv[1], "rb").read()
+for i in range(0, len(data), 32768):
+    sys.stdout.buffer.write(data[i:i + 32768])
+    sys.stdout.buffer.flush()
+    time.sleep(0.004)
+' new.tra 2>/dev/null | "$split" --force /dev/stdin POTE p{n} 2>errors.txt &
+      pid=$!
+      sleep "0.$((RANDOM % 9 + 1))"
+      kill -s "$signal" "$pid" 2>/dev/null && ((interrupted += 1))
+      wait "$pid"
+      status=$?
+      ((runs += 1))
+      check_files "run $runs, SIG$signal"
+      leftovers=$(find . -maxdepth 1 -name '.rivlok-split-*.part' | wc -l)
+      if [[ $signal != KILL ]] && ((leftovers != 0)); then
+        fail "run $runs: SIG$signal (status $status) left a temporary file"
+      fi
+      # After SIGKILL the leftover is known by its name.
+      rm -f ./.rivlok-split-*.part
+      [[ ! -s errors.txt ]] || fail "run $runs: $(head -c 300 errors.txt)"
+      # Back to the earlier files now and then, so that a kill meets both.
+      if ((runs % 2 == 0)); then
+        "$split" --force old.tra POTE p{n} </dev/null || fail "the earlier source again"
+      fi
+    done
+    ((interrupted >= runs / 2)) || fail "only $interrupted of $runs runs were interrupted"
+    echo "$runs runs, $interrupted interrupted, every file a complete step"
+    ;;
+
+  concurrent)
+    # Two --force runs at once on one pattern. Bounded: 10 rounds.
+    make_source 20000 0 >old.tra
+    make_source 20000 500 >new.tra
+    references old.tra old
+    references new.tra new
+    for ((round = 1; round <= 10; ++round)); do
+      "${emulator[@]}" "$split" --force old.tra POTE p{n} </dev/null 2>errors_old.txt &
+      first=$!
+      "${emulator[@]}" "$split" --force new.tra POTE p{n} </dev/null 2>errors_new.txt &
+      second=$!
+      wait "$first" || fail "round $round: the first run: $(cat errors_old.txt)"
+      wait "$second" || fail "round $round: the second run: $(cat errors_new.txt)"
+      check_files "round $round"
+      [[ -z $(find . -maxdepth 1 -name '.rivlok-split-*') ]] || fail "round $round: a temporary file is left"
+    done
+    echo "10 rounds, every file a complete step"
+    ;;
+
+  full_volume)
+    # A full volume (RIVLOK_FULL_VOLUME, a tmpfs of 64 KiB): the write fails,
+    # the run says why in the system's words, and leaves no file behind.
+    volume=${RIVLOK_FULL_VOLUME:-}
+    [[ -n $volume && -d $volume ]] ||
+      skip "no small volume to fill (RIVLOK_FULL_VOLUME is not set; .ci/run mounts one where mounting is permitted)"
+    folder=$(mktemp -d "$volume/split.XXXXXX") || fail "cannot make a folder on $volume"
+    trap 'rm -rf "$folder"' EXIT
+    dd if=/dev/zero of="$folder/filler" bs=1024 2>/dev/null
+    "${emulator[@]}" "$split" sample.tra POTE "$folder/p{n}" </dev/null >console.txt 2>errors.txt
+    status=$?
+    expected="rivlok-split: cannot write '$folder/p000001': No space left on device$nl"
+    [[ $status == 1 && $(cat errors.txt; echo .) == "$expected." ]] ||
+      fail "status $status, standard error: $(printf '%q' "$(cat errors.txt)")"
+    [[ ! -s console.txt ]] || fail "standard output: $(head -c 300 console.txt)"
+    leftovers=$(find "$folder" -mindepth 1 ! -name filler)
+    [[ -z $leftovers ]] || fail "left behind: $leftovers"
+    ;;
+
+  *)
+    fail "no case $case_name"
+    ;;
+esac
+exit 0
