@@ -18,6 +18,7 @@ OutputBuffer make_output_buffer(std::FILE* file, std::span<char> buffer) {
 bool flush_output(OutputBuffer& out) {
   if (out.size != 0 && !out.failed) {
     out.failed = std::fwrite(out.data, 1, out.size, out.file) != out.size;
+    out.flushed += out.size;
   }
   out.size = 0;
   return !out.failed;

@@ -15,7 +15,8 @@ struct OutputBuffer {
   char* data = nullptr;
   std::size_t capacity = 0;
   std::size_t size = 0;
-  bool failed = false;  // a write failed; everything after it is dropped
+  bool failed = false;        // a write failed; everything after it is dropped
+  std::uint64_t flushed = 0;  // the bytes handed to the file so far
 };
 
 // The longest text a record writer puts into the buffer in one go.

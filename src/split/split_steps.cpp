@@ -12,6 +12,7 @@
 #include "system/files.h"
 #include "system/pending_file.h"
 #include "system/process.h"
+#include "system/progress.h"
 #include "text/ascii_number.h"
 #include "text/line_reader.h"
 #include "text/printable.h"
@@ -24,44 +25,23 @@ namespace {
 
 constexpr const char* program_name = "rivlok-split";
 
-struct Progress {
-  std::FILE* source = nullptr;
-  std::int64_t total = -1;
-  bool on = false;
-  bool shown = false;
+// The progress line of the run; every message takes it off first.
+Progress progress;
+
+// The totals for the summary at the end.
+struct Totals {
+  std::uint64_t files = 0;
+  std::uint64_t records = 0;
+  std::uint64_t bytes = 0;
 };
-
-void show_progress(Progress& progress, std::uint64_t steps) {
-  if (!progress.on) {
-    return;
-  }
-  const long at = std::ftell(progress.source);
-  std::string text = "\rrivlok-split: " + std::to_string(steps) + " steps, " +
-                     std::to_string(at < 0 ? 0 : at / 1000000) + " MB";
-  if (progress.total >= 0) {
-    text += " of " + std::to_string(progress.total / 1000000) + " MB";
-  }
-  write_text(stderr, text + " read");
-  progress.shown = true;
-}
-
-void clear_progress(Progress& progress) {
-  if (progress.shown) {
-    write_text(stderr, "\r                                                            \r");
-    progress.shown = false;
-  }
-}
 
 // One message line on standard error: "rivlok-split: <text>".
 void say(const std::string& text) {
+  clear_progress(progress);
   write_text(stderr, std::string(program_name) + ": " + text + "\n");
 }
 
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
-
-std::string counted(std::uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // A file to write: the step it holds and its name.
 struct PlannedFile {
@@ -216,7 +196,8 @@ int say_shortfall(std::uint64_t steps, std::size_t files, bool looks_gzip,
 // Writes one step's file: the type line has just been read, its records
 // follow. The status to end with, or -1 when the run goes on.
 int write_step(LineReader& reader, const SplitOptions& options, SplitStore& store,
-               const std::string& name, int node_width, const RecordFormat& format) {
+               const std::string& name, int node_width, const RecordFormat& format,
+               std::uint64_t ordinal, Totals& totals) {
   PendingFile file;
   if (!create_pending_file(name.c_str(), program_name, file)) {
     say("cannot create a file beside " + quoted(name) + ": " + system_error_text());
@@ -226,11 +207,15 @@ int write_step(LineReader& reader, const SplitOptions& options, SplitStore& stor
   write_net_header(out, options.type);
   std::uint64_t records = 0;
   // Each record written as the converter writes it.
+  // The progress line moves on within a long step too.
+  constexpr std::uint64_t records_between_progress = std::uint64_t{1} << 12U;
   read_records(
       reader, node_width,
-      [&out, &records, format](const Record& record) {
+      [&out, &records, &reader, ordinal, format](const Record& record) {
         write_net_record(out, format, record);
-        ++records;
+        if (++records % records_between_progress == 0) {
+          show_progress(progress, reader.bytes_read, ordinal);
+        }
       },
       RecordValues::rounded_only);
   static_cast<void>(flush_output(out));  // a failed write is told by the commit
@@ -251,7 +236,10 @@ int write_step(LineReader& reader, const SplitOptions& options, SplitStore& stor
       say("cannot name " + quoted(name) + ": " + system_error_text());
       return 1;
   }
-  if (options.verbose) {
+  ++totals.files;
+  totals.records += records;
+  totals.bytes += out.flushed;
+  if (options.verbose && !options.quiet) {
     say("wrote " + quoted(name) + " (" + counted(records, "record", "records") + ")");
   }
   return -1;
@@ -268,11 +256,8 @@ std::string label_text(const TimeStep& step) {
 }  // namespace
 
 int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& store) {
-  Progress progress;
-  progress.source = source;
-  progress.total = file_size(source);
-  progress.on = is_terminal(stderr);
-  const bool planned = progress.total >= 0;
+  const std::int64_t source_size = file_size(source);
+  const bool planned = source_size >= 0;
   NameTable names;
   Survey found;
   if (planned) {
@@ -296,6 +281,9 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
       return 1;
     }
   }
+  progress = start_progress(program_name, source_size, found.steps);
+  progress.on = progress.on && !options.quiet;
+  Totals totals;
   LineReader reader = make_line_reader(source, store.source_block);
   const bool looks_gzip = begins_like_gzip(reader);
   const int node_width = read_node_width(reader);
@@ -310,13 +298,12 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
   std::size_t written = 0;
   while (next_time_step(reader, step)) {
     ++ordinal;
-    show_progress(progress, ordinal);
+    show_progress(progress, reader.bytes_read, ordinal);
     if (!is_selected(options.steps, ordinal)) {
       continue;
     }
     if (!find_data_type(reader, options.type)) {
-      if (options.verbose) {
-        clear_progress(progress);
+      if (options.verbose && !options.quiet) {
         say("step " + std::to_string(ordinal) + " (" + label_text(step) + ") holds no " +
             quoted(options.type) + "; passed over");
       }
@@ -325,7 +312,6 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
     std::string name;
     if (planned) {
       if (written == found.files.size() || found.files[written].ordinal != ordinal) {
-        clear_progress(progress);
         say(quoted(options.source) + " changed while it was read");
         return 1;
       }
@@ -334,12 +320,11 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
       // From a pipe, each name is checked as its step arrives.
       name = make_file_name(options.pattern, ordinal, label_for_name(step.label));
       if (const int status = check_name(name, ordinal, source, options, names); status >= 0) {
-        clear_progress(progress);
         return status;
       }
     }
-    clear_progress(progress);
-    if (const int status = write_step(reader, options, store, name, node_width, format);
+    if (const int status =
+            write_step(reader, options, store, name, node_width, format, ordinal, totals);
         status >= 0) {
       return status;
     }
@@ -353,7 +338,16 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
   // From a pipe the data types cannot be looked for again.
   const int status =
       say_shortfall(ordinal, written, looks_gzip, options, [] { return std::set<std::string>{}; });
-  return status >= 0 ? status : 0;
+  if (status >= 0) {
+    return status;
+  }
+  if (progress.on) {
+    // The summary, where the progress line was.
+    say("wrote " + counted(totals.files, "file", "files") + ", " +
+        counted(totals.records, "record", "records") + ", " + byte_size_text(totals.bytes) +
+        " in " + seconds_text(seconds_since_start(progress)));
+  }
+  return 0;
 }
 
 }  // namespace rivlok

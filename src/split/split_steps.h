@@ -25,6 +25,7 @@ struct SplitOptions {
   StepSelection steps;
   bool force = false;
   bool verbose = false;
+  bool quiet = false;  // nothing but errors: no progress line, no summary
 };
 
 // The working storage of one run, fixed whatever the source.

@@ -1,27 +1,44 @@
-// The command-line conventions the companion programs share: --help and
-// --version answered on standard output with status 0, "--" ending the
-// options, and a wrong command line told in one line on standard error with
-// status 2.
+// The command-line conventions the companion programs share (GNU's):
+//   --help and -h, --version and -V answered on standard output with status 0
+//   (on Windows also /?);
+//   options as --name, --name=value or --name value, -x, -x value or -xvalue;
+//   "--" ends the options; "-" alone is an operand (standard input), and so is
+//   a word such as -8 that reads as a negative number;
+//   a wrong command line told in one line on standard error, with status 2.
 #pragma once
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace rivlok {
 
 struct ProgramText {
   const char* name = "";     // as in its messages: "rivlok-info"
   const char* help = "";     // the --help text
-  const char* version = "";  // the --version line, its line end included
+  const char* version = "";  // the --version text, its line ends included
 };
 
-// Whether word is an option: it begins with '-' and is more than "-" alone
-// (which names standard input), and no "--" came before it.
-bool is_option(const char* word, bool options_done);
+struct OptionSpec {
+  const char* name = "";   // "steps" for --steps
+  char short_name = '\0';  // 's' for -s; '\0' for none
+  bool takes_value = false;
+};
 
-// For --help or --version writes its text to standard output and returns the
-// status to end with (1 when the text cannot be written); for any other word
-// returns -1 and writes nothing.
-int answer_help_or_version(const char* word, const ProgramText& program);
+// One word of the command line as read: an option of the table (with its
+// value, if it takes one) or an operand.
+struct CommandWord {
+  int option = -1;             // the option's index in the table; -1: an operand
+  const char* text = nullptr;  // the option's value, or the operand
+};
+
+// Reads the words after the program's name into words, in order. Returns -1
+// when the run goes on, else the status to end with: 0 after --help or
+// --version was answered (1 when that text cannot be written), 2 after a
+// wrong command line (an unknown option, an option without its value, a value
+// given to an option that takes none) was told.
+int read_command_line(int argc, char** argv, const ProgramText& program,
+                      std::span<const OptionSpec> options, std::vector<CommandWord>& words);
 
 // "<name>: <what> (see <name> --help)" on standard error.
 void tell_wrong_command_line(const ProgramText& program, const std::string& what);
@@ -32,5 +49,14 @@ inline int wrong_command_line(const ProgramText& program, const std::string& wha
   tell_wrong_command_line(program, what);
   return 2;
 }
+
+// Whether word is an option: it begins with '-' and is more than "-" alone
+// (which names standard input), and no "--" came before it.
+bool is_option(const char* word, bool options_done);
+
+// For --help or --version writes its text to standard output and returns the
+// status to end with (1 when the text cannot be written); for any other word
+// returns -1 and writes nothing.
+int answer_help_or_version(const char* word, const ProgramText& program);
 
 }  // namespace rivlok

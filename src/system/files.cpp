@@ -243,6 +243,14 @@ std::int64_t file_size(std::FILE* file) {
 
 #endif
 
+std::FILE* standard_input_source() {
+#if defined(_WIN32)
+  static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
+#endif
+  static_cast<void>(std::setvbuf(stdin, nullptr, _IONBF, 0));
+  return stdin;
+}
+
 bool close_target(std::FILE* target) {
   // Flushed explicitly: some C libraries report success from fclose when the
   // flush inside it failed.

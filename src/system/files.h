@@ -17,6 +17,10 @@ namespace rivlok {
 // file that can be read as one (a directory, for instance).
 std::FILE* open_source(const char* path);
 
+// Standard input as a source, for the companion programs' "-": binary, and
+// read in the reader's large blocks.
+std::FILE* standard_input_source();
+
 enum class TargetOpen : std::uint8_t {
   opened,     // target holds the open, emptied stream
   is_source,  // the path names the file source has open; nothing was changed

@@ -100,9 +100,9 @@ bool is_missing(DWORD error) {
 
 NameKind look_up_name(const char* path, std::FILE* source) {
   const std::wstring name = system_path(path);
-  HANDLE const handle =
-      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE const handle = CreateFileW(
+      name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (is_missing(error)) {
@@ -118,8 +118,8 @@ NameKind look_up_name(const char* path, std::FILE* source) {
   } else if (GetFileInformationByHandle(handle, &named) == 0) {
     keep_last_error();
     kind = NameKind::unknown;
-  } else if ((named.dwFileAttributes &
-              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+  } else if ((named.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+             0) {
     kind = NameKind::other;
   } else if (source != nullptr) {
     BY_HANDLE_FILE_INFORMATION open{};
@@ -152,9 +152,9 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
     file.path = folder + "." + program + "-" + std::to_string(GetCurrentProcessId()) + "-" +
                 std::to_string(++pending_count) + ".part";
     const std::wstring name = system_path(file.path.c_str());
-    HANDLE const handle = CreateFileW(name.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE const handle =
+        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       keep_last_error();
@@ -164,7 +164,8 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
       return false;
     }
     set_interrupt_path(name);
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor == -1) {
       keep_errno();
       CloseHandle(handle);
@@ -349,8 +350,8 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
     // leave it behind.
     set_interrupt_path(file.path);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
-    const int descriptor = open(file.path.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int descriptor =
+        open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor == -1) {
       const int error = errno;
       clear_interrupt_path();

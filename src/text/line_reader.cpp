@@ -74,6 +74,7 @@ void refill(LineReader& reader) {
   reader.checked = reader.block_start;
   char* const block = reader.buffer + reader.block_start;
   const std::size_t got = std::fread(block, 1, reader.block_size, reader.file);
+  reader.bytes_read += got;
   if (got < reader.block_size) {
     reader.exhausted = true;
     reader.failed = std::ferror(reader.file) != 0;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string_view>
@@ -55,13 +56,14 @@ struct Line {
 struct LineReader {
   std::FILE* file = nullptr;
   char* buffer = nullptr;
-  std::size_t block_start = 0;  // where each read puts its bytes
-  std::size_t block_size = 0;   // how many bytes each read asks for
-  std::size_t begin = 0;        // first byte not yet delivered
-  std::size_t checked = 0;      // the bytes from begin up to here hold no Ctrl-Z
-  std::size_t end = 0;          // one past the last byte held (or the Ctrl-Z once found)
-  bool exhausted = false;       // the file yields no more bytes (end, Ctrl-Z or error)
-  bool failed = false;          // a read error, not the end, stopped the reading
+  std::size_t block_start = 0;   // where each read puts its bytes
+  std::size_t block_size = 0;    // how many bytes each read asks for
+  std::size_t begin = 0;         // first byte not yet delivered
+  std::size_t checked = 0;       // the bytes from begin up to here hold no Ctrl-Z
+  std::size_t end = 0;           // one past the last byte held (or the Ctrl-Z once found)
+  bool exhausted = false;        // the file yields no more bytes (end, Ctrl-Z or error)
+  bool failed = false;           // a read error, not the end, stopped the reading
+  std::uint64_t bytes_read = 0;  // all the bytes the reads have delivered, for progress
 };
 
 // buffer.size() must be at least min_reader_capacity; the reader keeps no

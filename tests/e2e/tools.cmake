@@ -220,11 +220,41 @@ tool_e2e(split_too_few_arguments PROGRAM split ARGS sample.tra POTE STATUS 2
 tool_e2e(split_source_missing PROGRAM split ARGS x.tra POTE p{n} STATUS 1
          STDERR "rivlok-split: cannot open 'x.tra': ${no_such_file}%n")
 tool_e2e(split_help PROGRAM split ARGS --help STATUS 0 STDOUT_FILE split_help.txt)
-tool_e2e(split_version PROGRAM split ARGS --version STATUS 0 STDOUT "rivlok-split ${PROJECT_VERSION}%n")
+tool_e2e(split_version PROGRAM split ARGS --version STATUS 0
+         STDOUT "rivlok-split (rivlok) ${PROJECT_VERSION}%n")
+# The option forms of GNU's tools.
+tool_e2e(split_short_options PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS -fv -s 2 sample.tra POTE p{n}
+         STATUS 0 STDERR "rivlok-split: wrote 'p000002' (12 records)%n"
+         FILES sample.tra p000002 SAME_AS_RIVLOK p000002|POTE|12.5)
+tool_e2e(split_option_values PROGRAM split SOURCE "${E2E_SAMPLE}"
+         ARGS --steps=3 sample.tra POTE p{n} -8 --verbose -s1
+         STATUS 0 STDERR "rivlok-split: wrote 'p000001' (12 records)%n"
+         FILES sample.tra p000001 SAME_AS_RIVLOK p000001|POTE|0|-8)
+tool_e2e(split_option_ends PROGRAM split
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nfirst%n----%n     1       1.0%n"
+         ARGS -- in.tra ---- -{n} STATUS 0 FILES in.tra -000001
+         CONTENT "-000001|----%r%n      1.000000       1,%r%n")
+tool_e2e(split_help_short PROGRAM split ARGS -h STATUS 0 STDOUT_FILE split_help.txt)
+tool_e2e(split_version_short PROGRAM split ARGS x -V STATUS 0
+         STDOUT "rivlok-split (rivlok) ${PROJECT_VERSION}%n")
+tool_e2e(split_unknown_option PROGRAM split ARGS --forc a b c STATUS 2
+         STDERR "rivlok-split: unknown option '--forc' (see rivlok-split --help)%n")
+tool_e2e(split_unknown_short_option PROGRAM split ARGS -fx a b c STATUS 2
+         STDERR "rivlok-split: unknown option '-x' (see rivlok-split --help)%n")
+tool_e2e(split_option_without_value PROGRAM split ARGS a b c --steps STATUS 2
+         STDERR "rivlok-split: --steps needs a value (see rivlok-split --help)%n")
+tool_e2e(split_value_not_taken PROGRAM split ARGS --force=yes a b c STATUS 2
+         STDERR "rivlok-split: --force takes no value (see rivlok-split --help)%n")
+tool_e2e(split_quiet PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS -q --verbose sample.tra FLUS p{n}
+         STATUS 0 FILES sample.tra p000001 p000002)
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   # From a pipe: the same names as from a file.
   tool_e2e(split_from_pipe PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL
            ARGS "cat sample.tra | @PROGRAM@ /dev/stdin POTE q{n}" STATUS 0
+           FILES sample.tra q000001 q000002 q000003
+           SAME_AS_RIVLOK q000001|POTE|0 q000002|POTE|12.5 q000003|POTE|01.01.2000)
+  tool_e2e(split_from_standard_input PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "@PROGRAM@ - POTE q{n} <sample.tra" STATUS 0
            FILES sample.tra q000001 q000002 q000003
            SAME_AS_RIVLOK q000001|POTE|0 q000002|POTE|12.5 q000003|POTE|01.01.2000)
   tool_e2e(split_from_pipe_type_missing PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL

@@ -130,6 +130,34 @@ for i in range(0, len(data), 32768):
     echo "10 rounds, every file a complete step"
     ;;
 
+  progress)
+    # Under a terminal, a run from a slow pipe shows its progress line as it
+    # goes and ends with the summary; the same run without one shows neither.
+    command -v script >/dev/null || skip "no script(1) to give the run a terminal"
+    make_source 60000 0 >old.tra
+    slow='python3 -c "
+import sys, time
+data = open(sys.argv[1], \"rb\").read()
+for i in range(0, len(data), 32768):
+    sys.stdout.buffer.write(data[i:i + 32768]); sys.stdout.buffer.flush(); time.sleep(0.01)
+" old.tra'
+    script -qc "$slow | '$split' /dev/stdin POTE p{n}" /dev/null </dev/null >terminal.txt ||
+      fail "the run under a terminal: $(tail -c 300 terminal.txt)"
+    python3 - terminal.txt <<'CHECK' || fail "the terminal showed: $(tail -c 400 terminal.txt | od -c | tail -n 12)"
+import re, sys
+text = open(sys.argv[1], "rb").read().decode()
+frames = [f for f in text.split("\r") if f.strip()]
+lines = [f for f in frames if re.match(r"rivlok-split: \d+ MB read, step \d+", f)]
+assert len(lines) >= 5, f"{len(lines)} progress lines"
+assert frames[-1].strip() == "" or re.match(
+    r"rivlok-split: wrote 4 files, 240000 records, [0-9.]+ MB in [0-9.]+ s\n?$",
+    frames[-1].lstrip()), repr(frames[-1])
+CHECK
+    for ((s = 1; s <= steps; ++s)); do rm "$(printf 'p%06d' "$s")"; done
+    eval "$slow" | "$split" /dev/stdin POTE p{n} 2>errors.txt
+    [[ ! -s errors.txt ]] || fail "without a terminal: $(head -c 300 errors.txt)"
+    ;;
+
   full_volume)
     # A full volume (RIVLOK_FULL_VOLUME, a tmpfs of 64 KiB): the write fails,
     # the run says why in the system's words, and leaves no file behind.

@@ -64,7 +64,8 @@ TEST(FileNames, Patterns) {
   ASSERT_TRUE(read_name_pattern("{N}{Label}{ n}{n}x", pattern));
   EXPECT_FALSE(pattern.has_label);
   EXPECT_EQ(make_file_name(pattern, 1, "a"), "{N}{Label}{ n}000001x");
-  for (const char* wrong : {"{n:}", "{n:0}", "{n:21}", "{n:x}", "{n:3", "{n:-1}", "{n:+3}", "{n: 3}"}) {
+  for (const char* wrong :
+       {"{n:}", "{n:0}", "{n:21}", "{n:x}", "{n:3", "{n:-1}", "{n:+3}", "{n: 3}"}) {
     EXPECT_FALSE(read_name_pattern(wrong, pattern)) << wrong;
   }
 }
