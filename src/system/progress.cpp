@@ -1,6 +1,7 @@
 #include "system/progress.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "system/console.h"
@@ -21,7 +22,7 @@ std::string one_decimal(double value) {
 }
 
 std::string duration_text(double seconds) {
-  const auto whole = static_cast<std::uint64_t>(seconds + 0.5);
+  const auto whole = static_cast<std::uint64_t>(std::llround(seconds));
   if (whole < 60) {
     return std::to_string(whole) + " s";
   }
