@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view number_field = "{n}";
 constexpr std::string_view number_field_start = "{n:";
 constexpr std::string_view label_field = "{label}";
+constexpr std::string_view date_field = "{date}";
+constexpr std::string_view time_field = "{time}";
 constexpr int max_number_digits = 20;  // the digits of the largest ordinal
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -73,6 +75,14 @@ bool read_name_pattern(std::string_view text, NamePattern& pattern) {
       pattern.pieces.push_back({NamePiece::Kind::label, {}, 0});
       pattern.has_label = true;
       rest.remove_prefix(label_field.size());
+    } else if (rest.starts_with(date_field)) {
+      pattern.pieces.push_back({NamePiece::Kind::date, {}, 0});
+      pattern.has_label = true;
+      rest.remove_prefix(date_field.size());
+    } else if (rest.starts_with(time_field)) {
+      pattern.pieces.push_back({NamePiece::Kind::time, {}, 0});
+      pattern.has_label = true;
+      rest.remove_prefix(time_field.size());
     } else {
       add_text(pattern, rest.substr(0, 1));
       rest.remove_prefix(1);
@@ -127,10 +137,35 @@ std::string label_for_name(Line label) {
   return name;
 }
 
-std::string make_file_name(const NamePattern& pattern, std::uint64_t ordinal,
-                           std::string_view label) {
+StepNameParts step_name_parts(std::uint64_t ordinal, TimeStepKind kind, Line label) {
+  StepNameParts parts;
+  parts.ordinal = ordinal;
+  parts.label = label_for_name(label);
+  parts.date = parts.label;
+  parts.time = parts.label;
+  const std::string_view text(label.data, content_size(label));
+  if (kind == TimeStepKind::datum) {
+    // DD.MM.YYYY in the 10 characters the converter compares.
+    const auto digit = [&text](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() >= 10 && digit(0) && digit(1) && text[2] == '.' && digit(3) && digit(4) &&
+        text[5] == '.' && digit(6) && digit(7) && digit(8) && digit(9)) {
+      parts.date = std::string(text.substr(6, 4)) + "-" + std::string(text.substr(3, 2)) + "-" +
+                   std::string(text.substr(0, 2));
+    }
+    return parts;
+  }
+  double time = 0.0;
+  if (read_label_time(label, time)) {
+    std::array<char, 32> spelling{};
+    const auto result = std::to_chars(spelling.data(), spelling.data() + spelling.size(), time);
+    parts.time.assign(spelling.data(), result.ptr);
+  }
+  return parts;
+}
+
+std::string make_file_name(const NamePattern& pattern, const StepNameParts& step) {
   std::array<char, 24> number{};
-  const auto result = std::to_chars(number.data(), number.data() + number.size(), ordinal);
+  const auto result = std::to_chars(number.data(), number.data() + number.size(), step.ordinal);
   const std::string_view digits(number.data(),
                                 static_cast<std::size_t>(result.ptr - number.data()));
   std::string name;
@@ -146,7 +181,13 @@ std::string make_file_name(const NamePattern& pattern, std::uint64_t ordinal,
         name += digits;
         break;
       case NamePiece::Kind::label:
-        name += label;
+        name += step.label;
+        break;
+      case NamePiece::Kind::date:
+        name += step.date;
+        break;
+      case NamePiece::Kind::time:
+        name += step.time;
         break;
     }
   }

@@ -1,9 +1,13 @@
 // The names of the files rivlok-split writes, and which steps it writes.
 //
-// A pattern holds {n}, {label} or both: {n} becomes the step's ordinal,
-// zero-padded to 6 digits ({n:3} pads to 3; an ordinal with more digits is
-// written whole), {label} the step's label made safe for a name on every
-// system (label_for_name). Any other text stands as it is.
+// A pattern holds at least one of {n}, {label}, {date} and {time}: {n}
+// becomes the step's ordinal, zero-padded to 6 digits ({n:3} pads to 3; an
+// ordinal with more digits is written whole), {label} the step's label made
+// safe for a name on every system (label_for_name), {date} the date of a
+// DATUM label DD.MM.YYYY as YYYY-MM-DD (so that names sort by date), {time}
+// the time of a ZEIT label in its shortest exact spelling (12.500 gives
+// 12.5); a step without such a date or time gives its label there. Any other
+// text stands as it is.
 //
 // Two names are the same file when their keys (name_key) are equal: letter
 // case aside and without the points and blanks that end a part of a path, as
@@ -20,13 +24,14 @@
 #include <vector>
 
 #include "text/line_reader.h"
+#include "transient/transient_reader.h"
 
 namespace rivlok {
 
 inline constexpr int default_number_digits = 6;
 
 struct NamePiece {
-  enum class Kind : std::uint8_t { text, number, label };
+  enum class Kind : std::uint8_t { text, number, label, date, time };
   Kind kind = Kind::text;
   std::string_view text;               // for text
   int digits = default_number_digits;  // for number
@@ -35,7 +40,7 @@ struct NamePiece {
 struct NamePattern {
   std::vector<NamePiece> pieces;
   bool has_number = false;  // {n}
-  bool has_label = false;   // {label}
+  bool has_label = false;   // {label}, {date} or {time}
 };
 
 // Reads a pattern; false for a {n:digits} whose digits are not a whole
@@ -54,9 +59,18 @@ std::string label_for_name(Line label);
 // Whether a part of a path is a name Windows gives to a device (above).
 bool is_device_name(std::string_view part);
 
+// What a step puts into its file's name.
+struct StepNameParts {
+  std::uint64_t ordinal = 0;
+  std::string label;  // label_for_name
+  std::string date;   // YYYY-MM-DD, or the label
+  std::string time;   // the shortest exact spelling, or the label
+};
+
+StepNameParts step_name_parts(std::uint64_t ordinal, TimeStepKind kind, Line label);
+
 // The file name for a step.
-std::string make_file_name(const NamePattern& pattern, std::uint64_t ordinal,
-                           std::string_view label);
+std::string make_file_name(const NamePattern& pattern, const StepNameParts& step);
 
 // The form in which two names compare equal exactly when they name the same
 // file on Windows (see above); \ and / both separate the parts.

@@ -30,7 +30,8 @@ constexpr const char* help_text =
     "  source       the transient result file; - for standard input\n"
     "  pattern      the file names: {n} stands for the step's number, zero-padded\n"
     "               to 6 digits ({n:3}: to 3), {label} for its label (made safe for\n"
-    "               a file name); at least one of them\n"
+    "               a file name), {date} for a date DD.MM.YYYY as YYYY-MM-DD,\n"
+    "               {time} for a time in its shortest spelling; at least one\n"
     "  numtarget    width of the node numbers in the files (default 6)\n"
     "  -s, --steps=LIST  only these steps, e.g. 1,5,10-20\n"
     "  -f, --force       replace regular files that exist (never a link, folder or\n"
@@ -111,8 +112,8 @@ int read_options(int argc, char** argv, SplitOptions& options) {
   }
   if (!options.pattern.has_number && !options.pattern.has_label) {
     return wrong_command_line(program, std::string("the pattern '") + pattern +
-                                           "' holds neither {n} nor {label}: every step would "
-                                           "get the same name");
+                                           "' holds none of {n}, {label}, {date} and {time}: "
+                                           "every step would get the same name");
   }
   if (options.numtarget != nullptr && !is_integer_word(options.numtarget)) {
     return wrong_command_line(

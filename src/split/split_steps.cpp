@@ -122,7 +122,8 @@ int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Su
     ++found.steps;
     if (is_selected(options.steps, found.steps) && find_data_type(reader, options.type)) {
       found.files.push_back(
-          {found.steps, make_file_name(options.pattern, found.steps, label_for_name(step.label))});
+          {found.steps,
+           make_file_name(options.pattern, step_name_parts(found.steps, step.kind, step.label))});
     }
   }
   if (reader.failed) {
@@ -318,7 +319,7 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
       name = found.files[written].name;
     } else {
       // From a pipe, each name is checked as its step arrives.
-      name = make_file_name(options.pattern, ordinal, label_for_name(step.label));
+      name = make_file_name(options.pattern, step_name_parts(ordinal, step.kind, step.label));
       if (const int status = check_name(name, ordinal, source, options, names); status >= 0) {
         return status;
       }

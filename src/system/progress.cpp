@@ -58,8 +58,7 @@ void show_progress(Progress& progress, std::uint64_t bytes_read, std::uint64_t s
   if (progress.total_bytes > 0) {
     const auto total = static_cast<std::uint64_t>(progress.total_bytes);
     line += std::to_string(std::min<std::uint64_t>(bytes_read, total) * 100 / total) + "%, " +
-            std::to_string(bytes_read / 1000000) + " of " + std::to_string(total / 1000000) +
-            " MB";
+            std::to_string(bytes_read / 1000000) + " of " + std::to_string(total / 1000000) + " MB";
   } else {
     line += std::to_string(bytes_read / 1000000) + " MB read";
   }

@@ -13,12 +13,12 @@ namespace rivlok {
 
 struct Progress {
   const char* program = "";
-  bool on = false;                  // standard error is a terminal
-  std::int64_t total_bytes = -1;    // the source's size; -1: not known (a pipe)
-  std::uint64_t total_steps = 0;    // 0: not known
+  bool on = false;                // standard error is a terminal
+  std::int64_t total_bytes = -1;  // the source's size; -1: not known (a pipe)
+  std::uint64_t total_steps = 0;  // 0: not known
   std::chrono::steady_clock::time_point start{};
   std::chrono::steady_clock::time_point drawn{};  // when the line was last drawn
-  std::size_t shown = 0;            // the characters of the line on the terminal
+  std::size_t shown = 0;                          // the characters of the line on the terminal
 };
 
 Progress start_progress(const char* program, std::int64_t total_bytes, std::uint64_t total_steps);

@@ -99,6 +99,10 @@ tool_e2e(split_hard_cases PROGRAM split SOURCE "${TOOLS_DATA}" ARGS tools.tra PO
                         7_0.30000000000000004.net|POTE|0.30000000000000004
                         8_02.01.2000.net|POTE|02.01.2000
          CONTENT "3_1.25E+01.net|POTE%r%n      6.000000       6,%r%n")
+# Names that sort by date and time.
+tool_e2e(split_dates_and_times PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE {time}_{date}
+         STATUS 0 FILES sample.tra 0_0.0 12.5_12.5 01.01.2000_2000-01-01
+         SAME_AS_RIVLOK 0_0.0|POTE|0 12.5_12.5|POTE|12.5 01.01.2000_2000-01-01|POTE|01.01.2000)
 tool_e2e(split_steps PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS --steps 2-3 sample.tra POTE p{n:2}
          STATUS 0 FILES sample.tra p02 p03 SAME_AS_RIVLOK p02|POTE|12.5 p03|POTE|01.01.2000)
 tool_e2e(split_numtarget_not_a_number PROGRAM split SOURCE "${E2E_SAMPLE}"
@@ -209,7 +213,7 @@ tool_e2e(split_label_escaped PROGRAM split
 
 tool_e2e(split_pattern_without_field PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE p.net
          STATUS 2
-         STDERR "rivlok-split: the pattern 'p.net' holds neither {n} nor {label}: every step would get the same name (see rivlok-split --help)%n"
+         STDERR "rivlok-split: the pattern 'p.net' holds none of {n}, {label}, {date} and {time}: every step would get the same name (see rivlok-split --help)%n"
          FILES sample.tra)
 tool_e2e(split_bad_steps PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS --steps 3-1 sample.tra POTE p{n}
          STATUS 2

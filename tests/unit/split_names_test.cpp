@@ -56,17 +56,46 @@ TEST(FileNames, Patterns) {
   NamePattern pattern;
   ASSERT_TRUE(read_name_pattern("out_{n}_{label}_{n:2}.net", pattern));
   EXPECT_TRUE(pattern.has_number && pattern.has_label);
-  EXPECT_EQ(make_file_name(pattern, 7, "12.5"), "out_000007_12.5_07.net");
-  EXPECT_EQ(make_file_name(pattern, 1234567, "x"), "out_1234567_x_1234567.net");
+  EXPECT_EQ(make_file_name(pattern, {7, "12.5", "", ""}), "out_000007_12.5_07.net");
+  EXPECT_EQ(make_file_name(pattern, {1234567, "x", "", ""}), "out_1234567_x_1234567.net");
   ASSERT_TRUE(read_name_pattern("{n:1}{n:20}", pattern));
-  EXPECT_EQ(make_file_name(pattern, 18446744073709551615U, ""),
+  EXPECT_EQ(make_file_name(pattern, {18446744073709551615U, "", "", ""}),
             "1844674407370955161518446744073709551615");
   ASSERT_TRUE(read_name_pattern("{N}{Label}{ n}{n}x", pattern));
   EXPECT_FALSE(pattern.has_label);
-  EXPECT_EQ(make_file_name(pattern, 1, "a"), "{N}{Label}{ n}000001x");
+  EXPECT_EQ(make_file_name(pattern, {1, "a", "", ""}), "{N}{Label}{ n}000001x");
   for (const char* wrong :
        {"{n:}", "{n:0}", "{n:21}", "{n:x}", "{n:3", "{n:-1}", "{n:+3}", "{n: 3}"}) {
     EXPECT_FALSE(read_name_pattern(wrong, pattern)) << wrong;
+  }
+}
+
+TEST(FileNames, DatesAndTimes) {
+  struct Case {
+    TimeStepKind kind;
+    std::string label;
+    std::string date;
+    std::string time;
+  };
+  const std::vector<Case> cases = {
+      {TimeStepKind::datum, "01.02.2000\n", "2000-02-01", "01.02.2000"},
+      {TimeStepKind::datum, "31.12.1999 23:00\n", "1999-12-31", "31.12.1999 23_00"},
+      {TimeStepKind::datum, " 01.02.2000\n", "01.02.2000", "01.02.2000"},
+      {TimeStepKind::datum, "1.2.2000\n", "1.2.2000", "1.2.2000"},
+      {TimeStepKind::datum, "01-02-2000\n", "01-02-2000", "01-02-2000"},
+      {TimeStepKind::zeit, "  12.500\n", "12.500", "12.5"},
+      {TimeStepKind::zeit, "1.25E+01\n", "1.25E+01", "12.5"},
+      {TimeStepKind::zeit, "0.30000000000000004\n", "0.30000000000000004", "0.30000000000000004"},
+      {TimeStepKind::zeit, "-0.0\n", "-0.0", "-0"},
+      {TimeStepKind::zeit, "1.5E+25\n", "1.5E+25", "1.5e+25"},
+      {TimeStepKind::zeit, "abc\n", "abc", "abc"},
+  };
+  NamePattern pattern;
+  ASSERT_TRUE(read_name_pattern("{date}|{time}", pattern));
+  EXPECT_TRUE(pattern.has_label);
+  for (const Case& c : cases) {
+    const StepNameParts parts = step_name_parts(3, c.kind, Line{c.label.data(), c.label.size()});
+    EXPECT_EQ(make_file_name(pattern, parts), c.date + "|" + c.time) << c.label;
   }
 }
 
