@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert/messages.h"
 #include "net/net_writer.h"
 #include "net/output_buffer.h"
-#include "run/console.h"
 #include "system/files.h"
 #include "system/process.h"
 #include "text/ascii_number.h"
