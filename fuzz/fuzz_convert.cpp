@@ -38,10 +38,15 @@
 #include "net/net_writer.h"
 #include "net/output_buffer.h"
 #include "text/ascii_number.h"
+#include "text/check.h"
 #include "text/fixed_fields.h"
 #include "text/line_reader.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
+
+// A fuzzer that runs past a broken invariant finds nothing: every
+// RIVLOK_ASSERT of the code under test is checked here.
+static_assert(RIVLOK_CHECKS_ON, "the fuzz build keeps the checks on (RIVLOK_CHECKS)");
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "text/check.h"
 #include "text/sse2.h"
 
 namespace rivlok {
@@ -72,7 +72,7 @@ inline void write_digits(std::uint64_t n, char* out, std::size_t size) {
 // is v / 100 for v < 43699; v * 103 >> 10 is v / 10 for v < 179), and no
 // lane's product reaches the next lane.
 inline std::uint64_t eight_digit_chars(std::uint32_t n) {
-  assert(n < 100'000'000U);
+  RIVLOK_ASSERT(n < 100'000'000U);
   const std::uint64_t halves = (n / 10000) | (std::uint64_t{n % 10000} << 32U);
   const std::uint64_t hundreds = ((halves * 10486) >> 20U) & 0x0000007F0000007FU;
   const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16U);
@@ -97,7 +97,7 @@ inline DigitWords two_eight_digit_chars_portably(std::uint32_t first, std::uint3
 // v * 109951163 >> 40 is v / 10000 for v < 494,390,000; v * 5243 >> 19 is
 // v / 100 for v < 43699; v * 6554 >> 16 is v / 10 for v < 16389.
 inline DigitWords two_eight_digit_chars(std::uint32_t first, std::uint32_t second) {
-  assert(first < 100'000'000U && second < 100'000'000U);
+  RIVLOK_ASSERT(first < 100'000'000U && second < 100'000'000U);
 #if defined(RIVLOK_SSE2)
   const __m128i numbers = _mm_set_epi64x(second, first);
   const __m128i high_halves =

@@ -12,12 +12,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstdint>
 
 #include "net/decimal_digits.h"
 #include "net/fixed_format.h"
 #include "net/output_buffer.h"
+#include "text/check.h"
 #include "text/record.h"
 
 namespace rivlok {
@@ -75,7 +75,7 @@ inline std::uint64_t front_chars(std::uint64_t whole, bool negative) {
   const auto zero_lanes = static_cast<unsigned>(8 * first_digit);  // 0 to 48
   std::uint64_t front = whole & ~(digit_bits & ((std::uint64_t{1} << zero_lanes) - 1));
   if (negative) {
-    assert(first_digit >= 1);
+    RIVLOK_ASSERT(first_digit >= 1);
     front ^= minus_bits << (zero_lanes - 8);
   }
   return front;
@@ -94,7 +94,7 @@ inline void finish(OutputBuffer& target, const RecordFormat& format, char* p, st
   const auto node_size =
       static_cast<std::uint64_t>(8 - (std::countr_zero(node_chars & digit_bits) >> 3));
   const std::uint64_t column_size = std::max(format.node_width, node_size);
-  assert(column_size >= 1 && column_size <= 8);
+  RIVLOK_ASSERT(column_size >= 1 && column_size <= 8);
   store_chars(p, node_chars >> (8 * (8 - column_size)));
   p += column_size;
   p[0] = ',';
@@ -135,7 +135,7 @@ inline bool write_common_record(OutputBuffer& target, const RecordFormat& format
                                 MillionthsDigits digits, bool negative, std::int64_t node,
                                 std::uint64_t node_chars) {
   using namespace common_line;
-  assert((digits.low & (negative ? 0xFFFFFFFFU : 0xFFFFFFU)) == 0);
+  RIVLOK_ASSERT((digits.low & (negative ? 0xFFFFFFFFU : 0xFFFFFFU)) == 0);
   if (!is_common_line(format, node, node_chars)) {
     return false;
   }

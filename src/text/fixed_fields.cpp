@@ -2,10 +2,10 @@
 
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cfloat>
 #include <cstring>
 
+#include "text/check.h"
 #include "text/sse2.h"
 
 namespace rivlok {
@@ -332,7 +332,7 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
     if (scale > 15) {
       return false;
     }
-    assert(scale <= 15);  // the index below
+    RIVLOK_ASSERT(scale <= 15);  // the index below
     if (n >= powers_of_ten[static_cast<std::size_t>(15 - scale)]) {
       return false;
     }
@@ -357,7 +357,7 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
   // n < 10^11 < 2^53 and the power of ten (at most 10^22) are exact doubles:
   // one multiplication or division rounds the decimal value correctly.
   const int power = scale - 6;
-  assert(power >= -22 && power <= 9);
+  RIVLOK_ASSERT(power >= -22 && power <= 9);
   const auto n_double = static_cast<double>(n);
   const double magnitude = power < 0
                                ? n_double / double_powers_of_ten[static_cast<std::size_t>(-power)]
@@ -376,7 +376,7 @@ namespace {
 // column; chars as read_integer_field_quickly gives them.
 bool node_field_word(const char* field, std::size_t width, std::uint64_t& word,
                      std::uint64_t& chars) {
-  assert(width >= 1 && width <= max_quick_integer_field);
+  RIVLOK_ASSERT(width >= 1 && width <= max_quick_integer_field);
   const auto below = static_cast<unsigned>(8 * (8 - width));  // < 64
   const std::uint64_t below_lanes = (std::uint64_t{1} << below) - 1;
   word = (load_lanes(field, 8) << below) | (lane_ones * ' ' & below_lanes);
