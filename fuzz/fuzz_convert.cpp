@@ -201,14 +201,15 @@ void check_quick_fields(const std::string& bytes) {
                                kept.rounded == both.rounded)),
             "a kept shape reads as a new one");
     require(read_rounded_field_quickly(field, rounded_only, shapes) == accepted &&
-                (!accepted || (rounded_only.digits_known
+                (!accepted || (rounded_only.state == ValueState::digits
                                    ? Millionths{magnitude_of(rounded_only.digits),
                                                 rounded_only.rounded.negative} == both.rounded
                                    : rounded_only.rounded == both.rounded)),
             "the rounding alone is the rounding with the double");
     QuickValue millionths;
     require(read_millionths_field_quickly(field, millionths, shapes) == accepted &&
-                (!accepted || (!millionths.digits_known && millionths.rounded == both.rounded)),
+                (!accepted ||
+                 (millionths.state == ValueState::rounded && millionths.rounded == both.rounded)),
             "the rounding in millionths is the rounding with the double");
     for (std::size_t width = 1; width <= max_quick_integer_field && at + 8 <= last; ++width) {
       std::int64_t quick = 0;

@@ -125,7 +125,7 @@ inline void add_record(BlockListing& block, BlockRange& range, const Record& rec
   range.node_min = std::min(range.node_min, record.node);
   range.node_max = std::max(range.node_max, record.node);
   const std::int64_t key =
-      record.rounded_known ? millionths_key(record.rounded) : order_key_of(record);
+      record.state == ValueState::rounded ? millionths_key(record.rounded) : order_key_of(record);
   if (key < range.key_min || key > range.key_max) {
     add_extreme(block, range, record, key);
   }
@@ -144,7 +144,7 @@ void finish_block(BlockListing& block, const BlockRange& range) {
 
 ListedValue listed_value(const Record& record) {
   ListedValue value;
-  if (record.rounded_known) {
+  if (record.state == ValueState::rounded) {
     value.millionths = record.rounded;
   } else if (!to_millionths(record.value, value.millionths)) {
     value.has_millionths = false;

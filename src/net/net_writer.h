@@ -158,15 +158,20 @@ void write_other_record(OutputBuffer& target, const RecordFormat& format, const 
 // millionths or digits when they are known, else from its double.
 inline void write_net_record(OutputBuffer& target, const RecordFormat& format,
                              const Record& record) {
-  if (record.digits_known) {
-    if (write_common_record(target, format, record.digits, record.rounded.negative, record.node,
-                            record.node_chars)) {
-      return;
-    }
-  } else if (record.rounded_known) {
-    if (write_common_record(target, format, record.rounded, record.node, record.node_chars)) {
-      return;
-    }
+  switch (record.state) {
+    case ValueState::digits:
+      if (write_common_record(target, format, record.digits, record.rounded.negative, record.node,
+                              record.node_chars)) {
+        return;
+      }
+      break;
+    case ValueState::rounded:
+      if (write_common_record(target, format, record.rounded, record.node, record.node_chars)) {
+        return;
+      }
+      break;
+    case ValueState::double_only:
+      break;
   }
   write_other_record(target, format, record);
 }

@@ -280,7 +280,7 @@ bool digits_of(LanePair joined, int scale, bool negative, QuickValue& result) {
   if ((digits.low & (signed_value ? four_lanes : three_lanes)) != 0) {
     return false;
   }
-  result.digits_known = true;
+  result.state = ValueState::digits;
   result.digits = {digits.low, digits.high};
   result.rounded.negative = signed_value;
   return true;
@@ -313,7 +313,7 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
 
   const int scale = shape.scale + exponent_value;
   const bool negative = shape.negative;
-  result.digits_known = false;
+  result.state = ValueState::rounded;
   if (as_digits && !with_double && digits_of({joined_low, joined_high}, scale, negative, result)) {
     return true;
   }

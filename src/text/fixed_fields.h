@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "text/millionths.h"
+#include "text/record.h"
 
 namespace rivlok {
 
@@ -37,11 +38,11 @@ struct QuickValue {
   // That double as the target writes it: its 17 significant digits rounded
   // half up at the sixth decimal.
   Millionths rounded{};
-  // For read_rounded_field_quickly only: whether digits hold the magnitude
-  // instead, as Record::digits_known and Record::digits (text/record.h) say;
-  // then rounded.magnitude is not set.
-  bool digits_known = false;
+  // ValueState::digits (text/record.h) where digits hold the magnitude
+  // instead (read_rounded_field_quickly only); then rounded.magnitude is not
+  // set. Else ValueState::rounded.
   MillionthsDigits digits{};
+  ValueState state = ValueState::rounded;
 };
 
 // What a value field's shape decides (fixed_fields.cpp): worked out from

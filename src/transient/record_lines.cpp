@@ -38,11 +38,10 @@ std::size_t cut_record_line(Line line, int node_width,
     field(k * stride + width, value_field_width, first, last);
     record.value = 0.0;
     read_real(first, last, record.value);
-    record.rounded_known = false;
     record.rounded = Millionths{};
-    record.digits_known = false;
     record.digits = MillionthsDigits{};
     record.node_chars = 0;
+    record.state = ValueState::double_only;
     ++count;
   }
   return count;
@@ -102,8 +101,7 @@ bool read_full_line(LineReader& source, int node_width,
       }
       record.value = value.value;
       record.rounded = value.rounded;
-      record.rounded_known = true;
-      record.digits_known = false;
+      record.state = ValueState::rounded;
     } else if constexpr (values == RecordValues::millionths) {
       QuickValue value;
       if (!read_millionths_field_quickly(node_field + width, value, shapes)) {
@@ -111,8 +109,7 @@ bool read_full_line(LineReader& source, int node_width,
       }
       record.value = 0.0;
       record.rounded = value.rounded;
-      record.rounded_known = true;
-      record.digits_known = false;
+      record.state = ValueState::rounded;
     } else {
       QuickValue value;
       if (!read_rounded_field_quickly(node_field + width, value, shapes)) {
@@ -120,9 +117,8 @@ bool read_full_line(LineReader& source, int node_width,
       }
       record.value = 0.0;
       record.rounded = value.rounded;
-      record.rounded_known = !value.digits_known;
-      record.digits_known = value.digits_known;
       record.digits = value.digits;
+      record.state = value.state;
     }
   }
   skip_line(source, size + line_end);

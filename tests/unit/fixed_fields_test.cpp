@@ -64,10 +64,10 @@ bool quick_matches_exact(const std::string& field) {
     return false;
   }
   // The rounding alone in millionths: the same, never as digits.
-  EXPECT_FALSE(millionths.digits_known) << '"' << field << '"';
+  EXPECT_EQ(millionths.state, ValueState::rounded) << '"' << field << '"';
   EXPECT_EQ(millionths.rounded, quick.rounded) << '"' << field << '"';
   // The rounding alone: the same, as digits where they give it.
-  if (rounded_only.digits_known) {
+  if (rounded_only.state == ValueState::digits) {
     EXPECT_EQ((Millionths{magnitude_of(rounded_only.digits), rounded_only.rounded.negative}),
               quick.rounded)
         << '"' << field << '"';
@@ -113,7 +113,7 @@ TEST(FixedFields, RoundedAsDigits) {
     ValueShapes shapes;
     QuickValue value;
     const bool accepted = read_rounded_field_quickly(c.field.data(), value, shapes);
-    EXPECT_EQ(accepted && value.digits_known, c.digits) << '"' << c.field << '"';
+    EXPECT_EQ(accepted && value.state == ValueState::digits, c.digits) << '"' << c.field << '"';
     EXPECT_EQ(quick_matches_exact(c.field), accepted) << '"' << c.field << '"';
   }
 }

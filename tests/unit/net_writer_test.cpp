@@ -159,7 +159,7 @@ TEST(NetWriter, RecordsAgainstPrintf) {
       0, 1, 9, 10, 99, 100, 99'999, 100'000, 999'999, 1'000'000, 9'999'999, 10'000'000, 99'999'999};
   for (int i = 0; i < 100'000; ++i) {
     Record record;
-    record.rounded_known = i % 7 != 0;
+    record.state = i % 7 != 0 ? ValueState::rounded : ValueState::double_only;
     record.rounded.magnitude = i < 5000
                                    ? magnitudes[static_cast<std::size_t>(i) % magnitudes.size()]
                                    : random() >> (20 + random() % 44);
@@ -167,7 +167,7 @@ TEST(NetWriter, RecordsAgainstPrintf) {
     record.value = (record.rounded.negative ? -1.0 : 1.0) *
                    static_cast<double>(record.rounded.magnitude % 10'000'000'000) / 1e6;
     Millionths expected_value = record.rounded;
-    if (!record.rounded_known) {
+    if (record.state == ValueState::double_only) {
       ASSERT_TRUE(to_millionths(record.value, expected_value));
     }
     record.node = i < 5000 ? nodes[static_cast<std::size_t>(i / 12) % nodes.size()]
@@ -187,13 +187,13 @@ TEST(NetWriter, RecordsAgainstPrintf) {
     // Now and then the rounding as digits, where they may hold it.
     const std::uint64_t digits_below =
         record.rounded.negative ? 1'000'000'000'000U : 10'000'000'000'000U;
-    if (record.rounded_known && record.rounded.magnitude < digits_below && random() % 2 == 0) {
+    if (record.state == ValueState::rounded && record.rounded.magnitude < digits_below &&
+        random() % 2 == 0) {
       std::uint64_t rest = record.rounded.magnitude;
       for (unsigned lane = 16; lane-- > 0; rest /= 10) {
         (lane < 8 ? record.digits.low : record.digits.high) |= (rest % 10) << (8 * (lane % 8));
       }
-      record.digits_known = true;
-      record.rounded_known = false;
+      record.state = ValueState::digits;
       record.rounded.magnitude = 0;
       record.rounded.negative = expected_value.negative && expected_value.magnitude != 0;
       expected_value.negative = record.rounded.negative;

@@ -102,14 +102,13 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
       // (The rounding as digits where they give it.)
       Record without_double = quick;
       Record read = both.rounded_only[i];
-      if (read.digits_known) {
-        EXPECT_TRUE(quick.rounded_known) << what << " record " << i;
+      if (read.state == ValueState::digits) {
+        EXPECT_EQ(quick.state, ValueState::rounded) << what << " record " << i;
         read.rounded.magnitude = magnitude_of(read.digits);
-        read.rounded_known = true;
-        read.digits_known = false;
+        read.state = ValueState::rounded;
         read.digits = MillionthsDigits{};
       }
-      if (quick.rounded_known) {
+      if (quick.state == ValueState::rounded) {
         without_double.value = 0.0;
       }
       EXPECT_EQ(node_number(read), quick.node) << what << " record " << i;
@@ -120,13 +119,13 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
       // The same records with their node numbers but not their texts,
       // without the doubles of those whose rounding is known; never as digits.
       Record without_double = quick;
-      if (quick.rounded_known) {
+      if (quick.state == ValueState::rounded) {
         without_double.value = 0.0;
         without_double.node_chars = 0;
       }
       EXPECT_EQ(both.millionths[i], without_double) << what << " record " << i;
     }
-    if (quick.rounded_known) {
+    if (quick.state == ValueState::rounded) {
       ++rounded;
       Millionths expected;
       EXPECT_TRUE(to_millionths(exact.value, expected)) << what << " record " << i;
@@ -236,7 +235,7 @@ TEST(RecordLines, QuickWayEdges) {
   const BothWays quick = read_both_ways(full + "\r\n", 8);
   ASSERT_EQ(quick.quick.size(), 5U);
   for (const Record& r : quick.quick) {
-    EXPECT_TRUE(r.rounded_known) << r.node;
+    EXPECT_EQ(r.state, ValueState::rounded) << r.node;
   }
   EXPECT_EQ(quick.quick[0].rounded, (Millionths{183'150'000, false}));
   EXPECT_EQ(quick.quick[3].rounded, (Millionths{1'654'957, false}));
@@ -246,7 +245,7 @@ TEST(RecordLines, QuickWayEdges) {
   const BothWays tie = read_both_ways(with_tie + "\r\n", 8);
   ASSERT_EQ(tie.quick.size(), 5U);
   for (const Record& r : tie.quick) {
-    EXPECT_FALSE(r.rounded_known) << r.node;  // 1.6549565: its 17 digits decide
+    EXPECT_EQ(r.state, ValueState::double_only) << r.node;  // 1.6549565: its 17 digits decide
   }
 }
 

@@ -225,7 +225,7 @@ TEST(ListedValues, OrderedAsTheirTexts) {
     const std::string padded = std::string(10 - field.size(), ' ') + field;
     if (QuickValue quick; read_millionths_field_quickly(padded.data(), quick, shapes)) {
       Record fast;
-      fast.rounded_known = true;
+      fast.state = ValueState::rounded;
       fast.rounded = quick.rounded;
       EXPECT_EQ(listed_value(fast), listed);
       EXPECT_EQ(order_key(listed_value(fast)), order_key(listed));
