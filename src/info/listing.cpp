@@ -204,7 +204,7 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
         // (peek_bytes shows at least that many, often more.)
         std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
         if (ahead.size() >= type_chars && read_full_record_line(source, header.node_width, records,
-                                                                shapes, RecordValues::millionths)) {
+                                                                shapes, RecordValues::for_ranges)) {
           ++line_number;
           if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
             sink.progress(sink.context);

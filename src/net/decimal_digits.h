@@ -133,11 +133,4 @@ inline void store_chars(char* out, std::uint64_t word) {
   std::memcpy(out, &word, sizeof word);
 }
 
-// Writes n in decimal; returns the number of digits.
-inline std::size_t write_decimal(std::uint64_t n, char* out) {
-  const std::size_t size = decimal_size(n);
-  write_digits(n, out, size);
-  return size;
-}
-
 }  // namespace rivlok

@@ -24,7 +24,7 @@ char* put_many_blanks(OutputBuffer& target, char* p, std::uint64_t count) {
     std::memset(p, ' ', static_cast<std::size_t>(count));
     return p + count;
   }
-  target.size = static_cast<std::size_t>(p - target.data);
+  commit_output(target, p);
   put_repeated(target, ' ', count);
   return reserve_output(target);
 }
@@ -65,7 +65,7 @@ void finish_record(OutputBuffer& target, const RecordFormat& format, char* p, st
   *p++ = ',';
   *p++ = '\r';
   *p++ = '\n';
-  target.size = static_cast<std::size_t>(p - target.data);
+  commit_output(target, p);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ inline void finish(OutputBuffer& target, const RecordFormat& format, char* p, st
   p[0] = ',';
   p[1] = '\r';
   p[2] = '\n';
-  target.size = static_cast<std::size_t>(p + 3 - target.data);
+  commit_output(target, p + 3);
 }
 
 }  // namespace common_line

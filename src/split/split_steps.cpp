@@ -120,13 +120,11 @@ int write_step(std::FILE* source, LineReader& reader, const SplitOptions& option
   write_net_header(out, options.type);
   std::uint64_t records = 0;
   // Each record written as the converter writes it.
-  read_records(
-      reader, node_width,
-      [&out, &records, format](const Record& record) {
-        write_net_record(out, format, record);
-        ++records;
-      },
-      RecordValues::rounded_only);
+  read_records(reader, node_width, RecordValues::for_writing,
+               [&out, &records, format](const Record& record) {
+                 write_net_record(out, format, record);
+                 ++records;
+               });
   const bool written = flush_output(out);
   if (!close_target(target) || !written) {
     say("rivlok-split: cannot write " + quoted(name) + ": " + system_error_text() + "\n");

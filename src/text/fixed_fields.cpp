@@ -373,7 +373,7 @@ namespace {
 
 // The node field in the top lanes of word (its last column in lane 7, blanks
 // below it) when it holds blanks, then one or more digits up to its last
-// column; chars as read_integer_field_quickly gives them.
+// column; chars as read_node_field_quickly gives them.
 bool node_field_word(const char* field, std::size_t width, std::uint64_t& word,
                      std::uint64_t& chars) {
   RIVLOK_ASSERT(width >= 1 && width <= max_quick_integer_field);
@@ -397,25 +397,30 @@ bool node_field_word(const char* field, std::size_t width, std::uint64_t& word,
 
 }  // namespace
 
-bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value,
-                                std::uint64_t& chars) {
-  std::uint64_t word = 0;
-  if (!node_field_word(field, width, word, chars)) {
-    return false;
-  }
-  value = static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));  // blanks give 0
-  return true;
-}
-
-bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t& value,
+template <RecordValues values>
+bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t& node,
                              std::uint64_t& chars) {
   std::uint64_t word = 0;
   if (!node_field_word(field, width, word, chars)) {
     return false;
   }
-  value = chars != 0 ? 0 : static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));
+  if (values == RecordValues::for_writing && chars != 0) {
+    node = 0;
+    return true;
+  }
+  if (values == RecordValues::for_ranges) {
+    chars = 0;
+  }
+  node = static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));  // blanks give 0
   return true;
 }
+
+template bool read_node_field_quickly<RecordValues::for_writing>(const char*, std::size_t,
+                                                                 std::int64_t&, std::uint64_t&);
+template bool read_node_field_quickly<RecordValues::for_ranges>(const char*, std::size_t,
+                                                                std::int64_t&, std::uint64_t&);
+template bool read_node_field_quickly<RecordValues::with_double>(const char*, std::size_t,
+                                                                 std::int64_t&, std::uint64_t&);
 
 bool read_value_field_portably(const char* field, QuickValue& value) {
   const FieldLanes lanes = classify_portably(field);
@@ -456,27 +461,20 @@ const ValueShape* shape_of(const FieldLanes& lanes, ValueShapes& shapes) {
 
 }  // namespace
 
-bool read_value_field_quickly(const char* field, QuickValue& value) {
-  const FieldLanes lanes = classify(field);
-  return decide<true, false>(analyse(lanes), lanes, value);
-}
-
+template <RecordValues values>
 bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
   const FieldLanes lanes = classify(field);
   const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide<true, false>(*shape, lanes, value);
+  return shape != nullptr &&
+         decide<values == RecordValues::with_double, values == RecordValues::for_writing>(
+             *shape, lanes, value);
 }
 
-bool read_rounded_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
-  const FieldLanes lanes = classify(field);
-  const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide<false, true>(*shape, lanes, value);
-}
-
-bool read_millionths_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
-  const FieldLanes lanes = classify(field);
-  const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide<false, false>(*shape, lanes, value);
-}
+template bool read_value_field_quickly<RecordValues::for_writing>(const char*, QuickValue&,
+                                                                  ValueShapes&);
+template bool read_value_field_quickly<RecordValues::for_ranges>(const char*, QuickValue&,
+                                                                 ValueShapes&);
+template bool read_value_field_quickly<RecordValues::with_double>(const char*, QuickValue&,
+                                                                  ValueShapes&);
 
 }  // namespace rivlok

@@ -21,25 +21,24 @@ inline constexpr std::size_t quick_value_field = 10;
 
 // A node field of width columns (1 to 8): accepted when it holds blanks, then
 // one or more digits up to its last column. The 8 bytes at field must be
-// readable; only the first width of them are looked at. chars is the
-// number's text as Record::node_chars holds it (text/record.h) when the
-// digits have no leading zero, else 0.
-bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value,
-                                std::uint64_t& chars);
-
-// The same for a reader that needs the number only where its text is not
-// known: value is 0 where chars is not.
-bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t& value,
+// readable; only the first width of them are looked at. node and chars as
+// Record::node and Record::node_chars hold them (text/record.h) for values:
+// chars is the number's text when the digits have no leading zero, else 0
+// (always 0 for RecordValues::for_ranges); node is the number, except with
+// RecordValues::for_writing, where it is 0 when chars is not.
+template <RecordValues values>
+bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t& node,
                              std::uint64_t& chars);
 
 struct QuickValue {
-  // The nearest double, as read_real gives it.
+  // The nearest double, as read_real gives it (RecordValues::with_double
+  // only; otherwise not set).
   double value = 0.0;
   // That double as the target writes it: its 17 significant digits rounded
   // half up at the sixth decimal.
   Millionths rounded{};
   // ValueState::digits (text/record.h) where digits hold the magnitude
-  // instead (read_rounded_field_quickly only); then rounded.magnitude is not
+  // instead (RecordValues::for_writing only); then rounded.magnitude is not
   // set. Else ValueState::rounded.
   MillionthsDigits digits{};
   ValueState state = ValueState::rounded;
@@ -70,26 +69,19 @@ struct ValueShapes {
 
 // A value field of exactly 10 characters at field: accepted when it holds
 // blanks, an optional sign, one or more digits with at most one point among
-// or around them, and an optional exponent (E or e, an optional sign, one to three
-// digits), up to its last column; and when the text alone decides the
+// or around them, and an optional exponent (E or e, an optional sign, one to
+// three digits), up to its last column; and when the text alone decides the
 // rounding (see fixed_fields.cpp): |value| < 10^9, not exactly half a
 // millionth past a millionth, and not smaller than 10^-16 millionths unless 0.
-bool read_value_field_quickly(const char* field, QuickValue& value);
-
-// The same, the field's shape taken from shapes where met before.
+// Every mode accepts the same fields and gives the same rounding; value holds
+// what values says (QuickValue above). The field's shape is taken from shapes
+// where met before.
+template <RecordValues values>
 bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes);
 
-// The same for a reader that needs only the rounding: accepts the same
-// fields and gives the same rounding, without working out the double, and as
-// digits where they give it (value.value is not set).
-bool read_rounded_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes);
-
-// The same with the magnitude always in rounded.magnitude (never as digits):
-// for a reader that orders the values as the target writes them.
-bool read_millionths_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes);
-
-// The same with the portable classification of the field's characters; the
-// one above uses SSE2 where the CPU has it. Both give the same results.
+// The same (RecordValues::with_double, no shapes kept) with the portable
+// classification of the field's characters, where the one above uses SSE2
+// where the CPU has it: both give the same results, which the tests check.
 bool read_value_field_portably(const char* field, QuickValue& value);
 
 }  // namespace rivlok

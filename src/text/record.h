@@ -25,10 +25,25 @@ enum class ValueState : std::uint8_t {
   digits,
 };
 
+// What a reader works out for the records it reads the quick way (a record
+// read the exact way, by cut_record_line in transient/record_lines.h, always
+// holds its node and its double: ValueState::double_only):
+//
+//   for_writing  what the writer needs: the value as ValueState::rounded or
+//                ::digits, the node's text in node_chars (node 0 where that
+//                is known), no double
+//   for_ranges   what a reader that orders the values as written needs:
+//                ValueState::rounded (never ::digits) and the node number;
+//                node_chars 0, no double
+//   with_double  ValueState::rounded, the double in value too, the node and
+//                node_chars: all there is
+//
+// Where the double is not worked out, value is 0.
+enum class RecordValues : std::uint8_t { for_writing, for_ranges, with_double };
+
 struct Record {
-  // The node number; 0 where node_chars is known in a record read for the
-  // rounding only (RecordValues::rounded_only, transient/record_lines.h):
-  // node_number gives it for every record.
+  // The node number; 0 where node_chars is known in a record read
+  // RecordValues::for_writing: node_number gives it for every record.
   std::int64_t node = 0;
   double value = 0.0;
   Millionths rounded{};

@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "net/fixed_format.h"
+#include "test_entry_points.h"
 #include "text/ascii_number.h"
 #include "text/record.h"
 
 namespace rivlok {
 namespace {
+
+using testing::read_value_field_quickly;
 
 // What the exact path writes for a field: read_real, then the formatter.
 std::string written_exactly(const std::string& field, double& value) {
@@ -50,29 +53,33 @@ bool quick_matches_exact(const std::string& field) {
   ValueShapes fresh;
   QuickValue with_warm;
   QuickValue with_fresh;
-  QuickValue rounded_only;
-  QuickValue millionths;
-  EXPECT_EQ(read_value_field_quickly(field.data(), with_warm, warm), accepted)
+  QuickValue for_writing;
+  QuickValue for_ranges;
+  EXPECT_EQ(read_value_field_quickly<RecordValues::with_double>(field.data(), with_warm, warm),
+            accepted)
       << '"' << field << '"';
-  EXPECT_EQ(read_value_field_quickly(field.data(), with_fresh, fresh), accepted)
+  EXPECT_EQ(read_value_field_quickly<RecordValues::with_double>(field.data(), with_fresh, fresh),
+            accepted)
       << '"' << field << '"';
-  EXPECT_EQ(read_rounded_field_quickly(field.data(), rounded_only, warm), accepted)
+  EXPECT_EQ(read_value_field_quickly<RecordValues::for_writing>(field.data(), for_writing, warm),
+            accepted)
       << '"' << field << '"';
-  EXPECT_EQ(read_millionths_field_quickly(field.data(), millionths, warm), accepted)
+  EXPECT_EQ(read_value_field_quickly<RecordValues::for_ranges>(field.data(), for_ranges, warm),
+            accepted)
       << '"' << field << '"';
   if (!accepted) {
     return false;
   }
   // The rounding alone in millionths: the same, never as digits.
-  EXPECT_EQ(millionths.state, ValueState::rounded) << '"' << field << '"';
-  EXPECT_EQ(millionths.rounded, quick.rounded) << '"' << field << '"';
+  EXPECT_EQ(for_ranges.state, ValueState::rounded) << '"' << field << '"';
+  EXPECT_EQ(for_ranges.rounded, quick.rounded) << '"' << field << '"';
   // The rounding alone: the same, as digits where they give it.
-  if (rounded_only.state == ValueState::digits) {
-    EXPECT_EQ((Millionths{magnitude_of(rounded_only.digits), rounded_only.rounded.negative}),
+  if (for_writing.state == ValueState::digits) {
+    EXPECT_EQ((Millionths{magnitude_of(for_writing.digits), for_writing.rounded.negative}),
               quick.rounded)
         << '"' << field << '"';
   } else {
-    EXPECT_EQ(rounded_only.rounded, quick.rounded) << '"' << field << '"';
+    EXPECT_EQ(for_writing.rounded, quick.rounded) << '"' << field << '"';
   }
   for (const QuickValue& kept : {with_warm, with_fresh}) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.value), std::bit_cast<std::uint64_t>(quick.value))
@@ -112,7 +119,8 @@ TEST(FixedFields, RoundedAsDigits) {
     ASSERT_EQ(c.field.size(), quick_value_field);
     ValueShapes shapes;
     QuickValue value;
-    const bool accepted = read_rounded_field_quickly(c.field.data(), value, shapes);
+    const bool accepted =
+        read_value_field_quickly<RecordValues::for_writing>(c.field.data(), value, shapes);
     EXPECT_EQ(accepted && value.state == ValueState::digits, c.digits) << '"' << c.field << '"';
     EXPECT_EQ(quick_matches_exact(c.field), accepted) << '"' << c.field << '"';
   }
@@ -373,7 +381,8 @@ TEST(FixedFields, IntegerFieldTable) {
     ASSERT_GE(c.field.size(), 8U);
     std::int64_t value = -1;
     std::uint64_t chars = 1;
-    const bool accepted = read_integer_field_quickly(c.field.data(), c.width, value, chars);
+    const bool accepted =
+        read_node_field_quickly<RecordValues::with_double>(c.field.data(), c.width, value, chars);
     EXPECT_EQ(accepted, c.accepted) << '"' << c.field << "\" " << c.width;
     if (accepted) {
       EXPECT_EQ(value, c.value) << '"' << c.field << "\" " << c.width;
@@ -404,10 +413,11 @@ TEST(FixedFields, IntegerFieldRandom) {
     std::uint64_t chars = 1;
     std::int64_t number_if_needed = -1;
     std::uint64_t node_chars = 1;
-    EXPECT_EQ(read_node_field_quickly(field.data(), width, number_if_needed, node_chars),
-              read_integer_field_quickly(field.data(), width, value, chars))
+    EXPECT_EQ(read_node_field_quickly<RecordValues::for_writing>(field.data(), width,
+                                                                 number_if_needed, node_chars),
+              read_node_field_quickly<RecordValues::with_double>(field.data(), width, value, chars))
         << '"' << field << "\" " << width;
-    if (read_integer_field_quickly(field.data(), width, value, chars)) {
+    if (read_node_field_quickly<RecordValues::with_double>(field.data(), width, value, chars)) {
       EXPECT_EQ(node_chars, chars);
       EXPECT_EQ(number_if_needed, chars != 0 ? 0 : value) << '"' << field << "\" " << width;
       Record record;

@@ -13,6 +13,7 @@
 
 #include "net/decimal_digits.h"
 #include "output_capture.h"
+#include "test_entry_points.h"
 
 namespace rivlok {
 namespace {
@@ -68,6 +69,21 @@ TEST(NetWriter, VeryWideNodeColumns) {
   }
   EXPECT_EQ(make_record_format(INT_MIN).node_width, std::uint64_t{1} << 31U);
   EXPECT_TRUE(make_record_format(INT_MIN).left_aligned);
+}
+
+// The longest line written straight into the buffer's room (reserve_output):
+// the longest value text, 640 blanks of padding in place and the longest
+// node number, either way aligned. It fills what commit_output allows.
+TEST(NetWriter, LongestLineWrittenInPlace) {
+  const double value = -std::numeric_limits<double>::max();
+  const std::string narrow = record_line(value, INT64_MIN, 0);  // text, "  ", node, ",\r\n"
+  const std::string value_text = narrow.substr(0, narrow.find("  "));
+  ASSERT_EQ(value_text.size(), 1 + 309 + 1 + 6);
+  const std::string padding(640, ' ');
+  const std::string node = std::to_string(INT64_MIN);
+  const int width = static_cast<int>(padding.size() + node.size());
+  EXPECT_EQ(record_line(value, INT64_MIN, width), value_text + "  " + padding + node + ",\r\n");
+  EXPECT_EQ(record_line(value, INT64_MIN, -width), value_text + "  " + node + padding + ",\r\n");
 }
 
 // A value already in millionths gives the line its double gives.
@@ -315,7 +331,7 @@ TEST(DecimalDigits, SizeAndTextAtEveryPowerOfTen) {
   }
   for (const std::uint64_t n : numbers) {
     std::array<char, 24> text{};
-    const std::size_t size = write_decimal(n, text.data());
+    const std::size_t size = testing::write_decimal(n, text.data());
     EXPECT_EQ(decimal_size(n), std::to_string(n).size()) << n;
     EXPECT_EQ(std::string(text.data(), size), std::to_string(n)) << n;
   }

@@ -23,8 +23,8 @@ using testing::TempSource;
 // where they have the common shape) and once line by line the exact way.
 struct BothWays {
   std::vector<Record> quick;
-  std::vector<Record> rounded_only;  // read_records for a writer, doubles left out
-  std::vector<Record> millionths;    // read_records for ordering, doubles left out
+  std::vector<Record> for_writing;  // read_records for a writer, doubles left out
+  std::vector<Record> for_ranges;   // read_records for ordering, doubles left out
   std::vector<Record> exact;
   std::string quick_next;  // the line after the block, as each way leaves it
   std::string exact_next;
@@ -43,25 +43,24 @@ BothWays read_both_ways(const std::string& bytes, int width, char fill = '\0') {
     TempSource file(bytes);
     std::vector<char> block(min_reader_capacity, fill);
     LineReader reader = make_line_reader(file.get(), block);
-    read_records(reader, width, [&](const Record& r) { result.quick.push_back(r); });
+    read_records(reader, width, RecordValues::with_double,
+                 [&](const Record& r) { result.quick.push_back(r); });
     result.quick_next = next_line(reader);
   }
   {
     TempSource file(bytes);
     std::vector<char> block(min_reader_capacity, fill);
     LineReader reader = make_line_reader(file.get(), block);
-    read_records(
-        reader, width, [&](const Record& r) { result.rounded_only.push_back(r); },
-        RecordValues::rounded_only);
+    read_records(reader, width, RecordValues::for_writing,
+                 [&](const Record& r) { result.for_writing.push_back(r); });
     EXPECT_EQ(next_line(reader), result.quick_next);
   }
   {
     TempSource file(bytes);
     std::vector<char> block(min_reader_capacity, fill);
     LineReader reader = make_line_reader(file.get(), block);
-    read_records(
-        reader, width, [&](const Record& r) { result.millionths.push_back(r); },
-        RecordValues::millionths);
+    read_records(reader, width, RecordValues::for_ranges,
+                 [&](const Record& r) { result.for_ranges.push_back(r); });
     EXPECT_EQ(next_line(reader), result.quick_next);
   }
   TempSource file(bytes);
@@ -88,8 +87,8 @@ BothWays read_both_ways(const std::string& bytes, int width, char fill = '\0') {
 std::size_t expect_same_records(const BothWays& both, const std::string& what) {
   EXPECT_EQ(both.quick_next, both.exact_next) << what;
   EXPECT_EQ(both.quick.size(), both.exact.size()) << what;
-  EXPECT_EQ(both.rounded_only.size(), both.quick.size()) << what;
-  EXPECT_EQ(both.millionths.size(), both.quick.size()) << what;
+  EXPECT_EQ(both.for_writing.size(), both.quick.size()) << what;
+  EXPECT_EQ(both.for_ranges.size(), both.quick.size()) << what;
   std::size_t rounded = 0;
   for (std::size_t i = 0; i < std::min(both.quick.size(), both.exact.size()); ++i) {
     const Record& quick = both.quick[i];
@@ -97,11 +96,11 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
     EXPECT_EQ(quick.node, exact.node) << what << " record " << i;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.value), std::bit_cast<std::uint64_t>(exact.value))
         << what << " record " << i << ": " << quick.value << " " << exact.value;
-    if (i < both.rounded_only.size()) {
+    if (i < both.for_writing.size()) {
       // The same records without the doubles of those whose rounding is known.
       // (The rounding as digits where they give it.)
       Record without_double = quick;
-      Record read = both.rounded_only[i];
+      Record read = both.for_writing[i];
       if (read.state == ValueState::digits) {
         EXPECT_EQ(quick.state, ValueState::rounded) << what << " record " << i;
         read.rounded.magnitude = magnitude_of(read.digits);
@@ -115,7 +114,7 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
       read.node = quick.node;
       EXPECT_EQ(read, without_double) << what << " record " << i;
     }
-    if (i < both.millionths.size()) {
+    if (i < both.for_ranges.size()) {
       // The same records with their node numbers but not their texts,
       // without the doubles of those whose rounding is known; never as digits.
       Record without_double = quick;
@@ -123,7 +122,7 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
         without_double.value = 0.0;
         without_double.node_chars = 0;
       }
-      EXPECT_EQ(both.millionths[i], without_double) << what << " record " << i;
+      EXPECT_EQ(both.for_ranges[i], without_double) << what << " record " << i;
     }
     if (quick.state == ValueState::rounded) {
       ++rounded;

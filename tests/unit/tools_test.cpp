@@ -223,7 +223,8 @@ TEST(ListedValues, OrderedAsTheirTexts) {
     const ListedValue listed = listed_value(slow);
     EXPECT_EQ(value_text(listed), value_text(slow.value));
     const std::string padded = std::string(10 - field.size(), ' ') + field;
-    if (QuickValue quick; read_millionths_field_quickly(padded.data(), quick, shapes)) {
+    if (QuickValue quick;
+        read_value_field_quickly<RecordValues::for_ranges>(padded.data(), quick, shapes)) {
       Record fast;
       fast.state = ValueState::rounded;
       fast.rounded = quick.rounded;
