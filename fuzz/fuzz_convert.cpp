@@ -39,8 +39,8 @@
 #include "net/output_buffer.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
-#include "text/fixed_fields.h"
 #include "text/line_reader.h"
+#include "text/quick_fields.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
 

@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "text/bits.h"
 #include "text/check.h"
 #include "text/sse2.h"
 
@@ -18,16 +18,6 @@ inline constexpr std::array<char, 200> digit_pairs = [] {
   for (std::size_t i = 0; i < 100; ++i) {
     table[2 * i] = static_cast<char>('0' + i / 10);
     table[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return table;
-}();
-
-inline constexpr std::array<std::uint64_t, 20> powers_of_ten_64 = [] {
-  std::array<std::uint64_t, 20> table{};
-  std::uint64_t power = 1;
-  for (auto& entry : table) {
-    entry = power;
-    power *= 10;
   }
   return table;
 }();
@@ -66,11 +56,11 @@ inline void write_digits(std::uint64_t n, char* out, std::size_t size) {
 
 // The eight decimal digits of n < 10^8 as characters side by side in a
 // 64-bit word, leading zeros included: the first digit in the lowest byte,
-// the one store_chars puts first. Halves of four digits, then pairs, then
-// single digits, each step in every lane at once; the divisions by 100 and
-// by 10 are multiplications that are exact in their range (v * 10486 >> 20
-// is v / 100 for v < 43699; v * 103 >> 10 is v / 10 for v < 179), and no
-// lane's product reaches the next lane.
+// the one store_little_endian (text/bits.h) puts first. Halves of four
+// digits, then pairs, then single digits, each step in every lane at once;
+// the divisions by 100 and by 10 are multiplications that are exact in their
+// range (v * 10486 >> 20 is v / 100 for v < 43699; v * 103 >> 10 is v / 10
+// for v < 179), and no lane's product reaches the next lane.
 inline std::uint64_t eight_digit_chars(std::uint32_t n) {
   RIVLOK_ASSERT(n < 100'000'000U);
   const std::uint64_t halves = (n / 10000) | (std::uint64_t{n % 10000} << 32U);
@@ -119,18 +109,6 @@ inline DigitWords two_eight_digit_chars(std::uint32_t first, std::uint32_t secon
 #else
   return two_eight_digit_chars_portably(first, second);
 #endif
-}
-
-// Stores the eight bytes of word at out, the lowest byte first, on every CPU.
-inline void store_chars(char* out, std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t reversed = 0;
-    for (int i = 0; i < 8; ++i, word >>= 8U) {
-      reversed = (reversed << 8U) | (word & 0xFFU);
-    }
-    word = reversed;
-  }
-  std::memcpy(out, &word, sizeof word);
 }
 
 }  // namespace rivlok

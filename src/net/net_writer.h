@@ -95,7 +95,7 @@ inline void finish(OutputBuffer& target, const RecordFormat& format, char* p, st
       static_cast<std::uint64_t>(8 - (std::countr_zero(node_chars & digit_bits) >> 3));
   const std::uint64_t column_size = std::max(format.node_width, node_size);
   RIVLOK_ASSERT(column_size >= 1 && column_size <= 8);
-  store_chars(p, node_chars >> (8 * (8 - column_size)));
+  store_little_endian(p, node_chars >> (8 * (8 - column_size)));
   p += column_size;
   p[0] = ',';
   p[1] = '\r';
@@ -122,9 +122,10 @@ inline bool write_common_record(OutputBuffer& target, const RecordFormat& format
                             static_cast<std::uint32_t>(value.magnitude - whole * one_million));
   // Columns 0-6: the whole digits are lanes 1-7 of their digit word, whose
   // lane 0 is always a 0 here; column 7 the point.
-  store_chars(p, front_chars((digits.first >> 8U) | (std::uint64_t{'.'} << 56U), value.negative));
+  store_little_endian(
+      p, front_chars((digits.first >> 8U) | (std::uint64_t{'.'} << 56U), value.negative));
   // Columns 8-13: the decimals (lanes 2-7 of their digit word); 14-15 blanks.
-  store_chars(p + 8, (digits.second >> 16U) | (blanks << 48U));
+  store_little_endian(p + 8, (digits.second >> 16U) | (blanks << 48U));
   finish(target, format, p + 16, node, node_chars);
   return true;
 }
@@ -143,9 +144,10 @@ inline bool write_common_record(OutputBuffer& target, const RecordFormat& format
   // Columns 0-6: digit lanes 3-9 (the whole digits); column 7 the point.
   // Digits 0-9 with 30 hex are their characters.
   const std::uint64_t whole = (digits.low >> 24U) | ((digits.high & 0xFFFFU) << 40U);
-  store_chars(p, front_chars(whole | (zero_chars >> 8U) | (std::uint64_t{'.'} << 56U), negative));
+  store_little_endian(
+      p, front_chars(whole | (zero_chars >> 8U) | (std::uint64_t{'.'} << 56U), negative));
   // Columns 8-13: digit lanes 10-15 (the decimals); 14-15 blanks.
-  store_chars(p + 8, (digits.high >> 16U) | (zero_chars >> 16U) | (blanks << 48U));
+  store_little_endian(p + 8, (digits.high >> 16U) | (zero_chars >> 16U) | (blanks << 48U));
   finish(target, format, p + 16, node, node_chars);
   return true;
 }

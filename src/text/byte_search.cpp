@@ -28,8 +28,8 @@ const char* find_any_of_portable(const char* first, const char* last, std::strin
 
 namespace {
 
-// 32 bytes at at compared with each of the count wanted bytes: 0xFF where
-// one matches.
+// The 32 bytes from at on, each compared with the count wanted bytes: 0xFF
+// where one matches.
 template <std::size_t count>
 __attribute__((target("avx2"))) inline __m256i matches_at(const char* at, const __m256i* wanted) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -40,7 +40,8 @@ __attribute__((target("avx2"))) inline __m256i matches_at(const char* at, const 
   return matches;
 }
 
-// The position of the first match in 32 compared bytes at at, which hold one.
+// Where the first match lies among the 32 bytes compared from at on, which
+// hold one.
 __attribute__((target("avx2"))) inline const char* first_match(const char* at, __m256i matches) {
   const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(matches));
   RIVLOK_ASSERT(mask != 0);

@@ -1,5 +1,5 @@
 // One record of a record line as a reader hands it on: its node number and
-// its value, with what the quick field readers (fixed_fields.h) also learn
+// its value, with what the quick field readers (quick_fields.h) also learn
 // from the text itself.
 #pragma once
 

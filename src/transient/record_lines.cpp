@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "text/ascii_number.h"
-#include "text/fixed_fields.h"
+#include "text/quick_fields.h"
 
 namespace rivlok {
 

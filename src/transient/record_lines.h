@@ -9,8 +9,8 @@
 #include <array>
 #include <cstddef>
 
-#include "text/fixed_fields.h"
 #include "text/line_reader.h"
+#include "text/quick_fields.h"
 #include "text/record.h"
 
 namespace rivlok {
@@ -29,9 +29,9 @@ bool is_record_line(Line line);
 // The common record line, read in one go: when the next line has five
 // records with node fields of 1 to 8 columns, ends right after the fifth
 // value field, and every field has a shape that the quick field readers take
-// (fixed_fields.h), stores its five records as values says (text/record.h), passes over the
-// line and returns true. Otherwise reads nothing and returns false. shapes:
-// the value field shapes met so far in this reading (fixed_fields.h).
+// (quick_fields.h), stores its five records as values says (text/record.h),
+// passes over the line and returns true. Otherwise reads nothing and returns
+// false. shapes: the value field shapes met so far in this reading.
 bool read_full_record_line(LineReader& source, int node_width,
                            std::array<Record, records_per_line>& records, ValueShapes& shapes,
                            RecordValues values);

@@ -249,7 +249,7 @@ TEST(NetWriter, EightDigitChars) {
     std::array<char, 9> expected{};
     static_cast<void>(std::snprintf(expected.data(), expected.size(), "%08u", n));
     std::array<char, 8> chars{};
-    store_chars(chars.data(), eight_digit_chars(n));
+    store_little_endian(chars.data(), eight_digit_chars(n));
     ASSERT_EQ(std::string(chars.data(), chars.size()), expected.data()) << n;
   }
 }

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "net/decimal_digits.h"
-#include "text/fixed_fields.h"
+#include "text/quick_fields.h"
 
 namespace rivlok::testing {
 
 // A value field read on its own, with no shapes kept from fields before:
-// the double and the rounding (fixed_fields.h).
+// the double and the rounding (quick_fields.h).
 inline bool read_value_field_quickly(const char* field, QuickValue& value) {
   ValueShapes none_kept;
   return read_value_field_quickly<RecordValues::with_double>(field, value, none_kept);

@@ -18,7 +18,7 @@
 #include "system/files.h"
 #include "temp_source.h"
 #include "text/ascii_number.h"
-#include "text/fixed_fields.h"
+#include "text/quick_fields.h"
 #include "value_text.h"
 
 namespace rivlok {

@@ -44,15 +44,18 @@ struct QuickValue {
   ValueState state = ValueState::rounded;
 };
 
-// What a value field's shape decides (fixed_fields.cpp): worked out from
+// What a value field's shape decides (quick_fields.cpp): worked out from
 // where its digits, blanks, points, signs and letters lie, the same for every
 // field of that shape.
 struct ValueShape {
-  std::uint64_t key = 0;         // the shape it was worked out for; 0: none yet
-  std::uint64_t before_low = 0;  // lanes of the mantissa's digits before the point
-  std::uint64_t before_high = 0;
-  std::uint64_t after_low = 0;  // ... after it (after the lane it moves on to)
-  std::uint64_t after_high = 0;
+  std::uint64_t key = 0;  // the shape it was worked out for; 0: none yet
+  // The lanes of the mantissa's whole part (its digits before the point) in
+  // the field's two words, and of its fraction (after the point; from the
+  // lane after the one the whole part moves on to).
+  std::uint64_t whole_lanes_low = 0;
+  std::uint64_t whole_lanes_high = 0;
+  std::uint64_t fraction_lanes_low = 0;
+  std::uint64_t fraction_lanes_high = 0;
   std::uint64_t exponent_lanes = 0;  // the exponent's digits in lanes 7-9, moved to 0-2
   int scale = 0;                     // the power of ten of millionths, without the exponent
   bool accepted = false;
@@ -71,7 +74,7 @@ struct ValueShapes {
 // blanks, an optional sign, one or more digits with at most one point among
 // or around them, and an optional exponent (E or e, an optional sign, one to
 // three digits), up to its last column; and when the text alone decides the
-// rounding (see fixed_fields.cpp): |value| < 10^9, not exactly half a
+// rounding (see quick_fields.cpp): |value| < 10^9, not exactly half a
 // millionth past a millionth, and not smaller than 10^-16 millionths unless 0.
 // Every mode accepts the same fields and gives the same rounding; value holds
 // what values says (QuickValue above). The field's shape is taken from shapes

@@ -1,4 +1,4 @@
-#include "text/fixed_fields.h"
+#include "text/quick_fields.h"
 
 #include <array>
 #include <bit>
@@ -101,7 +101,7 @@ bool quick_matches_exact(const std::string& field) {
 // sixth decimal, below 10^7 or 10^6 when negative, the digits moved 0 to 15
 // lanes): whether it gives the digits (and quick_matches_exact that they are
 // right).
-TEST(FixedFields, RoundedAsDigits) {
+TEST(QuickFields, RoundedAsDigits) {
   struct Case {
     std::string field;
     bool digits;
@@ -128,7 +128,7 @@ TEST(FixedFields, RoundedAsDigits) {
 
 // Fields at every boundary of the quick path: whether it takes them, and
 // (when it does) that it gives what the exact path gives.
-TEST(FixedFields, ValueFieldTable) {
+TEST(QuickFields, ValueFieldTable) {
   struct Case {
     std::string field;
     bool accepted;
@@ -236,7 +236,7 @@ TEST(FixedFields, ValueFieldTable) {
 
 // Every arrangement of a field: blanks, sign, digits, point, letter, exponent
 // sign and exponent digits, each with random digits, against the exact path.
-TEST(FixedFields, ValueFieldShapes) {
+TEST(QuickFields, ValueFieldShapes) {
   std::mt19937_64 random(11);
   const auto digit = [&] { return static_cast<char>('0' + random() % 10); };
   std::size_t accepted = 0;
@@ -279,7 +279,7 @@ TEST(FixedFields, ValueFieldShapes) {
 }
 
 // Random fields of the characters that matter, against the exact path.
-TEST(FixedFields, ValueFieldRandom) {
+TEST(QuickFields, ValueFieldRandom) {
   std::mt19937_64 random(12);
   // The NUL belongs to the alphabet: taken with the array's size.
   static constexpr char letters[] = "0123456789012345678901234567890123456789  ..--+Ee\t\r\n\0x";
@@ -310,7 +310,7 @@ TEST(FixedFields, ValueFieldRandom) {
 
 // Every seven-decimal field from 0.0000000 to 0.9999999 in one shape:
 // rounding, ties and carries across all six decimals.
-TEST(FixedFields, ValueFieldSevenDecimalSweep) {
+TEST(QuickFields, ValueFieldSevenDecimalSweep) {
   std::array<char, 16> text{};
   for (int n = 0; n < 10'000'000; n += 7) {
     static_cast<void>(std::snprintf(text.data(), text.size(), " 0.%07d", n));
@@ -336,7 +336,7 @@ std::uint64_t expected_node_chars(const std::string& field, std::size_t width) {
   return lanes;
 }
 
-TEST(FixedFields, IntegerFieldTable) {
+TEST(QuickFields, IntegerFieldTable) {
   struct Case {
     std::string field;  // the field, then bytes of the next field
     std::size_t width;
@@ -395,7 +395,7 @@ TEST(FixedFields, IntegerFieldTable) {
 }
 
 // Random node fields of every width against read_integer.
-TEST(FixedFields, IntegerFieldRandom) {
+TEST(QuickFields, IntegerFieldRandom) {
   std::mt19937_64 random(13);
   // The NUL belongs to the alphabet: taken with the array's size.
   static constexpr char letters[] = "0123456789012345678901234567890123456789    -+\t\n\0x";
