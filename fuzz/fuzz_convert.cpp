@@ -38,10 +38,15 @@
 #include "net/net_writer.h"
 #include "net/output_buffer.h"
 #include "text/ascii_number.h"
-#include "text/fixed_fields.h"
+#include "text/check.h"
 #include "text/line_reader.h"
+#include "text/quick_fields.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
+
+// A fuzzer that runs past a broken invariant finds nothing: every
+// RIVLOK_ASSERT of the code under test is checked here.
+static_assert(RIVLOK_CHECKS_ON, "the fuzz build keeps the checks on (RIVLOK_CHECKS)");
 
 namespace {
 
@@ -176,7 +181,9 @@ void check_quick_fields(const std::string& bytes) {
   const std::size_t last = std::min<std::size_t>(bytes.size(), 512);
   for (std::size_t at = 0; at + quick_value_field <= last; ++at) {
     const char* const field = bytes.data() + at;
-    if (QuickValue quick; read_value_field_quickly(field, quick)) {
+    ValueShapes fresh;
+    if (QuickValue quick;
+        read_value_field_quickly<RecordValues::with_double>(field, quick, fresh)) {
       double exact = 0;
       require(read_real(field, field + quick_value_field, exact), "accepted value field is a real");
       require(std::bit_cast<std::uint64_t>(exact) == std::bit_cast<std::uint64_t>(quick.value),
@@ -186,34 +193,40 @@ void check_quick_fields(const std::string& bytes) {
     }
     // With the shapes kept from every field of every run before: the same.
     static ValueShapes shapes;
-    QuickValue rounded_only;
+    QuickValue for_writing;
     QuickValue both;
     QuickValue kept;
-    const bool accepted = read_value_field_quickly(field, both);
-    require(read_value_field_quickly(field, kept, shapes) == accepted &&
+    ValueShapes none_kept;
+    const bool accepted =
+        read_value_field_quickly<RecordValues::with_double>(field, both, none_kept);
+    require(read_value_field_quickly<RecordValues::with_double>(field, kept, shapes) == accepted &&
                 (!accepted || (std::bit_cast<std::uint64_t>(kept.value) ==
                                    std::bit_cast<std::uint64_t>(both.value) &&
                                kept.rounded == both.rounded)),
             "a kept shape reads as a new one");
-    require(read_rounded_field_quickly(field, rounded_only, shapes) == accepted &&
-                (!accepted || (rounded_only.digits_known
-                                   ? Millionths{magnitude_of(rounded_only.digits),
-                                                rounded_only.rounded.negative} == both.rounded
-                                   : rounded_only.rounded == both.rounded)),
+    require(read_value_field_quickly<RecordValues::for_writing>(field, for_writing, shapes) ==
+                    accepted &&
+                (!accepted || (for_writing.state == ValueState::digits
+                                   ? Millionths{magnitude_of(for_writing.digits),
+                                                for_writing.rounded.negative} == both.rounded
+                                   : for_writing.rounded == both.rounded)),
             "the rounding alone is the rounding with the double");
-    QuickValue millionths;
-    require(read_millionths_field_quickly(field, millionths, shapes) == accepted &&
-                (!accepted || (!millionths.digits_known && millionths.rounded == both.rounded)),
-            "the rounding in millionths is the rounding with the double");
+    QuickValue for_ranges;
+    require(
+        read_value_field_quickly<RecordValues::for_ranges>(field, for_ranges, shapes) == accepted &&
+            (!accepted ||
+             (for_ranges.state == ValueState::rounded && for_ranges.rounded == both.rounded)),
+        "the rounding in millionths is the rounding with the double");
     for (std::size_t width = 1; width <= max_quick_integer_field && at + 8 <= last; ++width) {
       std::int64_t quick = 0;
       std::int64_t exact = 0;
       std::uint64_t chars = 0;
-      if (read_integer_field_quickly(field, width, quick, chars)) {
+      if (read_node_field_quickly<RecordValues::with_double>(field, width, quick, chars)) {
         require(read_integer(field, field + width, exact) && exact == quick, "quick node is exact");
         require(chars == 0 || chars == node_text_lanes(exact), "quick node text is the number's");
         Record record;
-        require(read_node_field_quickly(field, width, record.node, record.node_chars) &&
+        require(read_node_field_quickly<RecordValues::for_writing>(field, width, record.node,
+                                                                   record.node_chars) &&
                     node_number(record) == exact,
                 "the node from its text is the number");
       }
@@ -260,9 +273,8 @@ Result convert(const std::string& source_bytes, const char* type, const char* ti
     } else if (!find_data_type(reader, type)) {
       result.outcome = Outcome::no_data_type;
     } else {
-      read_records(
-          reader, node_width, [&](const Record& record) { write_net_record(out, format, record); },
-          RecordValues::rounded_only);
+      read_records(reader, node_width, RecordValues::for_writing,
+                   [&](const Record& record) { write_net_record(out, format, record); });
     }
   }
   require(!reader.failed, "a memory stream reads without error");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +9,7 @@
 
 #include "net/fixed_format.h"
 #include "text/ascii_number.h"
+#include "text/check.h"
 #include "transient/record_lines.h"
 
 namespace rivlok {
@@ -91,7 +91,7 @@ inline void note_record_line(BlockTable& table, const char* text, std::size_t co
 std::int64_t millionths_key(Millionths m) {
   // A magnitude from a value below 10^10 in size, or from a value field
   // (below 10^9): below 2^54, so the key lies below 2^55 in size.
-  assert(m.magnitude < (std::uint64_t{1} << 54U));
+  RIVLOK_ASSERT(m.magnitude < (std::uint64_t{1} << 54U));
   const auto twice = static_cast<std::int64_t>(2 * m.magnitude);
   return m.negative ? -1 - twice : twice;
 }
@@ -125,7 +125,7 @@ inline void add_record(BlockListing& block, BlockRange& range, const Record& rec
   range.node_min = std::min(range.node_min, record.node);
   range.node_max = std::max(range.node_max, record.node);
   const std::int64_t key =
-      record.rounded_known ? millionths_key(record.rounded) : order_key_of(record);
+      record.state == ValueState::rounded ? millionths_key(record.rounded) : order_key_of(record);
   if (key < range.key_min || key > range.key_max) {
     add_extreme(block, range, record, key);
   }
@@ -144,7 +144,7 @@ void finish_block(BlockListing& block, const BlockRange& range) {
 
 ListedValue listed_value(const Record& record) {
   ListedValue value;
-  if (record.rounded_known) {
+  if (record.state == ValueState::rounded) {
     value.millionths = record.rounded;
   } else if (!to_millionths(record.value, value.millionths)) {
     value.has_millionths = false;
@@ -160,7 +160,7 @@ std::int64_t order_key(const ListedValue& value) {
   // 10^10 or more in size: the bits of a positive double grow with its
   // value, and from 10^10 on they are at least 2^62, beyond every key above.
   const auto bits = std::bit_cast<std::uint64_t>(std::fabs(value.value));
-  assert(bits >= std::bit_cast<std::uint64_t>(1e10) && bits < (std::uint64_t{1} << 63U));
+  RIVLOK_ASSERT(bits >= std::bit_cast<std::uint64_t>(1e10) && bits < (std::uint64_t{1} << 63U));
   const auto key = static_cast<std::int64_t>(bits);
   return std::signbit(value.value) ? -key : key;
 }
@@ -204,7 +204,7 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
         // (peek_bytes shows at least that many, often more.)
         std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
         if (ahead.size() >= type_chars && read_full_record_line(source, header.node_width, records,
-                                                                shapes, RecordValues::millionths)) {
+                                                                shapes, RecordValues::for_ranges)) {
           ++line_number;
           if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
             sink.progress(sink.context);

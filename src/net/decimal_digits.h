@@ -4,11 +4,11 @@
 
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "text/bits.h"
+#include "text/check.h"
 #include "text/sse2.h"
 
 namespace rivlok {
@@ -18,16 +18,6 @@ inline constexpr std::array<char, 200> digit_pairs = [] {
   for (std::size_t i = 0; i < 100; ++i) {
     table[2 * i] = static_cast<char>('0' + i / 10);
     table[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return table;
-}();
-
-inline constexpr std::array<std::uint64_t, 20> powers_of_ten_64 = [] {
-  std::array<std::uint64_t, 20> table{};
-  std::uint64_t power = 1;
-  for (auto& entry : table) {
-    entry = power;
-    power *= 10;
   }
   return table;
 }();
@@ -66,13 +56,13 @@ inline void write_digits(std::uint64_t n, char* out, std::size_t size) {
 
 // The eight decimal digits of n < 10^8 as characters side by side in a
 // 64-bit word, leading zeros included: the first digit in the lowest byte,
-// the one store_chars puts first. Halves of four digits, then pairs, then
-// single digits, each step in every lane at once; the divisions by 100 and
-// by 10 are multiplications that are exact in their range (v * 10486 >> 20
-// is v / 100 for v < 43699; v * 103 >> 10 is v / 10 for v < 179), and no
-// lane's product reaches the next lane.
+// the one store_little_endian (text/bits.h) puts first. Halves of four
+// digits, then pairs, then single digits, each step in every lane at once;
+// the divisions by 100 and by 10 are multiplications that are exact in their
+// range (v * 10486 >> 20 is v / 100 for v < 43699; v * 103 >> 10 is v / 10
+// for v < 179), and no lane's product reaches the next lane.
 inline std::uint64_t eight_digit_chars(std::uint32_t n) {
-  assert(n < 100'000'000U);
+  RIVLOK_ASSERT(n < 100'000'000U);
   const std::uint64_t halves = (n / 10000) | (std::uint64_t{n % 10000} << 32U);
   const std::uint64_t hundreds = ((halves * 10486) >> 20U) & 0x0000007F0000007FU;
   const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16U);
@@ -97,7 +87,7 @@ inline DigitWords two_eight_digit_chars_portably(std::uint32_t first, std::uint3
 // v * 109951163 >> 40 is v / 10000 for v < 494,390,000; v * 5243 >> 19 is
 // v / 100 for v < 43699; v * 6554 >> 16 is v / 10 for v < 16389.
 inline DigitWords two_eight_digit_chars(std::uint32_t first, std::uint32_t second) {
-  assert(first < 100'000'000U && second < 100'000'000U);
+  RIVLOK_ASSERT(first < 100'000'000U && second < 100'000'000U);
 #if defined(RIVLOK_SSE2)
   const __m128i numbers = _mm_set_epi64x(second, first);
   const __m128i high_halves =
@@ -119,25 +109,6 @@ inline DigitWords two_eight_digit_chars(std::uint32_t first, std::uint32_t secon
 #else
   return two_eight_digit_chars_portably(first, second);
 #endif
-}
-
-// Stores the eight bytes of word at out, the lowest byte first, on every CPU.
-inline void store_chars(char* out, std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t reversed = 0;
-    for (int i = 0; i < 8; ++i, word >>= 8U) {
-      reversed = (reversed << 8U) | (word & 0xFFU);
-    }
-    word = reversed;
-  }
-  std::memcpy(out, &word, sizeof word);
-}
-
-// Writes n in decimal; returns the number of digits.
-inline std::size_t write_decimal(std::uint64_t n, char* out) {
-  const std::size_t size = decimal_size(n);
-  write_digits(n, out, size);
-  return size;
 }
 
 }  // namespace rivlok

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "net/decimal_digits.h"
+#include "text/check.h"
 
 // Three methods give the digits, each for the values where it is exact:
 //   - by one double multiplication: the millionths of |value| < 10^7 that are
@@ -33,7 +33,7 @@ struct Binary {
 Binary split_normal(double magnitude) {
   const auto bits = std::bit_cast<std::uint64_t>(magnitude);
   const auto biased = static_cast<int>(bits >> 52U);
-  assert(biased > 0 && biased < 0x7FF);  // positive, normal, finite
+  RIVLOK_ASSERT(biased > 0 && biased < 0x7FF);  // positive, normal, finite
   constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 52U;
   return {(bits & (hidden_bit - 1)) | hidden_bit, biased - 1075};
 }
@@ -48,7 +48,7 @@ struct Rounded17 {
 // Step 1 from the 18 leading digits q of the exact value (truncated,
 // 10^17 <= q < 10^18), the first at place exponent10: half up on the 18th.
 Rounded17 round_at_18th_digit(std::uint64_t q, int exponent10) {
-  assert(q >= powers_of_ten_64[17] && q < powers_of_ten_64[18]);
+  RIVLOK_ASSERT(q >= powers_of_ten_64[17] && q < powers_of_ten_64[18]);
   std::uint64_t digits = q / 10 + (q % 10 >= 5 ? 1U : 0U);
   if (digits == powers_of_ten_64[17]) {  // 99...9 and a 5 or more: one digit longer
     digits = powers_of_ten_64[16];
@@ -159,7 +159,7 @@ constexpr std::array<PowerOfTen, 25> powers_of_ten_128 = [] {
 Rounded17 round17_by_wide_product(double magnitude) {
   const Binary binary = split_normal(magnitude);
   const int b = binary.e + 52;
-  assert(b >= least_wide_product_exponent && b <= greatest_wide_product_exponent);
+  RIVLOK_ASSERT(b >= least_wide_product_exponent && b <= greatest_wide_product_exponent);
   int exponent10 = floor_log10_pow2(b);
   const PowerOfTen& power = powers_of_ten_128[static_cast<std::size_t>(17 - exponent10)];
   std::array<std::uint64_t, 3> x{};
@@ -171,7 +171,7 @@ Rounded17 round17_by_wide_product(double magnitude) {
   std::uint64_t q = 0;
   if (binary.e >= 0) {
     // value >= 2^52: k <= 2, so f * 10^k < 2^60 and q < 10^19 < 2^64.
-    assert(x[1] == 0 && binary.e <= 7);
+    RIVLOK_ASSERT(x[1] == 0 && binary.e <= 7);
     q = x[0] << static_cast<unsigned>(binary.e);
   } else {
     const auto shift = static_cast<unsigned>(-binary.e);
@@ -206,7 +206,7 @@ void multiply(BigInteger& n, std::uint32_t factor) {
     carry = product >> 32U;
   }
   if (carry != 0) {
-    assert(n.size < n.limb.size());
+    RIVLOK_ASSERT(n.size < n.limb.size());
     n.limb[n.size++] = static_cast<std::uint32_t>(carry);
   }
 }
@@ -228,7 +228,7 @@ std::uint32_t divide_by_billion(BigInteger& n) {
 // value = f * 2^e with e >= 8: all its decimal digits, then the leading 18.
 Rounded17 round17_of_whole_number(double magnitude) {
   const Binary binary = split_normal(magnitude);
-  assert(binary.e >= 8);  // value >= 2^60
+  RIVLOK_ASSERT(binary.e >= 8);  // value >= 2^60
   BigInteger n;
   n.limb[0] = static_cast<std::uint32_t>(binary.f);
   n.limb[1] = static_cast<std::uint32_t>(binary.f >> 32U);
@@ -242,7 +242,7 @@ Rounded17 round17_of_whole_number(double magnitude) {
   std::size_t start = text.size();
   do {
     std::uint32_t chunk = divide_by_billion(n);
-    assert(start >= 9);
+    RIVLOK_ASSERT(start >= 9);
     for (int i = 0; i < 9; ++i) {
       text[--start] = static_cast<char>('0' + chunk % 10);
       chunk /= 10;
@@ -265,7 +265,7 @@ Rounded17 round17_of_whole_number(double magnitude) {
 // zeros are its millionths (17 digits reach the sixth decimal at the
 // furthest, so step 2 rounds nothing), with the point before the last six.
 std::size_t write_rounded17(Rounded17 rounded, bool negative, char* out) {
-  assert(rounded.exponent10 >= 10);
+  RIVLOK_ASSERT(rounded.exponent10 >= 10);
   char* p = out;
   if (negative) {
     *p++ = '-';
@@ -315,7 +315,7 @@ bool to_millionths(double value, Millionths& millionths) {
     // and below 10^10, so that is a division by 10^1 to 10^17.
     const Rounded17 rounded = round17_by_wide_product(magnitude);
     const int shift = 10 - rounded.exponent10;
-    assert(shift >= 1 && shift <= 17);
+    RIVLOK_ASSERT(shift >= 1 && shift <= 17);
     const std::uint64_t divisor = powers_of_ten_64[static_cast<std::size_t>(shift)];
     magnitude_millionths = (rounded.digits + divisor / 2) / divisor;  // sum < 2 * 10^17
   }

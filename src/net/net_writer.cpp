@@ -24,7 +24,7 @@ char* put_many_blanks(OutputBuffer& target, char* p, std::uint64_t count) {
     std::memset(p, ' ', static_cast<std::size_t>(count));
     return p + count;
   }
-  target.size = static_cast<std::size_t>(p - target.data);
+  commit_output(target, p);
   put_repeated(target, ' ', count);
   return reserve_output(target);
 }
@@ -65,7 +65,7 @@ void finish_record(OutputBuffer& target, const RecordFormat& format, char* p, st
   *p++ = ',';
   *p++ = '\r';
   *p++ = '\n';
-  target.size = static_cast<std::size_t>(p - target.data);
+  commit_output(target, p);
 }
 
 }  // namespace
@@ -109,14 +109,18 @@ void write_net_record(OutputBuffer& target, const RecordFormat& format, Milliont
 }
 
 void write_other_record(OutputBuffer& target, const RecordFormat& format, const Record& record) {
-  if (record.digits_known) {
-    write_net_record(target, format,
-                     Millionths{magnitude_of(record.digits), record.rounded.negative},
-                     node_number(record));
-  } else if (record.rounded_known) {
-    write_net_record(target, format, record.rounded, node_number(record));
-  } else {
-    write_net_record(target, format, record.value, node_number(record));
+  switch (record.state) {
+    case ValueState::digits:
+      write_net_record(target, format,
+                       Millionths{magnitude_of(record.digits), record.rounded.negative},
+                       node_number(record));
+      return;
+    case ValueState::rounded:
+      write_net_record(target, format, record.rounded, node_number(record));
+      return;
+    case ValueState::double_only:
+      write_net_record(target, format, record.value, node_number(record));
+      return;
   }
 }
 

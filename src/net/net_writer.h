@@ -12,12 +12,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstdint>
 
 #include "net/decimal_digits.h"
 #include "net/fixed_format.h"
 #include "net/output_buffer.h"
+#include "text/check.h"
 #include "text/record.h"
 
 namespace rivlok {
@@ -75,7 +75,7 @@ inline std::uint64_t front_chars(std::uint64_t whole, bool negative) {
   const auto zero_lanes = static_cast<unsigned>(8 * first_digit);  // 0 to 48
   std::uint64_t front = whole & ~(digit_bits & ((std::uint64_t{1} << zero_lanes) - 1));
   if (negative) {
-    assert(first_digit >= 1);
+    RIVLOK_ASSERT(first_digit >= 1);
     front ^= minus_bits << (zero_lanes - 8);
   }
   return front;
@@ -94,13 +94,13 @@ inline void finish(OutputBuffer& target, const RecordFormat& format, char* p, st
   const auto node_size =
       static_cast<std::uint64_t>(8 - (std::countr_zero(node_chars & digit_bits) >> 3));
   const std::uint64_t column_size = std::max(format.node_width, node_size);
-  assert(column_size >= 1 && column_size <= 8);
-  store_chars(p, node_chars >> (8 * (8 - column_size)));
+  RIVLOK_ASSERT(column_size >= 1 && column_size <= 8);
+  store_little_endian(p, node_chars >> (8 * (8 - column_size)));
   p += column_size;
   p[0] = ',';
   p[1] = '\r';
   p[2] = '\n';
-  target.size = static_cast<std::size_t>(p + 3 - target.data);
+  commit_output(target, p + 3);
 }
 
 }  // namespace common_line
@@ -122,9 +122,10 @@ inline bool write_common_record(OutputBuffer& target, const RecordFormat& format
                             static_cast<std::uint32_t>(value.magnitude - whole * one_million));
   // Columns 0-6: the whole digits are lanes 1-7 of their digit word, whose
   // lane 0 is always a 0 here; column 7 the point.
-  store_chars(p, front_chars((digits.first >> 8U) | (std::uint64_t{'.'} << 56U), value.negative));
+  store_little_endian(
+      p, front_chars((digits.first >> 8U) | (std::uint64_t{'.'} << 56U), value.negative));
   // Columns 8-13: the decimals (lanes 2-7 of their digit word); 14-15 blanks.
-  store_chars(p + 8, (digits.second >> 16U) | (blanks << 48U));
+  store_little_endian(p + 8, (digits.second >> 16U) | (blanks << 48U));
   finish(target, format, p + 16, node, node_chars);
   return true;
 }
@@ -135,7 +136,7 @@ inline bool write_common_record(OutputBuffer& target, const RecordFormat& format
                                 MillionthsDigits digits, bool negative, std::int64_t node,
                                 std::uint64_t node_chars) {
   using namespace common_line;
-  assert((digits.low & (negative ? 0xFFFFFFFFU : 0xFFFFFFU)) == 0);
+  RIVLOK_ASSERT((digits.low & (negative ? 0xFFFFFFFFU : 0xFFFFFFU)) == 0);
   if (!is_common_line(format, node, node_chars)) {
     return false;
   }
@@ -143,9 +144,10 @@ inline bool write_common_record(OutputBuffer& target, const RecordFormat& format
   // Columns 0-6: digit lanes 3-9 (the whole digits); column 7 the point.
   // Digits 0-9 with 30 hex are their characters.
   const std::uint64_t whole = (digits.low >> 24U) | ((digits.high & 0xFFFFU) << 40U);
-  store_chars(p, front_chars(whole | (zero_chars >> 8U) | (std::uint64_t{'.'} << 56U), negative));
+  store_little_endian(
+      p, front_chars(whole | (zero_chars >> 8U) | (std::uint64_t{'.'} << 56U), negative));
   // Columns 8-13: digit lanes 10-15 (the decimals); 14-15 blanks.
-  store_chars(p + 8, (digits.high >> 16U) | (zero_chars >> 16U) | (blanks << 48U));
+  store_little_endian(p + 8, (digits.high >> 16U) | (zero_chars >> 16U) | (blanks << 48U));
   finish(target, format, p + 16, node, node_chars);
   return true;
 }
@@ -158,15 +160,20 @@ void write_other_record(OutputBuffer& target, const RecordFormat& format, const 
 // millionths or digits when they are known, else from its double.
 inline void write_net_record(OutputBuffer& target, const RecordFormat& format,
                              const Record& record) {
-  if (record.digits_known) {
-    if (write_common_record(target, format, record.digits, record.rounded.negative, record.node,
-                            record.node_chars)) {
-      return;
-    }
-  } else if (record.rounded_known) {
-    if (write_common_record(target, format, record.rounded, record.node, record.node_chars)) {
-      return;
-    }
+  switch (record.state) {
+    case ValueState::digits:
+      if (write_common_record(target, format, record.digits, record.rounded.negative, record.node,
+                              record.node_chars)) {
+        return;
+      }
+      break;
+    case ValueState::rounded:
+      if (write_common_record(target, format, record.rounded, record.node, record.node_chars)) {
+        return;
+      }
+      break;
+    case ValueState::double_only:
+      break;
   }
   write_other_record(target, format, record);
 }

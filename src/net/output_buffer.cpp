@@ -1,13 +1,14 @@
 #include "net/output_buffer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
+
+#include "text/check.h"
 
 namespace rivlok {
 
 OutputBuffer make_output_buffer(std::FILE* file, std::span<char> buffer) {
-  assert(buffer.size() >= 2 * max_direct_write);
+  RIVLOK_ASSERT(buffer.size() >= 2 * max_direct_write);
   OutputBuffer out;
   out.file = file;
   out.data = buffer.data();

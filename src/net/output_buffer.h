@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <span>
 
+#include "text/check.h"
+
 namespace rivlok {
 
 struct OutputBuffer {
@@ -28,12 +30,21 @@ OutputBuffer make_output_buffer(std::FILE* file, std::span<char> buffer);
 // Writes out what the buffer holds. False once any write has failed.
 bool flush_output(OutputBuffer& out);
 
-// Room for at least max_direct_write bytes at data + size.
+// Room for at least max_direct_write bytes at data + size: a writer puts its
+// bytes there directly, then hands over where they end to commit_output.
 inline char* reserve_output(OutputBuffer& out) {
   if (out.capacity - out.size < max_direct_write) {
     flush_output(out);
   }
   return out.data + out.size;
+}
+
+// Takes the bytes a writer put at reserve_output's pointer, up to end, into
+// the buffer. They must lie in the room reserve_output gave.
+inline void commit_output(OutputBuffer& out, char* end) {
+  char* const start = out.data + out.size;
+  RIVLOK_ASSERT(end >= start && static_cast<std::size_t>(end - start) <= max_direct_write);
+  out.size = static_cast<std::size_t>(end - out.data);
 }
 
 void put_bytes(OutputBuffer& out, const char* bytes, std::size_t count);

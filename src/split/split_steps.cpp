@@ -210,15 +210,13 @@ int write_step(LineReader& reader, const SplitOptions& options, SplitStore& stor
   // Each record written as the converter writes it.
   // The progress line moves on within a long step too.
   constexpr std::uint64_t records_between_progress = std::uint64_t{1} << 12U;
-  read_records(
-      reader, node_width,
-      [&out, &records, &reader, ordinal, format](const Record& record) {
-        write_net_record(out, format, record);
-        if (++records % records_between_progress == 0) {
-          show_progress(progress, reader.bytes_read, ordinal);
-        }
-      },
-      RecordValues::rounded_only);
+  read_records(reader, node_width, RecordValues::for_writing,
+               [&out, &records, &reader, ordinal, format](const Record& record) {
+                 write_net_record(out, format, record);
+                 if (++records % records_between_progress == 0) {
+                   show_progress(progress, reader.bytes_read, ordinal);
+                 }
+               });
   static_cast<void>(flush_output(out));  // a failed write is told by the commit
   switch (commit_pending_file(file, name.c_str(), options.force)) {
     case Commit::done:

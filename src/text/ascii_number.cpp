@@ -1,14 +1,14 @@
 #include "text/ascii_number.h"
 
 #include <algorithm>
-#include <array>
-#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cstddef>
 #include <limits>
 #include <string>
 #include <system_error>
+
+#include "text/bits.h"
 
 namespace rivlok {
 
@@ -99,30 +99,18 @@ const char* add_digits(const char* p, const char* last, MantissaDigits& digits) 
   return p;
 }
 
-// Whether double arithmetic rounds each result once, to double: not so where
-// the compiler computes in a wider format (x87 extended precision on 32-bit
-// x86), which rounds a product twice.
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-constexpr bool double_operations_round_once = true;
-#else
-constexpr bool double_operations_round_once = false;
-#endif
-
 // The common short texts, exactly: when the digits (point left out) form an
 // integer m of at most 2^53 and the power of ten is at most 22 in size, both
 // m and the power are exact doubles, and one multiplication or division
 // rounds the true value correctly, provided it rounds once. Otherwise false:
 // the exact conversion takes over.
 bool fast_real(std::uint64_t m, std::int64_t power, double& value) {
-  static constexpr std::array<double, 23> powers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (!double_operations_round_once || power < -22 || power > 22) {
     return false;
   }
   const auto m_double = static_cast<double>(m);
-  value = power < 0 ? m_double / powers[static_cast<std::size_t>(-power)]
-                    : m_double * powers[static_cast<std::size_t>(power)];
+  value = power < 0 ? m_double / exact_double_powers_of_ten[static_cast<std::size_t>(-power)]
+                    : m_double * exact_double_powers_of_ten[static_cast<std::size_t>(power)];
   return true;
 }
 

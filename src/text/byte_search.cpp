@@ -1,8 +1,9 @@
 #include "text/byte_search.h"
 
 #include <array>
-#include <cassert>
 #include <cstring>
+
+#include "text/check.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>  // AVX2, used only where the processor reports it
@@ -12,7 +13,7 @@
 namespace rivlok {
 
 const char* find_any_of_portable(const char* first, const char* last, std::string_view set) {
-  assert(!set.empty() && set.size() <= max_search_bytes);
+  RIVLOK_ASSERT(!set.empty() && set.size() <= max_search_bytes);
   const char* found = last;
   for (const char byte : set) {
     const void* hit = std::memchr(first, byte, static_cast<std::size_t>(found - first));
@@ -27,8 +28,8 @@ const char* find_any_of_portable(const char* first, const char* last, std::strin
 
 namespace {
 
-// 32 bytes at at compared with each of the count wanted bytes: 0xFF where
-// one matches.
+// The 32 bytes from at on, each compared with the count wanted bytes: 0xFF
+// where one matches.
 template <std::size_t count>
 __attribute__((target("avx2"))) inline __m256i matches_at(const char* at, const __m256i* wanted) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -39,10 +40,11 @@ __attribute__((target("avx2"))) inline __m256i matches_at(const char* at, const 
   return matches;
 }
 
-// The position of the first match in 32 compared bytes at at, which hold one.
+// Where the first match lies among the 32 bytes compared from at on, which
+// hold one.
 __attribute__((target("avx2"))) inline const char* first_match(const char* at, __m256i matches) {
   const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(matches));
-  assert(mask != 0);
+  RIVLOK_ASSERT(mask != 0);
   return at + __builtin_ctz(mask);
 }
 
@@ -51,7 +53,7 @@ __attribute__((target("avx2"))) inline const char* first_match(const char* at, _
 template <std::size_t count>
 __attribute__((target("avx2"))) const char* find_any_of_avx2(const char* first, const char* last,
                                                              std::string_view set) {
-  assert(set.size() == count);
+  RIVLOK_ASSERT(set.size() == count);
   __m256i wanted[count];
   for (std::size_t i = 0; i < count; ++i) {
     wanted[i] = _mm256_set1_epi8(set[i]);
@@ -95,7 +97,7 @@ const bool has_avx2 = detect_avx2();
 bool wide_search_available() { return has_avx2; }
 
 const char* find_any_of(const char* first, const char* last, std::string_view set) {
-  assert(!set.empty() && set.size() <= max_search_bytes);
+  RIVLOK_ASSERT(!set.empty() && set.size() <= max_search_bytes);
   if (!has_avx2) {
     return find_any_of_portable(first, last, set);
   }

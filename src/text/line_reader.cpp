@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 
 #include "text/byte_search.h"
+#include "text/check.h"
 
 namespace rivlok {
 
@@ -49,7 +49,7 @@ void search_for_ctrl_z(LineReader& reader, std::size_t upto) {
 // Makes sure that the bytes held before upto are searched for Ctrl-Z. Most
 // calls find them searched already.
 inline void check_content(LineReader& reader, std::size_t upto) {
-  assert(reader.begin <= reader.checked && reader.checked <= reader.end);
+  RIVLOK_ASSERT(reader.begin <= reader.checked && reader.checked <= reader.end);
   if (upto > reader.checked) {
     search_for_ctrl_z(reader, upto);
   }
@@ -65,7 +65,7 @@ void refill(LineReader& reader) {
     return;
   }
   const std::size_t held = reader.end - reader.begin;
-  assert(held <= max_carried && held <= reader.block_start);
+  RIVLOK_ASSERT(held <= max_carried && held <= reader.block_start);
   const std::size_t begin = reader.block_start - held;
   if (held != 0) {
     std::memmove(reader.buffer + begin, reader.buffer + reader.begin, held);
@@ -94,7 +94,7 @@ Line::Line(const char* piece, std::size_t piece_size)
     : data(piece), size(piece_size), content_size(size_before_nul(piece, piece_size)) {}
 
 LineReader make_line_reader(std::FILE* file, std::span<char> buffer) {
-  assert(buffer.size() >= min_reader_capacity);
+  RIVLOK_ASSERT(buffer.size() >= min_reader_capacity);
   LineReader reader;
   reader.file = file;
   reader.buffer = buffer.data();
@@ -111,7 +111,7 @@ LineReader make_line_reader(std::FILE* file, std::span<char> buffer) {
     reader.block_size =
         (buffer.size() - aligned_start) / reader_block_alignment * reader_block_alignment;
   }
-  assert(reader.block_size >= window_size);
+  RIVLOK_ASSERT(reader.block_size >= window_size);
   return reader;
 }
 
@@ -161,9 +161,9 @@ void unread_line(LineReader& reader, Line line) {
   // The piece lies in the buffer and was the last one delivered: either as
   // it was, or one byte shorter where read_line dropped the CR of a CR LF
   // pair by moving the line feed into its place.
-  assert(line.data >= reader.buffer && start <= reader.begin);
-  assert(consumed == line.size ||
-         (consumed == line.size + 1 && line.size != 0 && reader.buffer[start + line.size] == '\n'));
+  RIVLOK_ASSERT(line.data >= reader.buffer && start <= reader.begin);
+  RIVLOK_ASSERT(consumed == line.size || (consumed == line.size + 1 && line.size != 0 &&
+                                          reader.buffer[start + line.size] == '\n'));
   if (consumed == line.size + 1) {
     reader.buffer[start + line.size - 1] = '\r';
   }
@@ -177,7 +177,7 @@ namespace {
 // none. One search finds both kinds of byte.
 const char* find_line_start_or_stop(const char* first, const char* last, std::string_view starts) {
   std::array<char, max_search_bytes> set{ctrl_z};
-  assert(starts.size() < set.size());
+  RIVLOK_ASSERT(starts.size() < set.size());
   std::copy(starts.begin(), starts.end(), set.begin() + 1);
   const std::string_view bytes(set.data(), starts.size() + 1);
   for (const char* hit = find_any_of(first, last, bytes); hit != last;
@@ -263,7 +263,7 @@ bool skip_to_piece_starting_with(LineReader& reader, std::string_view starts) {
 }
 
 std::span<const char> peek_bytes(LineReader& reader, std::size_t count) {
-  assert(count <= window_size);                 // a refill brings at least a window
+  RIVLOK_ASSERT(count <= window_size);          // a refill brings at least a window
   if (reader.checked - reader.begin < count) {  // as in read_line
     if (reader.end - reader.begin < count && !reader.exhausted) {
       refill(reader);
@@ -274,10 +274,10 @@ std::span<const char> peek_bytes(LineReader& reader, std::size_t count) {
 }
 
 void skip_line(LineReader& reader, std::size_t count) {
-  assert(count >= 1 && count <= max_line_piece && count <= reader.checked - reader.begin);
-  assert(reader.buffer[reader.begin + count - 1] == '\n');
-  assert(std::memchr(reader.buffer + reader.begin, '\n', count - 1) == nullptr);
-  assert(std::memchr(reader.buffer + reader.begin, '\0', count) == nullptr);
+  RIVLOK_ASSERT(count >= 1 && count <= max_line_piece && count <= reader.checked - reader.begin);
+  RIVLOK_ASSERT(reader.buffer[reader.begin + count - 1] == '\n');
+  RIVLOK_ASSERT(std::memchr(reader.buffer + reader.begin, '\n', count - 1) == nullptr);
+  RIVLOK_ASSERT(std::memchr(reader.buffer + reader.begin, '\0', count) == nullptr);
   reader.begin += count;
 }
 

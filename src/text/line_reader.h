@@ -6,7 +6,7 @@
 //   - one read delivers one line, its line feed included, but never more than
 //     2047 characters: a longer line arrives in pieces, each counting as a line;
 //   - a NUL byte inside a line ends that line's content for every comparison,
-//     conversion and column cut (the line was once held as a C string).
+//     conversion and column cut, as if the line were a C string.
 // The file is read in large blocks; a line is handed out as a view into the
 // block, so no line is copied and nothing is allocated per line.
 #pragma once

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "text/ascii_number.h"
-#include "text/fixed_fields.h"
+#include "text/quick_fields.h"
 
 namespace rivlok {
 
@@ -38,11 +38,10 @@ std::size_t cut_record_line(Line line, int node_width,
     field(k * stride + width, value_field_width, first, last);
     record.value = 0.0;
     read_real(first, last, record.value);
-    record.rounded_known = false;
     record.rounded = Millionths{};
-    record.digits_known = false;
     record.digits = MillionthsDigits{};
     record.node_chars = 0;
+    record.state = ValueState::double_only;
     ++count;
   }
   return count;
@@ -81,49 +80,15 @@ bool read_full_line(LineReader& source, int node_width,
   for (std::size_t k = 0; k < records_per_line; ++k) {
     const char* const node_field = text + k * stride;  // 8 bytes readable: a value field follows
     Record& record = records[k];
-    if constexpr (values == RecordValues::millionths) {
-      // The node number is all this reader needs: its text is not kept.
-      std::uint64_t chars = 0;
-      if (!read_integer_field_quickly(node_field, width, record.node, chars)) {
-        return false;
-      }
-      record.node_chars = 0;
-    } else if constexpr (values == RecordValues::with_double) {
-      if (!read_integer_field_quickly(node_field, width, record.node, record.node_chars)) {
-        return false;
-      }
-    } else if (!read_node_field_quickly(node_field, width, record.node, record.node_chars)) {
+    QuickValue value;
+    if (!read_node_field_quickly<values>(node_field, width, record.node, record.node_chars) ||
+        !read_value_field_quickly<values>(node_field + width, value, shapes)) {
       return false;
     }
-    if constexpr (values == RecordValues::with_double) {
-      QuickValue value;
-      if (!read_value_field_quickly(node_field + width, value, shapes)) {
-        return false;
-      }
-      record.value = value.value;
-      record.rounded = value.rounded;
-      record.rounded_known = true;
-      record.digits_known = false;
-    } else if constexpr (values == RecordValues::millionths) {
-      QuickValue value;
-      if (!read_millionths_field_quickly(node_field + width, value, shapes)) {
-        return false;
-      }
-      record.value = 0.0;
-      record.rounded = value.rounded;
-      record.rounded_known = true;
-      record.digits_known = false;
-    } else {
-      QuickValue value;
-      if (!read_rounded_field_quickly(node_field + width, value, shapes)) {
-        return false;
-      }
-      record.value = 0.0;
-      record.rounded = value.rounded;
-      record.rounded_known = !value.digits_known;
-      record.digits_known = value.digits_known;
-      record.digits = value.digits;
-    }
+    record.value = values == RecordValues::with_double ? value.value : 0.0;
+    record.rounded = value.rounded;
+    record.digits = value.digits;
+    record.state = value.state;
   }
   skip_line(source, size + line_end);
   return true;
@@ -134,12 +99,15 @@ bool read_full_line(LineReader& source, int node_width,
 bool read_full_record_line(LineReader& source, int node_width,
                            std::array<Record, records_per_line>& records, ValueShapes& shapes,
                            RecordValues values) {
-  if (values == RecordValues::millionths) {
-    return read_full_line<RecordValues::millionths>(source, node_width, records, shapes);
+  switch (values) {
+    case RecordValues::for_writing:
+      return read_full_line<RecordValues::for_writing>(source, node_width, records, shapes);
+    case RecordValues::for_ranges:
+      return read_full_line<RecordValues::for_ranges>(source, node_width, records, shapes);
+    case RecordValues::with_double:
+      return read_full_line<RecordValues::with_double>(source, node_width, records, shapes);
   }
-  return values == RecordValues::with_double
-             ? read_full_line<RecordValues::with_double>(source, node_width, records, shapes)
-             : read_full_line<RecordValues::rounded_only>(source, node_width, records, shapes);
+  return false;
 }
 
 }  // namespace rivlok

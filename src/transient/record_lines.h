@@ -9,8 +9,8 @@
 #include <array>
 #include <cstddef>
 
-#include "text/fixed_fields.h"
 #include "text/line_reader.h"
+#include "text/quick_fields.h"
 #include "text/record.h"
 
 namespace rivlok {
@@ -26,36 +26,22 @@ std::size_t cut_record_line(Line line, int node_width,
 // Whether a line continues the record block: it begins with an integer.
 bool is_record_line(Line line);
 
-// What the reader works out for the records of a line read in one go: the
-// value rounded as the target writes it, which is all a writer needs, or the
-// double too; or, for a reader that orders the values as the target writes
-// them, the node number (without its text) and the rounding as millionths
-// (rounded known, never digits) without the double.
-enum class RecordValues { rounded_only, with_double, millionths };
-
 // The common record line, read in one go: when the next line has five
 // records with node fields of 1 to 8 columns, ends right after the fifth
 // value field, and every field has a shape that the quick field readers take
-// (fixed_fields.h), stores its five records, passes over the line and
-// returns true. Otherwise reads nothing and returns false. Each record has
-// rounded known, except with RecordValues::rounded_only, where it has rounded
-// or digits known, its value is 0, and its node is 0 where node_chars is
-// known; with RecordValues::millionths its value is 0, its node is set and
-// its node_chars are 0. shapes: the value field shapes met so far in this
-// reading (fixed_fields.h).
+// (quick_fields.h), stores its five records as values says (text/record.h),
+// passes over the line and returns true. Otherwise reads nothing and returns
+// false. shapes: the value field shapes met so far in this reading.
 bool read_full_record_line(LineReader& source, int node_width,
                            std::array<Record, records_per_line>& records, ValueShapes& shapes,
-                           RecordValues values = RecordValues::with_double);
+                           RecordValues values);
 
 // Reads the record lines of the data-type block and hands every record to
 // sink(const Record&), in file order. The line that ends the block is put
 // back: the next read delivers it (it may be the next type or header line).
-// With RecordValues::rounded_only, a record whose rounded or digits are
-// known lacks its double (value 0), and one whose node_chars are known its
-// node (0; node_number gives it).
+// Each record holds what its state and values say (text/record.h).
 template <class Sink>
-void read_records(LineReader& source, int node_width, Sink&& sink,
-                  RecordValues values = RecordValues::with_double) {
+void read_records(LineReader& source, int node_width, RecordValues values, Sink&& sink) {
   Line line;
   std::array<Record, records_per_line> records;
   ValueShapes shapes;

@@ -13,6 +13,7 @@
 
 #include "net/decimal_digits.h"
 #include "output_capture.h"
+#include "test_entry_points.h"
 
 namespace rivlok {
 namespace {
@@ -68,6 +69,21 @@ TEST(NetWriter, VeryWideNodeColumns) {
   }
   EXPECT_EQ(make_record_format(INT_MIN).node_width, std::uint64_t{1} << 31U);
   EXPECT_TRUE(make_record_format(INT_MIN).left_aligned);
+}
+
+// The longest line written straight into the buffer's room (reserve_output):
+// the longest value text, 640 blanks of padding in place and the longest
+// node number, either way aligned. It fills what commit_output allows.
+TEST(NetWriter, LongestLineWrittenInPlace) {
+  const double value = -std::numeric_limits<double>::max();
+  const std::string narrow = record_line(value, INT64_MIN, 0);  // text, "  ", node, ",\r\n"
+  const std::string value_text = narrow.substr(0, narrow.find("  "));
+  ASSERT_EQ(value_text.size(), 1 + 309 + 1 + 6);
+  const std::string padding(640, ' ');
+  const std::string node = std::to_string(INT64_MIN);
+  const int width = static_cast<int>(padding.size() + node.size());
+  EXPECT_EQ(record_line(value, INT64_MIN, width), value_text + "  " + padding + node + ",\r\n");
+  EXPECT_EQ(record_line(value, INT64_MIN, -width), value_text + "  " + node + padding + ",\r\n");
 }
 
 // A value already in millionths gives the line its double gives.
@@ -159,7 +175,7 @@ TEST(NetWriter, RecordsAgainstPrintf) {
       0, 1, 9, 10, 99, 100, 99'999, 100'000, 999'999, 1'000'000, 9'999'999, 10'000'000, 99'999'999};
   for (int i = 0; i < 100'000; ++i) {
     Record record;
-    record.rounded_known = i % 7 != 0;
+    record.state = i % 7 != 0 ? ValueState::rounded : ValueState::double_only;
     record.rounded.magnitude = i < 5000
                                    ? magnitudes[static_cast<std::size_t>(i) % magnitudes.size()]
                                    : random() >> (20 + random() % 44);
@@ -167,7 +183,7 @@ TEST(NetWriter, RecordsAgainstPrintf) {
     record.value = (record.rounded.negative ? -1.0 : 1.0) *
                    static_cast<double>(record.rounded.magnitude % 10'000'000'000) / 1e6;
     Millionths expected_value = record.rounded;
-    if (!record.rounded_known) {
+    if (record.state == ValueState::double_only) {
       ASSERT_TRUE(to_millionths(record.value, expected_value));
     }
     record.node = i < 5000 ? nodes[static_cast<std::size_t>(i / 12) % nodes.size()]
@@ -187,13 +203,13 @@ TEST(NetWriter, RecordsAgainstPrintf) {
     // Now and then the rounding as digits, where they may hold it.
     const std::uint64_t digits_below =
         record.rounded.negative ? 1'000'000'000'000U : 10'000'000'000'000U;
-    if (record.rounded_known && record.rounded.magnitude < digits_below && random() % 2 == 0) {
+    if (record.state == ValueState::rounded && record.rounded.magnitude < digits_below &&
+        random() % 2 == 0) {
       std::uint64_t rest = record.rounded.magnitude;
       for (unsigned lane = 16; lane-- > 0; rest /= 10) {
         (lane < 8 ? record.digits.low : record.digits.high) |= (rest % 10) << (8 * (lane % 8));
       }
-      record.digits_known = true;
-      record.rounded_known = false;
+      record.state = ValueState::digits;
       record.rounded.magnitude = 0;
       record.rounded.negative = expected_value.negative && expected_value.magnitude != 0;
       expected_value.negative = record.rounded.negative;
@@ -233,7 +249,7 @@ TEST(NetWriter, EightDigitChars) {
     std::array<char, 9> expected{};
     static_cast<void>(std::snprintf(expected.data(), expected.size(), "%08u", n));
     std::array<char, 8> chars{};
-    store_chars(chars.data(), eight_digit_chars(n));
+    store_little_endian(chars.data(), eight_digit_chars(n));
     ASSERT_EQ(std::string(chars.data(), chars.size()), expected.data()) << n;
   }
 }
@@ -315,7 +331,7 @@ TEST(DecimalDigits, SizeAndTextAtEveryPowerOfTen) {
   }
   for (const std::uint64_t n : numbers) {
     std::array<char, 24> text{};
-    const std::size_t size = write_decimal(n, text.data());
+    const std::size_t size = testing::write_decimal(n, text.data());
     EXPECT_EQ(decimal_size(n), std::to_string(n).size()) << n;
     EXPECT_EQ(std::string(text.data(), size), std::to_string(n)) << n;
   }

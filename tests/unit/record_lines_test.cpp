@@ -23,8 +23,8 @@ using testing::TempSource;
 // where they have the common shape) and once line by line the exact way.
 struct BothWays {
   std::vector<Record> quick;
-  std::vector<Record> rounded_only;  // read_records for a writer, doubles left out
-  std::vector<Record> millionths;    // read_records for ordering, doubles left out
+  std::vector<Record> for_writing;  // read_records for a writer, doubles left out
+  std::vector<Record> for_ranges;   // read_records for ordering, doubles left out
   std::vector<Record> exact;
   std::string quick_next;  // the line after the block, as each way leaves it
   std::string exact_next;
@@ -43,25 +43,24 @@ BothWays read_both_ways(const std::string& bytes, int width, char fill = '\0') {
     TempSource file(bytes);
     std::vector<char> block(min_reader_capacity, fill);
     LineReader reader = make_line_reader(file.get(), block);
-    read_records(reader, width, [&](const Record& r) { result.quick.push_back(r); });
+    read_records(reader, width, RecordValues::with_double,
+                 [&](const Record& r) { result.quick.push_back(r); });
     result.quick_next = next_line(reader);
   }
   {
     TempSource file(bytes);
     std::vector<char> block(min_reader_capacity, fill);
     LineReader reader = make_line_reader(file.get(), block);
-    read_records(
-        reader, width, [&](const Record& r) { result.rounded_only.push_back(r); },
-        RecordValues::rounded_only);
+    read_records(reader, width, RecordValues::for_writing,
+                 [&](const Record& r) { result.for_writing.push_back(r); });
     EXPECT_EQ(next_line(reader), result.quick_next);
   }
   {
     TempSource file(bytes);
     std::vector<char> block(min_reader_capacity, fill);
     LineReader reader = make_line_reader(file.get(), block);
-    read_records(
-        reader, width, [&](const Record& r) { result.millionths.push_back(r); },
-        RecordValues::millionths);
+    read_records(reader, width, RecordValues::for_ranges,
+                 [&](const Record& r) { result.for_ranges.push_back(r); });
     EXPECT_EQ(next_line(reader), result.quick_next);
   }
   TempSource file(bytes);
@@ -88,8 +87,8 @@ BothWays read_both_ways(const std::string& bytes, int width, char fill = '\0') {
 std::size_t expect_same_records(const BothWays& both, const std::string& what) {
   EXPECT_EQ(both.quick_next, both.exact_next) << what;
   EXPECT_EQ(both.quick.size(), both.exact.size()) << what;
-  EXPECT_EQ(both.rounded_only.size(), both.quick.size()) << what;
-  EXPECT_EQ(both.millionths.size(), both.quick.size()) << what;
+  EXPECT_EQ(both.for_writing.size(), both.quick.size()) << what;
+  EXPECT_EQ(both.for_ranges.size(), both.quick.size()) << what;
   std::size_t rounded = 0;
   for (std::size_t i = 0; i < std::min(both.quick.size(), both.exact.size()); ++i) {
     const Record& quick = both.quick[i];
@@ -97,36 +96,35 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
     EXPECT_EQ(quick.node, exact.node) << what << " record " << i;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.value), std::bit_cast<std::uint64_t>(exact.value))
         << what << " record " << i << ": " << quick.value << " " << exact.value;
-    if (i < both.rounded_only.size()) {
+    if (i < both.for_writing.size()) {
       // The same records without the doubles of those whose rounding is known.
       // (The rounding as digits where they give it.)
       Record without_double = quick;
-      Record read = both.rounded_only[i];
-      if (read.digits_known) {
-        EXPECT_TRUE(quick.rounded_known) << what << " record " << i;
+      Record read = both.for_writing[i];
+      if (read.state == ValueState::digits) {
+        EXPECT_EQ(quick.state, ValueState::rounded) << what << " record " << i;
         read.rounded.magnitude = magnitude_of(read.digits);
-        read.rounded_known = true;
-        read.digits_known = false;
+        read.state = ValueState::rounded;
         read.digits = MillionthsDigits{};
       }
-      if (quick.rounded_known) {
+      if (quick.state == ValueState::rounded) {
         without_double.value = 0.0;
       }
       EXPECT_EQ(node_number(read), quick.node) << what << " record " << i;
       read.node = quick.node;
       EXPECT_EQ(read, without_double) << what << " record " << i;
     }
-    if (i < both.millionths.size()) {
+    if (i < both.for_ranges.size()) {
       // The same records with their node numbers but not their texts,
       // without the doubles of those whose rounding is known; never as digits.
       Record without_double = quick;
-      if (quick.rounded_known) {
+      if (quick.state == ValueState::rounded) {
         without_double.value = 0.0;
         without_double.node_chars = 0;
       }
-      EXPECT_EQ(both.millionths[i], without_double) << what << " record " << i;
+      EXPECT_EQ(both.for_ranges[i], without_double) << what << " record " << i;
     }
-    if (quick.rounded_known) {
+    if (quick.state == ValueState::rounded) {
       ++rounded;
       Millionths expected;
       EXPECT_TRUE(to_millionths(exact.value, expected)) << what << " record " << i;
@@ -236,7 +234,7 @@ TEST(RecordLines, QuickWayEdges) {
   const BothWays quick = read_both_ways(full + "\r\n", 8);
   ASSERT_EQ(quick.quick.size(), 5U);
   for (const Record& r : quick.quick) {
-    EXPECT_TRUE(r.rounded_known) << r.node;
+    EXPECT_EQ(r.state, ValueState::rounded) << r.node;
   }
   EXPECT_EQ(quick.quick[0].rounded, (Millionths{183'150'000, false}));
   EXPECT_EQ(quick.quick[3].rounded, (Millionths{1'654'957, false}));
@@ -246,7 +244,7 @@ TEST(RecordLines, QuickWayEdges) {
   const BothWays tie = read_both_ways(with_tie + "\r\n", 8);
   ASSERT_EQ(tie.quick.size(), 5U);
   for (const Record& r : tie.quick) {
-    EXPECT_FALSE(r.rounded_known) << r.node;  // 1.6549565: its 17 digits decide
+    EXPECT_EQ(r.state, ValueState::double_only) << r.node;  // 1.6549565: its 17 digits decide
   }
 }
 

@@ -141,7 +141,7 @@ Conversion convert(const std::string& bytes, const char* type, const char* times
   Conversion result;
   if (find_time_step(reader, timestep) && find_data_type(reader, type)) {
     result.found = true;
-    read_records(reader, node_width, [&](const Record& record) {
+    read_records(reader, node_width, RecordValues::with_double, [&](const Record& record) {
       result.records.push_back(record);
       write_net_record(capture.out(), format, record.value, record.node);
     });

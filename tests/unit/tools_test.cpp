@@ -17,7 +17,7 @@
 #include "system/files.h"
 #include "temp_source.h"
 #include "text/ascii_number.h"
-#include "text/fixed_fields.h"
+#include "text/quick_fields.h"
 #include "value_text.h"
 
 namespace rivlok {
@@ -222,9 +222,10 @@ TEST(ListedValues, OrderedAsTheirTexts) {
     const ListedValue listed = listed_value(slow);
     EXPECT_EQ(value_text(listed), value_text(slow.value));
     const std::string padded = std::string(10 - field.size(), ' ') + field;
-    if (QuickValue quick; read_millionths_field_quickly(padded.data(), quick, shapes)) {
+    if (QuickValue quick;
+        read_value_field_quickly<RecordValues::for_ranges>(padded.data(), quick, shapes)) {
       Record fast;
-      fast.rounded_known = true;
+      fast.state = ValueState::rounded;
       fast.rounded = quick.rounded;
       EXPECT_EQ(listed_value(fast), listed);
       EXPECT_EQ(order_key(listed_value(fast)), order_key(listed));

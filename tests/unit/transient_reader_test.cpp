@@ -242,7 +242,8 @@ TEST(TransientReader, RecordBlock) {
   for (const auto& c : cases) {
     Reading reading(c.body);
     std::vector<Record> records;
-    read_records(reading.reader, c.width, [&](const Record& r) { records.push_back(r); });
+    read_records(reading.reader, c.width, RecordValues::with_double,
+                 [&](const Record& r) { records.push_back(r); });
     EXPECT_EQ(records, c.records) << c.name;
   }
 }
@@ -270,7 +271,7 @@ std::string walk(const std::string& body, std::size_t capacity = min_reader_capa
       }
       trace += " " + std::string(line.data, content_size(line)) + "(";
       std::size_t count = 0;
-      read_records(reader, 6, [&](const Record&) { ++count; });
+      read_records(reader, 6, RecordValues::with_double, [&](const Record&) { ++count; });
       trace += std::to_string(count) + ")";
     }
     trace += "|";
@@ -329,7 +330,8 @@ TEST(TransientReader, TypeSearchLeavesTheNextHeader) {
   EXPECT_EQ(std::string(step.label.data, step.label.size), "02.01.2000\n");
   EXPECT_TRUE(find_data_type(reading.reader, "POTE"));
   std::vector<Record> records;
-  read_records(reading.reader, 6, [&](const Record& r) { records.push_back(r); });
+  read_records(reading.reader, 6, RecordValues::with_double,
+               [&](const Record& r) { records.push_back(r); });
   EXPECT_EQ(records, (std::vector<Record>{{7, 1.0}}));
   ASSERT_TRUE(next_time_step(reading.reader, step));
   EXPECT_EQ(std::string(step.label.data, step.label.size), "3\n");

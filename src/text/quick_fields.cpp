@@ -1,11 +1,11 @@
-#include "text/fixed_fields.h"
+#include "text/quick_fields.h"
 
 #include <array>
 #include <bit>
-#include <cassert>
-#include <cfloat>
 #include <cstring>
 
+#include "text/bits.h"
+#include "text/check.h"
 #include "text/sse2.h"
 
 namespace rivlok {
@@ -18,20 +18,6 @@ namespace {
 constexpr std::uint64_t lane_ones = 0x0101010101010101U;
 constexpr std::uint64_t lane_high_bits = 0x8080808080808080U;
 constexpr std::uint64_t lane_low_nibbles = 0x0F0F0F0F0F0F0F0FU;
-
-// count (at most 8) characters at p into lanes 0 to count - 1; 0 in the rest.
-std::uint64_t load_lanes(const char* p, std::size_t count) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, count);
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t reversed = 0;
-    for (int i = 0; i < 8; ++i, word >>= 8U) {
-      reversed = (reversed << 8U) | (word & 0xFFU);
-    }
-    word = reversed;
-  }
-  return word;
-}
 
 // The high bit of each lane that holds c.
 std::uint64_t lanes_equal(std::uint64_t word, unsigned char c) {
@@ -69,20 +55,6 @@ std::uint64_t value_of_3_digits(std::uint64_t lanes) {
   return (lanes & 0xFFU) * 100 + ((lanes >> 8U) & 0xFFU) * 10 + ((lanes >> 16U) & 0xFFU);
 }
 
-constexpr std::array<std::uint64_t, 17> powers_of_ten = [] {
-  std::array<std::uint64_t, 17> table{};
-  std::uint64_t power = 1;
-  for (auto& entry : table) {
-    entry = power;
-    power *= 10;
-  }
-  return table;
-}();
-
-constexpr std::array<double, 23> double_powers_of_ten = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The characters of a value field sorted by kind: bit i of each mask is
 // column i; digits holds the digit values, 0 in every other lane.
 struct FieldLanes {
@@ -99,8 +71,8 @@ struct FieldLanes {
 
 FieldLanes classify_portably(const char* field) {
   FieldLanes lanes;
-  const std::array<std::uint64_t, 2> words = {load_lanes(field, 8),
-                                              load_lanes(field + 8, quick_value_field - 8)};
+  const std::array<std::uint64_t, 2> words = {load_little_endian(field, 8),
+                                              load_little_endian(field + 8, quick_value_field - 8)};
   std::array<std::uint64_t, 2> digits{};
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::uint64_t word = words[i];
@@ -240,10 +212,10 @@ ValueShape analyse(const FieldLanes& lanes) {
   const LanePair before = lanes_below[point_lane];
   const LanePair upto_end = lanes_below[end];
   const LanePair upto_point = lanes_below[point_lane + 1];
-  shape.before_low = before.low;
-  shape.before_high = before.high;
-  shape.after_low = upto_end.low & ~upto_point.low;
-  shape.after_high = upto_end.high & ~upto_point.high;
+  shape.whole_lanes_low = before.low;
+  shape.whole_lanes_high = before.high;
+  shape.fraction_lanes_low = upto_end.low & ~upto_point.low;
+  shape.fraction_lanes_high = upto_end.high & ~upto_point.high;
   // The exponent's digits lie in lanes 7-9.
   shape.exponent_lanes = three_lane_masks[exponent_digits >> 7U];
   // value = n * 10^(point_lane - 10 + exponent); in millionths
@@ -280,7 +252,7 @@ bool digits_of(LanePair joined, int scale, bool negative, QuickValue& result) {
   if ((digits.low & (signed_value ? four_lanes : three_lanes)) != 0) {
     return false;
   }
-  result.digits_known = true;
+  result.state = ValueState::digits;
   result.digits = {digits.low, digits.high};
   result.rounded.negative = signed_value;
   return true;
@@ -290,22 +262,16 @@ bool digits_of(LanePair joined, int scale, bool negative, QuickValue& result) {
 // is, and with as_digits the magnitude comes as digits where they give it.
 template <bool with_double, bool as_digits>
 bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result) {
-#if FLT_EVAL_METHOD != 0
-  // One division must round once: not so where doubles are computed with
-  // more precision and rounded again.
-  static_cast<void>(shape);
-  static_cast<void>(lanes);
-  static_cast<void>(result);
-  return false;
-#else
-  if (!shape.accepted) {
+  // One division must round once (text/bits.h).
+  if (!double_operations_round_once || !shape.accepted) {
     return false;
   }
-  const std::uint64_t before_low = lanes.digits_low & shape.before_low;
-  const std::uint64_t before_high = lanes.digits_high & shape.before_high;
-  const std::uint64_t joined_low = (before_low << 8U) | (lanes.digits_low & shape.after_low);
+  const std::uint64_t whole_low = lanes.digits_low & shape.whole_lanes_low;
+  const std::uint64_t whole_high = lanes.digits_high & shape.whole_lanes_high;
+  const std::uint64_t joined_low =
+      (whole_low << 8U) | (lanes.digits_low & shape.fraction_lanes_low);
   const std::uint64_t joined_high =
-      (before_high << 8U) | (before_low >> 56U) | (lanes.digits_high & shape.after_high);
+      (whole_high << 8U) | (whole_low >> 56U) | (lanes.digits_high & shape.fraction_lanes_high);
   const std::uint64_t exponent_lanes =
       ((lanes.digits_low >> 56U) | (lanes.digits_high << 8U)) & shape.exponent_lanes;
   const auto exponent_size = static_cast<int>(value_of_3_digits(exponent_lanes));
@@ -313,7 +279,7 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
 
   const int scale = shape.scale + exponent_value;
   const bool negative = shape.negative;
-  result.digits_known = false;
+  result.state = ValueState::rounded;
   if (as_digits && !with_double && digits_of({joined_low, joined_high}, scale, negative, result)) {
     return true;
   }
@@ -332,18 +298,18 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
     if (scale > 15) {
       return false;
     }
-    assert(scale <= 15);  // the index below
-    if (n >= powers_of_ten[static_cast<std::size_t>(15 - scale)]) {
+    RIVLOK_ASSERT(scale <= 15);  // the index below
+    if (n >= powers_of_ten_64[static_cast<std::size_t>(15 - scale)]) {
       return false;
     }
-    result.rounded.magnitude = n * powers_of_ten[static_cast<std::size_t>(scale)];
+    result.rounded.magnitude = n * powers_of_ten_64[static_cast<std::size_t>(scale)];
   } else {
     // Beyond 10^-16 of a millionth the double below needs more than one
     // exact power of ten.
     if (scale < -16) {
       return false;
     }
-    const std::uint64_t divisor = powers_of_ten[static_cast<std::size_t>(-scale)];
+    const std::uint64_t divisor = powers_of_ten_64[static_cast<std::size_t>(-scale)];
     const std::uint64_t whole = n / divisor;
     const std::uint64_t twice_rest = 2 * (n - whole * divisor);
     if (twice_rest == divisor) {
@@ -357,14 +323,13 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
   // n < 10^11 < 2^53 and the power of ten (at most 10^22) are exact doubles:
   // one multiplication or division rounds the decimal value correctly.
   const int power = scale - 6;
-  assert(power >= -22 && power <= 9);
+  RIVLOK_ASSERT(power >= -22 && power <= 9);
   const auto n_double = static_cast<double>(n);
-  const double magnitude = power < 0
-                               ? n_double / double_powers_of_ten[static_cast<std::size_t>(-power)]
-                               : n_double * double_powers_of_ten[static_cast<std::size_t>(power)];
+  const double magnitude =
+      power < 0 ? n_double / exact_double_powers_of_ten[static_cast<std::size_t>(-power)]
+                : n_double * exact_double_powers_of_ten[static_cast<std::size_t>(power)];
   result.value = negative ? -magnitude : magnitude;
   return true;
-#endif
 }
 
 }  // namespace
@@ -373,13 +338,13 @@ namespace {
 
 // The node field in the top lanes of word (its last column in lane 7, blanks
 // below it) when it holds blanks, then one or more digits up to its last
-// column; chars as read_integer_field_quickly gives them.
+// column; chars as read_node_field_quickly gives them.
 bool node_field_word(const char* field, std::size_t width, std::uint64_t& word,
                      std::uint64_t& chars) {
-  assert(width >= 1 && width <= max_quick_integer_field);
+  RIVLOK_ASSERT(width >= 1 && width <= max_quick_integer_field);
   const auto below = static_cast<unsigned>(8 * (8 - width));  // < 64
   const std::uint64_t below_lanes = (std::uint64_t{1} << below) - 1;
-  word = (load_lanes(field, 8) << below) | (lane_ones * ' ' & below_lanes);
+  word = (load_little_endian(field, 8) << below) | (lane_ones * ' ' & below_lanes);
   // Blanks, then digits up to the last lane: every lane that is not a digit
   // is a blank and lies below every digit lane.
   const std::uint64_t digits = digit_lanes(word);
@@ -397,25 +362,30 @@ bool node_field_word(const char* field, std::size_t width, std::uint64_t& word,
 
 }  // namespace
 
-bool read_integer_field_quickly(const char* field, std::size_t width, std::int64_t& value,
-                                std::uint64_t& chars) {
-  std::uint64_t word = 0;
-  if (!node_field_word(field, width, word, chars)) {
-    return false;
-  }
-  value = static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));  // blanks give 0
-  return true;
-}
-
-bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t& value,
+template <RecordValues values>
+bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t& node,
                              std::uint64_t& chars) {
   std::uint64_t word = 0;
   if (!node_field_word(field, width, word, chars)) {
     return false;
   }
-  value = chars != 0 ? 0 : static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));
+  if (values == RecordValues::for_writing && chars != 0) {
+    node = 0;
+    return true;
+  }
+  if (values == RecordValues::for_ranges) {
+    chars = 0;
+  }
+  node = static_cast<std::int64_t>(value_of_8_digits(word & lane_low_nibbles));  // blanks give 0
   return true;
 }
+
+template bool read_node_field_quickly<RecordValues::for_writing>(const char*, std::size_t,
+                                                                 std::int64_t&, std::uint64_t&);
+template bool read_node_field_quickly<RecordValues::for_ranges>(const char*, std::size_t,
+                                                                std::int64_t&, std::uint64_t&);
+template bool read_node_field_quickly<RecordValues::with_double>(const char*, std::size_t,
+                                                                 std::int64_t&, std::uint64_t&);
 
 bool read_value_field_portably(const char* field, QuickValue& value) {
   const FieldLanes lanes = classify_portably(field);
@@ -456,27 +426,20 @@ const ValueShape* shape_of(const FieldLanes& lanes, ValueShapes& shapes) {
 
 }  // namespace
 
-bool read_value_field_quickly(const char* field, QuickValue& value) {
-  const FieldLanes lanes = classify(field);
-  return decide<true, false>(analyse(lanes), lanes, value);
-}
-
+template <RecordValues values>
 bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
   const FieldLanes lanes = classify(field);
   const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide<true, false>(*shape, lanes, value);
+  return shape != nullptr &&
+         decide<values == RecordValues::with_double, values == RecordValues::for_writing>(
+             *shape, lanes, value);
 }
 
-bool read_rounded_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
-  const FieldLanes lanes = classify(field);
-  const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide<false, true>(*shape, lanes, value);
-}
-
-bool read_millionths_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
-  const FieldLanes lanes = classify(field);
-  const ValueShape* const shape = shape_of(lanes, shapes);
-  return shape != nullptr && decide<false, false>(*shape, lanes, value);
-}
+template bool read_value_field_quickly<RecordValues::for_writing>(const char*, QuickValue&,
+                                                                  ValueShapes&);
+template bool read_value_field_quickly<RecordValues::for_ranges>(const char*, QuickValue&,
+                                                                 ValueShapes&);
+template bool read_value_field_quickly<RecordValues::with_double>(const char*, QuickValue&,
+                                                                  ValueShapes&);
 
 }  // namespace rivlok

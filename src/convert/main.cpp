@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert/messages.h"
 #include "net/net_writer.h"
 #include "net/output_buffer.h"
-#include "run/console.h"
 #include "system/files.h"
 #include "system/process.h"
 #include "text/ascii_number.h"
@@ -84,10 +84,8 @@ int run(int argc, char** argv) {
     // The writer needs the values' doubles only where their rounding is not
     // known. (The format taken by value: not read again after every
     // character stored.)
-    read_records(
-        reader, node_width,
-        [&out, format](const Record& record) { write_net_record(out, format, record); },
-        RecordValues::rounded_only);
+    read_records(reader, node_width, RecordValues::for_writing,
+                 [&out, format](const Record& record) { write_net_record(out, format, record); });
   }
   if (reader.failed) {
     ok = false;

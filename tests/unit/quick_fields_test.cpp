@@ -1,4 +1,4 @@
-#include "text/fixed_fields.h"
+#include "text/quick_fields.h"
 
 #include <array>
 #include <bit>
@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "net/fixed_format.h"
+#include "test_entry_points.h"
 #include "text/ascii_number.h"
 #include "text/record.h"
 
 namespace rivlok {
 namespace {
+
+using testing::read_value_field_quickly;
 
 // What the exact path writes for a field: read_real, then the formatter.
 std::string written_exactly(const std::string& field, double& value) {
@@ -50,29 +53,33 @@ bool quick_matches_exact(const std::string& field) {
   ValueShapes fresh;
   QuickValue with_warm;
   QuickValue with_fresh;
-  QuickValue rounded_only;
-  QuickValue millionths;
-  EXPECT_EQ(read_value_field_quickly(field.data(), with_warm, warm), accepted)
+  QuickValue for_writing;
+  QuickValue for_ranges;
+  EXPECT_EQ(read_value_field_quickly<RecordValues::with_double>(field.data(), with_warm, warm),
+            accepted)
       << '"' << field << '"';
-  EXPECT_EQ(read_value_field_quickly(field.data(), with_fresh, fresh), accepted)
+  EXPECT_EQ(read_value_field_quickly<RecordValues::with_double>(field.data(), with_fresh, fresh),
+            accepted)
       << '"' << field << '"';
-  EXPECT_EQ(read_rounded_field_quickly(field.data(), rounded_only, warm), accepted)
+  EXPECT_EQ(read_value_field_quickly<RecordValues::for_writing>(field.data(), for_writing, warm),
+            accepted)
       << '"' << field << '"';
-  EXPECT_EQ(read_millionths_field_quickly(field.data(), millionths, warm), accepted)
+  EXPECT_EQ(read_value_field_quickly<RecordValues::for_ranges>(field.data(), for_ranges, warm),
+            accepted)
       << '"' << field << '"';
   if (!accepted) {
     return false;
   }
   // The rounding alone in millionths: the same, never as digits.
-  EXPECT_FALSE(millionths.digits_known) << '"' << field << '"';
-  EXPECT_EQ(millionths.rounded, quick.rounded) << '"' << field << '"';
+  EXPECT_EQ(for_ranges.state, ValueState::rounded) << '"' << field << '"';
+  EXPECT_EQ(for_ranges.rounded, quick.rounded) << '"' << field << '"';
   // The rounding alone: the same, as digits where they give it.
-  if (rounded_only.digits_known) {
-    EXPECT_EQ((Millionths{magnitude_of(rounded_only.digits), rounded_only.rounded.negative}),
+  if (for_writing.state == ValueState::digits) {
+    EXPECT_EQ((Millionths{magnitude_of(for_writing.digits), for_writing.rounded.negative}),
               quick.rounded)
         << '"' << field << '"';
   } else {
-    EXPECT_EQ(rounded_only.rounded, quick.rounded) << '"' << field << '"';
+    EXPECT_EQ(for_writing.rounded, quick.rounded) << '"' << field << '"';
   }
   for (const QuickValue& kept : {with_warm, with_fresh}) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.value), std::bit_cast<std::uint64_t>(quick.value))
@@ -94,7 +101,7 @@ bool quick_matches_exact(const std::string& field) {
 // sixth decimal, below 10^7 or 10^6 when negative, the digits moved 0 to 15
 // lanes): whether it gives the digits (and quick_matches_exact that they are
 // right).
-TEST(FixedFields, RoundedAsDigits) {
+TEST(QuickFields, RoundedAsDigits) {
   struct Case {
     std::string field;
     bool digits;
@@ -112,15 +119,16 @@ TEST(FixedFields, RoundedAsDigits) {
     ASSERT_EQ(c.field.size(), quick_value_field);
     ValueShapes shapes;
     QuickValue value;
-    const bool accepted = read_rounded_field_quickly(c.field.data(), value, shapes);
-    EXPECT_EQ(accepted && value.digits_known, c.digits) << '"' << c.field << '"';
+    const bool accepted =
+        read_value_field_quickly<RecordValues::for_writing>(c.field.data(), value, shapes);
+    EXPECT_EQ(accepted && value.state == ValueState::digits, c.digits) << '"' << c.field << '"';
     EXPECT_EQ(quick_matches_exact(c.field), accepted) << '"' << c.field << '"';
   }
 }
 
 // Fields at every boundary of the quick path: whether it takes them, and
 // (when it does) that it gives what the exact path gives.
-TEST(FixedFields, ValueFieldTable) {
+TEST(QuickFields, ValueFieldTable) {
   struct Case {
     std::string field;
     bool accepted;
@@ -228,7 +236,7 @@ TEST(FixedFields, ValueFieldTable) {
 
 // Every arrangement of a field: blanks, sign, digits, point, letter, exponent
 // sign and exponent digits, each with random digits, against the exact path.
-TEST(FixedFields, ValueFieldShapes) {
+TEST(QuickFields, ValueFieldShapes) {
   std::mt19937_64 random(11);
   const auto digit = [&] { return static_cast<char>('0' + random() % 10); };
   std::size_t accepted = 0;
@@ -271,7 +279,7 @@ TEST(FixedFields, ValueFieldShapes) {
 }
 
 // Random fields of the characters that matter, against the exact path.
-TEST(FixedFields, ValueFieldRandom) {
+TEST(QuickFields, ValueFieldRandom) {
   std::mt19937_64 random(12);
   // The NUL belongs to the alphabet: taken with the array's size.
   static constexpr char letters[] = "0123456789012345678901234567890123456789  ..--+Ee\t\r\n\0x";
@@ -302,7 +310,7 @@ TEST(FixedFields, ValueFieldRandom) {
 
 // Every seven-decimal field from 0.0000000 to 0.9999999 in one shape:
 // rounding, ties and carries across all six decimals.
-TEST(FixedFields, ValueFieldSevenDecimalSweep) {
+TEST(QuickFields, ValueFieldSevenDecimalSweep) {
   std::array<char, 16> text{};
   for (int n = 0; n < 10'000'000; n += 7) {
     static_cast<void>(std::snprintf(text.data(), text.size(), " 0.%07d", n));
@@ -328,7 +336,7 @@ std::uint64_t expected_node_chars(const std::string& field, std::size_t width) {
   return lanes;
 }
 
-TEST(FixedFields, IntegerFieldTable) {
+TEST(QuickFields, IntegerFieldTable) {
   struct Case {
     std::string field;  // the field, then bytes of the next field
     std::size_t width;
@@ -373,7 +381,8 @@ TEST(FixedFields, IntegerFieldTable) {
     ASSERT_GE(c.field.size(), 8U);
     std::int64_t value = -1;
     std::uint64_t chars = 1;
-    const bool accepted = read_integer_field_quickly(c.field.data(), c.width, value, chars);
+    const bool accepted =
+        read_node_field_quickly<RecordValues::with_double>(c.field.data(), c.width, value, chars);
     EXPECT_EQ(accepted, c.accepted) << '"' << c.field << "\" " << c.width;
     if (accepted) {
       EXPECT_EQ(value, c.value) << '"' << c.field << "\" " << c.width;
@@ -386,7 +395,7 @@ TEST(FixedFields, IntegerFieldTable) {
 }
 
 // Random node fields of every width against read_integer.
-TEST(FixedFields, IntegerFieldRandom) {
+TEST(QuickFields, IntegerFieldRandom) {
   std::mt19937_64 random(13);
   // The NUL belongs to the alphabet: taken with the array's size.
   static constexpr char letters[] = "0123456789012345678901234567890123456789    -+\t\n\0x";
@@ -404,10 +413,11 @@ TEST(FixedFields, IntegerFieldRandom) {
     std::uint64_t chars = 1;
     std::int64_t number_if_needed = -1;
     std::uint64_t node_chars = 1;
-    EXPECT_EQ(read_node_field_quickly(field.data(), width, number_if_needed, node_chars),
-              read_integer_field_quickly(field.data(), width, value, chars))
+    EXPECT_EQ(read_node_field_quickly<RecordValues::for_writing>(field.data(), width,
+                                                                 number_if_needed, node_chars),
+              read_node_field_quickly<RecordValues::with_double>(field.data(), width, value, chars))
         << '"' << field << "\" " << width;
-    if (read_integer_field_quickly(field.data(), width, value, chars)) {
+    if (read_node_field_quickly<RecordValues::with_double>(field.data(), width, value, chars)) {
       EXPECT_EQ(node_chars, chars);
       EXPECT_EQ(number_if_needed, chars != 0 ? 0 : value) << '"' << field << "\" " << width;
       Record record;

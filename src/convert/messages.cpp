@@ -1,9 +1,9 @@
-#include "run/console.h"
+#include "convert/messages.h"
 
 #include <cstdio>
 #include <initializer_list>
 
-#include "run/support_address.h"
+#include "convert/support_address.h"
 #include "system/console.h"
 
 namespace rivlok {
