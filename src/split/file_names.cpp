@@ -13,6 +13,7 @@ constexpr std::string_view number_field_start = "{n:";
 constexpr std::string_view label_field = "{label}";
 constexpr std::string_view date_field = "{date}";
 constexpr std::string_view time_field = "{time}";
+constexpr std::string_view type_field = "{type}";
 constexpr int max_number_digits = 20;  // the digits of the largest ordinal
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -79,6 +80,10 @@ bool read_name_pattern(std::string_view text, NamePattern& pattern) {
       pattern.pieces.push_back({NamePiece::Kind::date, {}, 0});
       pattern.has_label = true;
       rest.remove_prefix(date_field.size());
+    } else if (rest.starts_with(type_field)) {
+      pattern.pieces.push_back({NamePiece::Kind::type, {}, 0});
+      pattern.has_type = true;
+      rest.remove_prefix(type_field.size());
     } else if (rest.starts_with(time_field)) {
       pattern.pieces.push_back({NamePiece::Kind::time, {}, 0});
       pattern.has_label = true;
@@ -113,8 +118,7 @@ bool is_device_name(std::string_view part) {
          digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
-std::string label_for_name(Line label) {
-  std::string_view text(label.data, content_size(label));
+std::string text_for_name(std::string_view text) {
   while (!text.empty() && (is_blank(text.front()) || text.front() == '\n')) {
     text.remove_prefix(1);
   }
@@ -135,6 +139,10 @@ std::string label_for_name(Line label) {
     name.insert(std::min(name.find('.'), name.size()), 1, '_');
   }
   return name;
+}
+
+std::string label_for_name(Line label) {
+  return text_for_name(std::string_view(label.data, content_size(label)));
 }
 
 StepNameParts step_name_parts(std::uint64_t ordinal, TimeStepKind kind, Line label) {
@@ -163,7 +171,8 @@ StepNameParts step_name_parts(std::uint64_t ordinal, TimeStepKind kind, Line lab
   return parts;
 }
 
-std::string make_file_name(const NamePattern& pattern, const StepNameParts& step) {
+std::string make_file_name(const NamePattern& pattern, const StepNameParts& step,
+                           std::string_view type) {
   std::array<char, 24> number{};
   const auto result = std::to_chars(number.data(), number.data() + number.size(), step.ordinal);
   const std::string_view digits(number.data(),
@@ -188,6 +197,9 @@ std::string make_file_name(const NamePattern& pattern, const StepNameParts& step
         break;
       case NamePiece::Kind::time:
         name += step.time;
+        break;
+      case NamePiece::Kind::type:
+        name += text_for_name(type);
         break;
     }
   }

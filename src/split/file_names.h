@@ -6,8 +6,9 @@
 // safe for a name on every system (label_for_name), {date} the date of a
 // DATUM label DD.MM.YYYY as YYYY-MM-DD (so that names sort by date), {time}
 // the time of a ZEIT label in its shortest exact spelling (12.500 gives
-// 12.5); a step without such a date or time gives its label there. Any other
-// text stands as it is.
+// 12.5); a step without such a date or time gives its label there. {type}
+// becomes the data type, made safe as a label is. Any other text stands as it
+// is.
 //
 // Two names are the same file when their keys (name_key) are equal: letter
 // case aside and without the points and blanks that end a part of a path, as
@@ -31,7 +32,7 @@ namespace rivlok {
 inline constexpr int default_number_digits = 6;
 
 struct NamePiece {
-  enum class Kind : std::uint8_t { text, number, label, date, time };
+  enum class Kind : std::uint8_t { text, number, label, date, time, type };
   Kind kind = Kind::text;
   std::string_view text;               // for text
   int digits = default_number_digits;  // for number
@@ -41,6 +42,7 @@ struct NamePattern {
   std::vector<NamePiece> pieces;
   bool has_number = false;  // {n}
   bool has_label = false;   // {label}, {date} or {time}
+  bool has_type = false;    // {type}
 };
 
 // Reads a pattern; false for a {n:digits} whose digits are not a whole
@@ -56,6 +58,9 @@ bool read_name_pattern(std::string_view text, NamePattern& pattern);
 // AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$, in any case.
 std::string label_for_name(Line label);
 
+// The same for any text (a type, for instance).
+std::string text_for_name(std::string_view text);
+
 // Whether a part of a path is a name Windows gives to a device (above).
 bool is_device_name(std::string_view part);
 
@@ -69,8 +74,10 @@ struct StepNameParts {
 
 StepNameParts step_name_parts(std::uint64_t ordinal, TimeStepKind kind, Line label);
 
-// The file name for a step.
-std::string make_file_name(const NamePattern& pattern, const StepNameParts& step);
+// The file name for a step's block of a type (the type argument as typed; in
+// the name it is made safe as a label is).
+std::string make_file_name(const NamePattern& pattern, const StepNameParts& step,
+                           std::string_view type);
 
 // The form in which two names compare equal exactly when they name the same
 // file on Windows (see above); \ and / both separate the parts.

@@ -31,9 +31,12 @@ constexpr const char* help_text =
     "  pattern      the file names: {n} stands for the step's number, zero-padded\n"
     "               to 6 digits ({n:3}: to 3), {label} for its label (made safe for\n"
     "               a file name), {date} for a date DD.MM.YYYY as YYYY-MM-DD,\n"
-    "               {time} for a time in its shortest spelling; at least one\n"
+    "               {time} for a time in its shortest spelling, {type} for the\n"
+    "               data type; at least one of the first four\n"
     "  numtarget    width of the node numbers in the files (default 6)\n"
     "  -s, --steps=LIST  only these steps, e.g. 1,5,10-20\n"
+    "  -t, --type=TYPE   also this data type, in the same pass (again for more);\n"
+    "                    the pattern needs {type}\n"
     "  -f, --force       replace regular files that exist (never a link, folder or\n"
     "                    device)\n"
     "  -v, --verbose     name every file written and every step passed over\n"
@@ -47,9 +50,10 @@ constexpr const char* help_text =
 constexpr ProgramText program{"rivlok-split", help_text,
                               "rivlok-split (rivlok) " RIVLOK_VERSION "\n"};
 
-enum Option : int { steps, force, verbose, quiet };
-constexpr std::array<OptionSpec, 4> options_known = {{
+enum Option : int { steps, type, force, verbose, quiet };
+constexpr std::array<OptionSpec, 5> options_known = {{
     {"steps", 's', true},
+    {"type", 't', true},
     {"force", 'f', false},
     {"verbose", 'v', false},
     {"quiet", 'q', false},
@@ -74,6 +78,7 @@ int read_options(int argc, char** argv, SplitOptions& options) {
   }
   std::array<const char*, 4> operands{};
   std::size_t count = 0;
+  std::vector<const char*> more_types;
   for (const CommandWord& word : words) {
     switch (word.option) {
       case Option::steps:
@@ -81,6 +86,9 @@ int read_options(int argc, char** argv, SplitOptions& options) {
           return wrong_command_line(
               program, "--steps needs a list of step numbers and ranges such as 1,5,10-20");
         }
+        break;
+      case Option::type:
+        more_types.push_back(word.text);
         break;
       case Option::force:
         options.force = true;
@@ -103,7 +111,8 @@ int read_options(int argc, char** argv, SplitOptions& options) {
     return wrong_command_line(program, "source, type and pattern are needed");
   }
   options.source = operands[0];
-  options.type = operands[1];
+  options.types.push_back(operands[1]);
+  options.types.insert(options.types.end(), more_types.begin(), more_types.end());
   options.numtarget = operands[3];
   const char* const pattern = operands[2];  // argv: lives as long as the run
   if (!read_name_pattern(pattern, options.pattern)) {
@@ -114,6 +123,13 @@ int read_options(int argc, char** argv, SplitOptions& options) {
     return wrong_command_line(program, std::string("the pattern '") + pattern +
                                            "' holds none of {n}, {label}, {date} and {time}: "
                                            "every step would get the same name");
+  }
+  if (options.types.size() > 1 && !options.pattern.has_type) {
+    return wrong_command_line(program, std::string("the pattern '") + pattern +
+                                           "' needs {type} to tell the types' files apart");
+  }
+  if (const std::string why = types_split_together(options.types); !why.empty()) {
+    return wrong_command_line(program, why);
   }
   if (options.numtarget != nullptr && !is_integer_word(options.numtarget)) {
     return wrong_command_line(

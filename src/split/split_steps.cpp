@@ -14,6 +14,7 @@
 #include "system/process.h"
 #include "system/progress.h"
 #include "text/ascii_number.h"
+#include "text/check.h"
 #include "text/line_reader.h"
 #include "text/printable.h"
 #include "transient/record_lines.h"
@@ -43,18 +44,51 @@ void say(const std::string& text) {
 
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
-// A file to write: the step it holds and its name.
+// A file to write: the step and type it holds, and its name.
 struct PlannedFile {
   std::uint64_t ordinal = 0;
+  std::size_t type = 0;  // in options.types
   std::string name;
 };
 
 // What a pass over the headers found.
 struct Survey {
   std::uint64_t steps = 0;
-  std::vector<PlannedFile> files;  // the selected steps that hold the type
+  std::vector<PlannedFile> files;      // the selected steps' blocks of the types
+  std::vector<std::uint64_t> holding;  // for each type, the selected steps holding it
   bool looks_gzip = false;
 };
+
+// Calls on_block(type) for the first block of each of the types in the time
+// step the reader has just entered, in file order, with the reader just after
+// the block's type line; on_block may read the block's records. A single type
+// is found the converter's own way; several are matched line by line, which
+// the rules of types_split_together make the same.
+template <typename OnBlock>
+void for_each_block(LineReader& reader, const SplitOptions& options, OnBlock on_block) {
+  if (options.types.size() == 1) {
+    if (find_data_type(reader, options.types[0])) {
+      on_block(std::size_t{0});
+    }
+    return;
+  }
+  RIVLOK_ASSERT(options.types.size() <= max_split_types);
+  const std::uint64_t all = options.types.size() == 64
+                                ? ~std::uint64_t{0}
+                                : (std::uint64_t{1} << options.types.size()) - 1;
+  std::uint64_t found = 0;
+  Line line;
+  while (found != all && next_data_type_line(reader, nullptr, line)) {
+    for (std::size_t type = 0; type < options.types.size(); ++type) {
+      const std::uint64_t bit = std::uint64_t{1} << type;
+      if ((found & bit) == 0 && line_begins_with(line, options.types[type], 4)) {
+        found |= bit;
+        on_block(type);
+        break;  // no two types select one block
+      }
+    }
+  }
+}
 
 // Whether the source begins as a gzip file does (1F 8B).
 bool begins_like_gzip(LineReader& reader) {
@@ -117,14 +151,19 @@ int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Su
   LineReader reader = make_line_reader(source, store.source_block);
   found.looks_gzip = begins_like_gzip(reader);
   read_node_width(reader);
+  found.holding.assign(options.types.size(), 0);
   TimeStep step;
   while (next_time_step(reader, step)) {
     ++found.steps;
-    if (is_selected(options.steps, found.steps) && find_data_type(reader, options.type)) {
-      found.files.push_back(
-          {found.steps,
-           make_file_name(options.pattern, step_name_parts(found.steps, step.kind, step.label))});
+    if (!is_selected(options.steps, found.steps)) {
+      continue;
     }
+    const StepNameParts parts = step_name_parts(found.steps, step.kind, step.label);
+    for_each_block(reader, options, [&](std::size_t type) {
+      ++found.holding[type];
+      found.files.push_back(
+          {found.steps, type, make_file_name(options.pattern, parts, options.types[type])});
+    });
   }
   if (reader.failed) {
     say("cannot read " + quoted(options.source));
@@ -160,12 +199,13 @@ std::set<std::string> types_held(std::FILE* source, SplitStore& store) {
 }
 
 // When the run cannot write what was asked for: no time step at all, a step
-// that --steps names beyond the last, or no selected step that holds the
-// type. Said, with the status to end with (1); -1 when none of these holds.
-// types is called only for the last message.
+// that --steps names beyond the last, or a type that no selected step holds
+// (holding: the selected steps holding each type). Said, with the status to
+// end with (1); -1 when none of these holds. types_held is called only for
+// the last message.
 template <typename TypesHeld>
-int say_shortfall(std::uint64_t steps, std::size_t files, bool looks_gzip,
-                  const SplitOptions& options, TypesHeld types) {
+int say_shortfall(std::uint64_t steps, const std::vector<std::uint64_t>& holding, bool looks_gzip,
+                  const SplitOptions& options, TypesHeld types_held) {
   const std::uint64_t needed = first_steps_needed(options.steps);
   if (steps == 0) {
     say(quoted(options.source) + ": no time step found: " +
@@ -178,11 +218,17 @@ int say_shortfall(std::uint64_t steps, std::size_t files, bool looks_gzip,
         " has " + counted(steps, "time step", "time steps"));
     return 1;
   }
-  if (files != 0) {
+  std::string missing;
+  for (std::size_t type = 0; type < options.types.size(); ++type) {
+    if (holding[type] == 0) {
+      missing += (missing.empty() ? "" : " or ") + quoted(options.types[type]);
+    }
+  }
+  if (missing.empty()) {
     return -1;
   }
-  std::string text = "no selected step holds " + quoted(options.type);
-  const std::set<std::string> held = types();
+  std::string text = "no selected step holds " + missing;
+  const std::set<std::string> held = types_held();
   if (!held.empty()) {
     text += " (the steps hold";
     for (const std::string& type : held) {
@@ -196,7 +242,7 @@ int say_shortfall(std::uint64_t steps, std::size_t files, bool looks_gzip,
 
 // Writes one step's file: the type line has just been read, its records
 // follow. The status to end with, or -1 when the run goes on.
-int write_step(LineReader& reader, const SplitOptions& options, SplitStore& store,
+int write_step(LineReader& reader, const SplitOptions& options, SplitStore& store, const char* type,
                const std::string& name, int node_width, const RecordFormat& format,
                std::uint64_t ordinal, Totals& totals) {
   PendingFile file;
@@ -205,7 +251,7 @@ int write_step(LineReader& reader, const SplitOptions& options, SplitStore& stor
     return 1;
   }
   OutputBuffer out = make_output_buffer(file.stream, store.target_block);
-  write_net_header(out, options.type);
+  write_net_header(out, type);
   std::uint64_t records = 0;
   // Each record written as the converter writes it.
   // The progress line moves on within a long step too.
@@ -254,6 +300,27 @@ std::string label_text(const TimeStep& step) {
 
 }  // namespace
 
+std::string types_split_together(const std::vector<const char*>& types) {
+  if (types.size() > max_split_types) {
+    return "at most " + std::to_string(max_split_types) + " types in one run";
+  }
+  for (std::size_t i = 0; types.size() > 1 && i < types.size(); ++i) {
+    const char first = types[i][0];
+    if (first == '\0' || first == '\r' || first == '\n' || first == ' ' || first == '\t' ||
+        first == '+' || first == '-' || (first >= '0' && first <= '9')) {
+      return "the type " + quoted(types[i]) +
+             " can begin a record line, so it can only be split alone";
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (std::strncmp(types[i], types[j], 4) == 0) {
+        return "the types " + quoted(types[j]) + " and " + quoted(types[i]) +
+               " select the same blocks (their first four characters)";
+      }
+    }
+  }
+  return {};
+}
+
 int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& store) {
   const std::int64_t source_size = file_size(source);
   const bool planned = source_size >= 0;
@@ -264,7 +331,7 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
     if (const int status = survey(source, options, store, found); status >= 0) {
       return status;
     }
-    if (const int status = say_shortfall(found.steps, found.files.size(), found.looks_gzip, options,
+    if (const int status = say_shortfall(found.steps, found.holding, found.looks_gzip, options,
                                          [source, &store] { return types_held(source, store); });
         status >= 0) {
       return status;
@@ -295,39 +362,54 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
   TimeStep step;
   std::uint64_t ordinal = 0;
   std::size_t written = 0;
-  while (next_time_step(reader, step)) {
+  std::vector<std::uint64_t> holding(options.types.size(), 0);
+  int status = -1;
+  while (status < 0 && next_time_step(reader, step)) {
     ++ordinal;
     show_progress(progress, reader.bytes_read, ordinal);
     if (!is_selected(options.steps, ordinal)) {
       continue;
     }
-    if (!find_data_type(reader, options.type)) {
-      if (options.verbose && !options.quiet) {
-        say("step " + std::to_string(ordinal) + " (" + label_text(step) + ") holds no " +
-            quoted(options.type) + "; passed over");
+    std::uint64_t in_step = 0;  // the types found in this step, one bit each
+    for_each_block(reader, options, [&](std::size_t type) {
+      if (status >= 0) {
+        return;
       }
-      continue;
-    }
-    std::string name;
-    if (planned) {
-      if (written == found.files.size() || found.files[written].ordinal != ordinal) {
-        say(quoted(options.source) + " changed while it was read");
-        return 1;
+      in_step |= std::uint64_t{1} << type;
+      ++holding[type];
+      std::string name;
+      if (planned) {
+        if (written == found.files.size() || found.files[written].ordinal != ordinal ||
+            found.files[written].type != type) {
+          say(quoted(options.source) + " changed while it was read");
+          status = 1;
+          return;
+        }
+        name = found.files[written].name;
+      } else {
+        // From a pipe, each name is checked as its step arrives.
+        name = make_file_name(options.pattern, step_name_parts(ordinal, step.kind, step.label),
+                              options.types[type]);
+        status = check_name(name, ordinal, source, options, names);
+        if (status >= 0) {
+          return;
+        }
       }
-      name = found.files[written].name;
-    } else {
-      // From a pipe, each name is checked as its step arrives.
-      name = make_file_name(options.pattern, step_name_parts(ordinal, step.kind, step.label));
-      if (const int status = check_name(name, ordinal, source, options, names); status >= 0) {
-        return status;
+      status = write_step(reader, options, store, options.types[type], name, node_width, format,
+                          ordinal, totals);
+      ++written;
+    });
+    if (status < 0 && options.verbose && !options.quiet) {
+      for (std::size_t type = 0; type < options.types.size(); ++type) {
+        if ((in_step & (std::uint64_t{1} << type)) == 0) {
+          say("step " + std::to_string(ordinal) + " (" + label_text(step) + ") holds no " +
+              quoted(options.types[type]) + "; passed over");
+        }
       }
     }
-    if (const int status =
-            write_step(reader, options, store, name, node_width, format, ordinal, totals);
-        status >= 0) {
-      return status;
-    }
-    ++written;
+  }
+  if (status >= 0) {
+    return status;
   }
   clear_progress(progress);
   if (reader.failed) {
@@ -335,8 +417,8 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
     return 1;
   }
   // From a pipe the data types cannot be looked for again.
-  const int status =
-      say_shortfall(ordinal, written, looks_gzip, options, [] { return std::set<std::string>{}; });
+  status =
+      say_shortfall(ordinal, holding, looks_gzip, options, [] { return std::set<std::string>{}; });
   if (status >= 0) {
     return status;
   }

@@ -12,14 +12,22 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "split/file_names.h"
 
 namespace rivlok {
 
+// The most data types one run takes.
+inline constexpr std::size_t max_split_types = 64;
+
 struct SplitOptions {
   const char* source = nullptr;
-  const char* type = nullptr;
+  // The data types, each written whole as its files' header line. Several
+  // need {type} in the pattern, distinct first four characters, and none
+  // that a record line can begin with (see types_split_together).
+  std::vector<const char*> types;
   NamePattern pattern;
   const char* numtarget = nullptr;  // nullptr: the converter's default width
   StepSelection steps;
@@ -33,6 +41,13 @@ struct SplitStore {
   std::array<char, std::size_t{128} * 1024> source_block{};
   std::array<char, std::size_t{1} << 18U> target_block{};
 };
+
+// Whether these types can be split in one pass: at most max_split_types, no
+// two of them selecting the same blocks (the same first four characters), and,
+// when there are several, none that a record line can begin with (a digit,
+// blank, sign or line end first): the blocks of the others would hide it. An
+// empty text, or one that says why not (for a message).
+std::string types_split_together(const std::vector<const char*>& types);
 
 // Writes the files for source (opened by open_source; options.source is its
 // path, for messages). Returns the exit status: 0, 1 or 2 (see the man page).

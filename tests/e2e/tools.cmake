@@ -99,6 +99,30 @@ tool_e2e(split_hard_cases PROGRAM split SOURCE "${TOOLS_DATA}" ARGS tools.tra PO
                         7_0.30000000000000004.net|POTE|0.30000000000000004
                         8_02.01.2000.net|POTE|02.01.2000
          CONTENT "3_1.25E+01.net|POTE%r%n      6.000000       6,%r%n")
+# Several types in one pass.
+tool_e2e(split_types_in_one_file_each PROGRAM split SOURCE "${E2E_SAMPLE}"
+         ARGS --verbose sample.tra POTE {type}_{n:1}.net -t FLUSS 8 STATUS 0
+         STDERR "rivlok-split: wrote 'POTE_1.net' (12 records)%nrivlok-split: wrote 'FLUSS_1.net' (12 records)%nrivlok-split: wrote 'POTE_2.net' (12 records)%nrivlok-split: wrote 'FLUSS_2.net' (12 records)%nrivlok-split: wrote 'POTE_3.net' (12 records)%nrivlok-split: step 3 (\"01.01.2000\") holds no 'FLUSS'%s passed over%n"
+         FILES sample.tra POTE_1.net POTE_2.net POTE_3.net FLUSS_1.net FLUSS_2.net
+         SAME_AS_RIVLOK POTE_1.net|POTE|0|8 POTE_2.net|POTE|12.5|8 POTE_3.net|POTE|01.01.2000|8
+                        FLUSS_1.net|FLUSS|0|8 FLUSS_2.net|FLUSS|12.5|8)
+tool_e2e(split_types_one_missing PROGRAM split SOURCE "${E2E_SAMPLE}"
+         ARGS sample.tra POTE {type}_{n}.net -t NOPE STATUS 1
+         STDERR "rivlok-split: no selected step holds 'NOPE' (the steps hold \"FLUS\" \"POTE\")%n"
+         FILES sample.tra)
+tool_e2e(split_types_without_field PROGRAM split SOURCE "${E2E_SAMPLE}"
+         ARGS sample.tra POTE p{n} -t FLUS STATUS 2
+         STDERR "rivlok-split: the pattern 'p{n}' needs {type} to tell the types' files apart (see rivlok-split --help)%n"
+         FILES sample.tra)
+tool_e2e(split_types_same_blocks PROGRAM split SOURCE "${E2E_SAMPLE}"
+         ARGS sample.tra POTE {type}{n} -t POTENTIAL STATUS 2
+         STDERR "rivlok-split: the types 'POTE' and 'POTENTIAL' select the same blocks (their first four characters) (see rivlok-split --help)%n"
+         FILES sample.tra)
+tool_e2e(split_types_record_like PROGRAM split SOURCE "${E2E_SAMPLE}"
+         ARGS sample.tra POTE {type}{n} -t " 1" STATUS 2
+         STDERR "rivlok-split: the type ' 1' can begin a record line, so it can only be split alone (see rivlok-split --help)%n"
+         FILES sample.tra)
+
 # Names that sort by date and time.
 tool_e2e(split_dates_and_times PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE {time}_{date}
          STATUS 0 FILES sample.tra 0_0.0 12.5_12.5 01.01.2000_2000-01-01

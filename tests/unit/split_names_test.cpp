@@ -56,14 +56,14 @@ TEST(FileNames, Patterns) {
   NamePattern pattern;
   ASSERT_TRUE(read_name_pattern("out_{n}_{label}_{n:2}.net", pattern));
   EXPECT_TRUE(pattern.has_number && pattern.has_label);
-  EXPECT_EQ(make_file_name(pattern, {7, "12.5", "", ""}), "out_000007_12.5_07.net");
-  EXPECT_EQ(make_file_name(pattern, {1234567, "x", "", ""}), "out_1234567_x_1234567.net");
+  EXPECT_EQ(make_file_name(pattern, {7, "12.5", "", ""}, "POTE"), "out_000007_12.5_07.net");
+  EXPECT_EQ(make_file_name(pattern, {1234567, "x", "", ""}, "POTE"), "out_1234567_x_1234567.net");
   ASSERT_TRUE(read_name_pattern("{n:1}{n:20}", pattern));
-  EXPECT_EQ(make_file_name(pattern, {18446744073709551615U, "", "", ""}),
+  EXPECT_EQ(make_file_name(pattern, {18446744073709551615U, "", "", ""}, "POTE"),
             "1844674407370955161518446744073709551615");
   ASSERT_TRUE(read_name_pattern("{N}{Label}{ n}{n}x", pattern));
   EXPECT_FALSE(pattern.has_label);
-  EXPECT_EQ(make_file_name(pattern, {1, "a", "", ""}), "{N}{Label}{ n}000001x");
+  EXPECT_EQ(make_file_name(pattern, {1, "a", "", ""}, "POTE"), "{N}{Label}{ n}000001x");
   for (const char* wrong :
        {"{n:}", "{n:0}", "{n:21}", "{n:x}", "{n:3", "{n:-1}", "{n:+3}", "{n: 3}"}) {
     EXPECT_FALSE(read_name_pattern(wrong, pattern)) << wrong;
@@ -95,8 +95,18 @@ TEST(FileNames, DatesAndTimes) {
   EXPECT_TRUE(pattern.has_label);
   for (const Case& c : cases) {
     const StepNameParts parts = step_name_parts(3, c.kind, Line{c.label.data(), c.label.size()});
-    EXPECT_EQ(make_file_name(pattern, parts), c.date + "|" + c.time) << c.label;
+    EXPECT_EQ(make_file_name(pattern, parts, "POTE"), c.date + "|" + c.time) << c.label;
   }
+}
+
+TEST(FileNames, Types) {
+  NamePattern pattern;
+  ASSERT_TRUE(read_name_pattern("{type}_{n:1}", pattern));
+  EXPECT_TRUE(pattern.has_type && pattern.has_number && !pattern.has_label);
+  const StepNameParts step{1, "l", "l", "l"};
+  EXPECT_EQ(make_file_name(pattern, step, "POTE"), "POTE_1");
+  EXPECT_EQ(make_file_name(pattern, step, " PO/TE. "), "PO_TE__1");
+  EXPECT_EQ(make_file_name(pattern, step, "nul"), "nul__1");
 }
 
 TEST(FileNames, OneFileOneKey) {

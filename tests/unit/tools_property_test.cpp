@@ -275,7 +275,7 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
     const std::string pattern = (folder / "{n}.net").string();
     SplitOptions options;
     options.source = source_path.c_str();
-    options.type = type.c_str();
+    options.types = {type.c_str()};
     ASSERT_TRUE(read_name_pattern(pattern, options.pattern));
     std::FILE* source = open_source(source_path.c_str());
     ASSERT_NE(source, nullptr);
@@ -305,6 +305,44 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
                                 std::istreambuf_iterator<char>());
       EXPECT_EQ(content, convert(bytes, type.c_str(), listed.step.argument.text.data()).target)
           << "round " << round << " step " << listed.step.ordinal;
+    }
+
+    // The three types in one pass: each file the same as from a run of its
+    // type alone; nothing at all when one of them is in no step.
+    const std::vector<std::string> all_types = {"POTE", "FLUS", "TE"};
+    const std::string typed_pattern = (folder / "{type}_{n}.net").string();
+    SplitOptions together;
+    together.source = source_path.c_str();
+    for (const std::string& each : all_types) {
+      together.types.push_back(each.c_str());
+    }
+    ASSERT_TRUE(read_name_pattern(typed_pattern, together.pattern));
+    const bool all_held =
+        std::all_of(all_types.begin(), all_types.end(), [&](const std::string& t) {
+          return std::any_of(
+              listing.steps.begin(), listing.steps.end(), [&](const ListedStep& listed) {
+                return std::any_of(listed.blocks.begin(), listed.blocks.end(),
+                                   [&](const ListedBlock& b) { return same_type_key(b.type, t); });
+              });
+        });
+    source = open_source(source_path.c_str());
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(split_steps(source, together, split_store), all_held ? 0 : 1) << "round " << round;
+    static_cast<void>(std::fclose(source));
+    for (const ListedStep& listed : listing.steps) {
+      std::string number = std::to_string(listed.step.ordinal);
+      number.insert(0, static_cast<std::size_t>(digits) - number.size(), '0');
+      const std::filesystem::path alone = folder / (number + ".net");
+      const std::filesystem::path in_one_pass = folder / (type + "_" + number + ".net");
+      ASSERT_EQ(std::filesystem::exists(in_one_pass), all_held && std::filesystem::exists(alone))
+          << "round " << round << " step " << listed.step.ordinal;
+      if (std::filesystem::exists(in_one_pass)) {
+        std::ifstream a(alone, std::ios::binary);
+        std::ifstream b(in_one_pass, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>()),
+                  std::string(std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>()))
+            << "round " << round << " step " << listed.step.ordinal;
+      }
     }
   }
   std::filesystem::remove_all(folder);
