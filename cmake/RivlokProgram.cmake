@@ -3,13 +3,19 @@
 # One program of the project: an executable on rivlok_core with the
 # project's warnings and RIVLOK_VERSION defined, installed beside the others,
 # with its man page made from man/<name>.1.in (the version filled in, gzip -9n
-# as Debian wants it) and, on Windows, a version resource and the shared
-# application manifest. The package test checks every program named here.
+# as Debian wants it; on Windows, where there is no man, as <name>.html made by
+# mandoc) and, on Windows, a version resource and the shared application
+# manifest. The package test checks every program named here.
 
 include(GNUInstallDirs)
 set(RIVLOK_PROGRAM_TEMPLATES "${CMAKE_CURRENT_LIST_DIR}")
 if(WIN32)
   set(RIVLOK_INSTALL_BINDIR .)
+  find_program(RIVLOK_MANDOC mandoc)
+  if(NOT RIVLOK_MANDOC)
+    message(FATAL_ERROR "The Windows build makes the man pages into HTML with mandoc: "
+                        "sudo apt-get install mandoc")
+  endif()
 else()
   set(RIVLOK_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
   find_program(RIVLOK_GZIP gzip REQUIRED)
@@ -66,6 +72,15 @@ function(rivlok_add_program)
     configure_file("${RIVLOK_PROGRAM_TEMPLATES}/program.rc.in" "${generated}/${name}.rc" @ONLY)
     target_sources(${name} PRIVATE "${generated}/${name}.rc")
     set_property(SOURCE "${generated}/${name}.rc" APPEND PROPERTY OBJECT_DEPENDS "${generated}/${name}.manifest")
+    configure_file("${man_template}" "${generated}/${name}.1" @ONLY)
+    add_custom_command(OUTPUT "${generated}/${name}.html"
+                       COMMAND "${CMAKE_COMMAND}" "-DMANDOC=${RIVLOK_MANDOC}"
+                               "-DPAGE=${generated}/${name}.1" "-DHTML=${generated}/${name}.html"
+                               -P "${RIVLOK_PROGRAM_TEMPLATES}/man_html.cmake"
+                       DEPENDS "${generated}/${name}.1" "${RIVLOK_PROGRAM_TEMPLATES}/man_html.cmake"
+                       VERBATIM)
+    add_custom_target(${name}_man ALL DEPENDS "${generated}/${name}.html")
+    install(FILES "${generated}/${name}.html" DESTINATION .)
   else()
     configure_file("${man_template}" "${generated}/${name}.1" @ONLY)
     add_custom_command(OUTPUT "${generated}/man1/${name}.1.gz"

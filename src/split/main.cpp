@@ -45,7 +45,8 @@ constexpr const char* help_text =
     "  -V, --version     the version\n"
     "  --                the words after it are no options (a type such as ----)\n"
     "\n"
-    "Files appear under their names only when complete. Details: man rivlok-split\n";
+    "Files appear under their names only when complete. Details: man rivlok-split\n"
+    "(on Windows: rivlok-split.html beside the program).\n";
 
 constexpr ProgramText program{"rivlok-split", help_text,
                               "rivlok-split (rivlok) " RIVLOK_VERSION "\n"};
