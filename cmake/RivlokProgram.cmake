@@ -19,6 +19,18 @@ if(WIN32)
 else()
   set(RIVLOK_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
   find_program(RIVLOK_GZIP gzip REQUIRED)
+  # Installed programs are stripped as Debian's dh_strip strips them: also
+  # the compiler's notes (.comment, .note), which lintian asks to remove.
+  if(CMAKE_STRIP AND NOT CMAKE_CROSSCOMPILING)
+    set(strip_script "${PROJECT_BINARY_DIR}/generated/strip-for-debian")
+    file(CONFIGURE OUTPUT "${strip_script}.in" CONTENT
+         "#!/bin/sh\nexec '@CMAKE_STRIP@' --remove-section=.comment --remove-section=.note \"$@\"\n"
+         @ONLY)
+    file(COPY_FILE "${strip_script}.in" "${strip_script}" ONLY_IF_DIFFERENT)
+    file(CHMOD "${strip_script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+         GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(CMAKE_STRIP "${strip_script}")
+  endif()
 endif()
 
 # The version as Windows writes it (four numbers), and the copyright holder
