@@ -234,8 +234,8 @@ TEST(NetWriter, RecordsAgainstPrintfSweep) { expect_records_as_printf(100'000); 
 TEST(NetWriter, TwoEightDigitChars) {
   std::mt19937_64 random(24);
   for (int i = 0; i < 1'000'000; ++i) {
-    const auto first =
-        static_cast<std::uint32_t>(i < 200'000 ? i * 500 + i % 500 : random() % 100'000'000);
+    const auto first = static_cast<std::uint32_t>(
+        i < 200'000 ? static_cast<std::uint64_t>(i * 500 + i % 500) : random() % 100'000'000);
     const auto second = static_cast<std::uint32_t>(
         i < 200'000 ? 99'999'999 - static_cast<std::uint32_t>(i) * 499 : random() % 100'000'000);
     const DigitWords both = two_eight_digit_chars(first, second);
@@ -250,8 +250,8 @@ TEST(NetWriter, TwoEightDigitChars) {
 TEST(NetWriter, EightDigitChars) {
   std::mt19937_64 random(22);
   for (int i = 0; i < 1'000'000; ++i) {
-    const auto n =
-        static_cast<std::uint32_t>(i < 200'000 ? i * 500 + i % 500 : random() % 100'000'000);
+    const auto n = static_cast<std::uint32_t>(
+        i < 200'000 ? static_cast<std::uint64_t>(i * 500 + i % 500) : random() % 100'000'000);
     std::array<char, 9> expected{};
     static_cast<void>(std::snprintf(expected.data(), expected.size(), "%08u", n));
     std::array<char, 8> chars{};
