@@ -21,6 +21,10 @@
 //
 // Input layout (see FuzzedDataProvider): the output node width, the type,
 // the time step, then the source bytes.
+//
+// CI runs it for a minute from the seeds in fuzz/corpus; a longer run:
+//   cmake --preset fuzz && cmake --build --preset fuzz && mkdir -p build/fuzz-corpus &&
+//   build/fuzz/fuzz/fuzz_convert -max_total_time=1800 -max_len=16384 build/fuzz-corpus fuzz/corpus
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>

@@ -166,7 +166,7 @@ int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Su
     });
   }
   if (reader.failed) {
-    say("cannot read " + quoted(options.source));
+    say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
     return 1;
   }
   return -1;
@@ -413,7 +413,7 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
   }
   clear_progress(progress);
   if (reader.failed) {
-    say("cannot read " + quoted(options.source));
+    say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
     return 1;
   }
   // From a pipe the data types cannot be looked for again.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -73,11 +74,16 @@ void refill(LineReader& reader) {
   reader.begin = begin;
   reader.checked = reader.block_start;
   char* const block = reader.buffer + reader.block_start;
+  errno = 0;
   const std::size_t got = std::fread(block, 1, reader.block_size, reader.file);
   reader.bytes_read += got;
   if (got < reader.block_size) {
     reader.exhausted = true;
     reader.failed = std::ferror(reader.file) != 0;
+    if (reader.failed) {
+      // A C library that sets no errno for it: the reason stays general.
+      reader.error = errno != 0 ? errno : EIO;
+    }
   }
   reader.end = reader.block_start + got;
 }
@@ -92,6 +98,11 @@ std::size_t size_before_nul(const char* piece, std::size_t piece_size) {
 
 Line::Line(const char* piece, std::size_t piece_size)
     : data(piece), size(piece_size), content_size(size_before_nul(piece, piece_size)) {}
+
+const char* read_error_text(const LineReader& reader) {
+  RIVLOK_ASSERT(reader.failed && reader.error != 0);
+  return std::strerror(reader.error);  // NOLINT(concurrency-mt-unsafe): one thread
+}
 
 LineReader make_line_reader(std::FILE* file, std::span<char> buffer) {
   RIVLOK_ASSERT(buffer.size() >= min_reader_capacity);

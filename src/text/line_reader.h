@@ -63,8 +63,13 @@ struct LineReader {
   std::size_t end = 0;           // one past the last byte held (or the Ctrl-Z once found)
   bool exhausted = false;        // the file yields no more bytes (end, Ctrl-Z or error)
   bool failed = false;           // a read error, not the end, stopped the reading
+  int error = 0;                 // when failed: the system's errno value for it (never 0)
   std::uint64_t bytes_read = 0;  // all the bytes the reads have delivered, for progress
 };
+
+// The system's words for the read error that stopped the reading ("Is a
+// directory", "Input/output error"); only when reader.failed.
+const char* read_error_text(const LineReader& reader);
 
 // buffer.size() must be at least min_reader_capacity; the reader keeps no
 // other storage.

@@ -49,34 +49,26 @@ std::size_t cut_record_line(Line line, int node_width,
 
 namespace {
 
-template <RecordValues values>
-bool read_full_line(LineReader& source, int node_width,
-                    std::array<Record, records_per_line>& records, ValueShapes& shapes) {
-  if (node_width < 1 || node_width > static_cast<int>(max_quick_integer_field)) {
-    return false;
-  }
-  const auto width = static_cast<std::size_t>(node_width);
-  const std::size_t stride = width + quick_value_field;
-  const std::size_t size = records_per_line * stride;  // at most 90: one piece
-  static_assert(records_per_line * (max_quick_integer_field + quick_value_field) + 2 <=
-                max_line_piece);
-  // The line and its line end (CR LF or LF) must be in view.
-  const std::span<const char> ahead = peek_bytes(source, size + 2);
+// The size of the line end (CR LF or LF) that follows the first size bytes
+// of ahead, where those and two more are in view; 0 where there is none.
+std::size_t line_end_after(std::span<const char> ahead, std::size_t size) {
   if (ahead.size() < size + 2) {
-    return false;
+    return 0;
   }
-  const char* const text = ahead.data();
-  std::size_t line_end = 0;
-  if (text[size] == '\n') {
-    line_end = 1;
-  } else if (text[size] == '\r' && text[size + 1] == '\n') {
-    line_end = 2;
-  } else {
-    return false;
+  if (ahead[size] == '\n') {
+    return 1;
   }
-  // Each accepted field holds only blanks, digits, points, signs and E or e:
-  // so the line holds no NUL and no line feed before its end, and its
-  // records are exactly what cut_record_line would find.
+  return ahead[size] == '\r' && ahead[size + 1] == '\n' ? 2 : 0;
+}
+
+// The five records of such a line, when the quick field readers take every
+// field. Each accepted field holds only blanks, digits, points, signs and E
+// or e: so the line holds no NUL and no line feed before its end, and its
+// records are exactly what cut_record_line would find.
+template <RecordValues values>
+bool read_five_records(const char* text, std::size_t width,
+                       std::array<Record, records_per_line>& records, ValueShapes& shapes) {
+  const std::size_t stride = width + quick_value_field;
   for (std::size_t k = 0; k < records_per_line; ++k) {
     const char* const node_field = text + k * stride;  // 8 bytes readable: a value field follows
     Record& record = records[k];
@@ -89,6 +81,26 @@ bool read_full_line(LineReader& source, int node_width,
     record.rounded = value.rounded;
     record.digits = value.digits;
     record.state = value.state;
+  }
+  return true;
+}
+
+template <RecordValues values>
+bool read_full_line(LineReader& source, int node_width,
+                    std::array<Record, records_per_line>& records, ValueShapes& shapes) {
+  if (node_width < 1 || node_width > static_cast<int>(max_quick_integer_field)) {
+    return false;
+  }
+  const auto width = static_cast<std::size_t>(node_width);
+  // The line has exactly the columns of five records, then its line end: at
+  // most 92 bytes, one piece.
+  const std::size_t size = records_per_line * (width + quick_value_field);
+  static_assert(records_per_line * (max_quick_integer_field + quick_value_field) + 2 <=
+                max_line_piece);
+  const std::span<const char> ahead = peek_bytes(source, size + 2);
+  const std::size_t line_end = line_end_after(ahead, size);
+  if (line_end == 0 || !read_five_records<values>(ahead.data(), width, records, shapes)) {
+    return false;
   }
   skip_line(source, size + line_end);
   return true;

@@ -116,10 +116,11 @@ TEST(FixedFormat, Examples) {
 }
 
 // Every double, of every magnitude, against the independent reference:
-// random bit patterns, and values read from short decimal field texts.
-TEST(FixedFormat, MatchesExactReference) {
+// random bit patterns, and values read from short decimal field texts;
+// rounds of each random kind.
+void expect_matches_reference(int rounds) {
   std::mt19937_64 random(7);
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < rounds; ++i) {
     const double value = std::bit_cast<double>(random());
     if (!std::isfinite(value)) {
       continue;
@@ -128,7 +129,7 @@ TEST(FixedFormat, MatchesExactReference) {
   }
   // Random mantissas at every binary exponent around the range that field
   // values come from, and the neighbours of every power of ten there.
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < rounds; ++i) {
     const double value = std::ldexp(static_cast<double>(random() >> 11U) / 9007199254740992.0,
                                     static_cast<int>(random() % 200) - 110);
     ASSERT_EQ(fixed(value), reference(value)) << std::bit_cast<std::uint64_t>(value);
@@ -140,7 +141,7 @@ TEST(FixedFormat, MatchesExactReference) {
       ASSERT_EQ(fixed(value), reference(value)) << std::bit_cast<std::uint64_t>(value);
     }
   }
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 2 * rounds; ++i) {
     const auto mantissa = static_cast<long long>(random() % 2000000000) - 1000000000;
     const int exponent = static_cast<int>(random() % 24) - 14;
     const std::string text = std::to_string(mantissa) + "e" + std::to_string(exponent);
@@ -148,6 +149,11 @@ TEST(FixedFormat, MatchesExactReference) {
     ASSERT_EQ(fixed(value), reference(value)) << text;
   }
 }
+
+TEST(FixedFormat, MatchesExactReference) { expect_matches_reference(5'000); }
+
+// The same over 100,000 rounds (labelled sweep: run in CI and on request).
+TEST(FixedFormat, MatchesExactReferenceSweep) { expect_matches_reference(100'000); }
 
 }  // namespace
 }  // namespace rivlok

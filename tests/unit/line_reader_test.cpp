@@ -1,7 +1,10 @@
 #include "text/line_reader.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <span>
 #include <string>
@@ -116,6 +119,48 @@ TEST(LineReader, TextModeRules) {
 
 // Random files of short and long lines, CR LF, lone CRs and the odd Ctrl-Z,
 // read through buffers of several sizes so that lines straddle refills.
+// A read error ends the reading like the end of the file, and keeps the
+// system's reason: a stream open for writing only, and on POSIX systems a
+// folder (which opens, and fails at the first read).
+TEST(LineReader, ReadErrorKeepsTheSystemsReason) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "rivlok_line_reader_write_only.tra";
+  std::FILE* const write_only = std::fopen(path.string().c_str(), "wb");
+  ASSERT_NE(write_only, nullptr);
+  std::vector<char> buffer(min_reader_capacity);
+  LineReader reader = make_line_reader(write_only, buffer);
+  Line line;
+  EXPECT_FALSE(read_line(reader, line));
+  EXPECT_TRUE(reader.failed);
+  EXPECT_NE(reader.error, 0);
+  EXPECT_STREQ(read_error_text(reader), std::strerror(reader.error));
+  static_cast<void>(std::fclose(write_only));
+  std::filesystem::remove(path);
+
+#if !defined(_WIN32)
+  std::FILE* const folder = std::fopen(std::filesystem::temp_directory_path().c_str(), "rb");
+  ASSERT_NE(folder, nullptr);
+  reader = make_line_reader(folder, buffer);
+  EXPECT_FALSE(read_line(reader, line));
+  EXPECT_TRUE(reader.failed);
+  EXPECT_EQ(reader.error, EISDIR);
+  EXPECT_STREQ(read_error_text(reader), std::strerror(EISDIR));
+  static_cast<void>(std::fclose(folder));
+#endif
+}
+
+// At the end of the file nothing failed.
+TEST(LineReader, EndOfFileIsNoError) {
+  TempSource source("one line\n");
+  std::vector<char> buffer(min_reader_capacity);
+  LineReader reader = make_line_reader(source.get(), buffer);
+  Line line;
+  EXPECT_TRUE(read_line(reader, line));
+  EXPECT_FALSE(read_line(reader, line));
+  EXPECT_FALSE(reader.failed);
+  EXPECT_EQ(reader.error, 0);
+}
+
 TEST(LineReader, MatchesReferenceOnRandomFiles) {
   std::mt19937 random(20261216);
   const std::string alphabet = "abc 019.-\r\r\n\n\n\n";

@@ -156,8 +156,9 @@ TEST(NetWriter, RecordLinesAgainstPrintf) {
 
 // Records as the readers hand them on, against printf: from millionths or
 // from the double, the node from its text (as the quick node reader gives it,
-// right-aligned in 8 lanes) or from its number.
-TEST(NetWriter, RecordsAgainstPrintf) {
+// right-aligned in 8 lanes) or from its number. The first 5000 records are
+// the edges below; the rest random.
+void expect_records_as_printf(int count) {
   std::mt19937_64 random(23);
   const std::vector<std::uint64_t> magnitudes = {0,
                                                  1,
@@ -173,7 +174,7 @@ TEST(NetWriter, RecordsAgainstPrintf) {
                                                  10'000'000'000'000};
   const std::vector<std::int64_t> nodes = {
       0, 1, 9, 10, 99, 100, 99'999, 100'000, 999'999, 1'000'000, 9'999'999, 10'000'000, 99'999'999};
-  for (int i = 0; i < 100'000; ++i) {
+  for (int i = 0; i < count; ++i) {
     Record record;
     record.state = i % 7 != 0 ? ValueState::rounded : ValueState::double_only;
     record.rounded.magnitude = i < 5000
@@ -223,13 +224,18 @@ TEST(NetWriter, RecordsAgainstPrintf) {
   }
 }
 
+TEST(NetWriter, RecordsAgainstPrintf) { expect_records_as_printf(10'000); }
+
+// The same over 100,000 records (labelled sweep: run in CI and on request).
+TEST(NetWriter, RecordsAgainstPrintfSweep) { expect_records_as_printf(100'000); }
+
 // Both numbers at once, on this CPU's way and the portable one, against
 // one at a time.
 TEST(NetWriter, TwoEightDigitChars) {
   std::mt19937_64 random(24);
   for (int i = 0; i < 1'000'000; ++i) {
-    const auto first =
-        static_cast<std::uint32_t>(i < 200'000 ? i * 500 + i % 500 : random() % 100'000'000);
+    const auto first = static_cast<std::uint32_t>(
+        i < 200'000 ? static_cast<std::uint64_t>(i * 500 + i % 500) : random() % 100'000'000);
     const auto second = static_cast<std::uint32_t>(
         i < 200'000 ? 99'999'999 - static_cast<std::uint32_t>(i) * 499 : random() % 100'000'000);
     const DigitWords both = two_eight_digit_chars(first, second);
@@ -244,8 +250,8 @@ TEST(NetWriter, TwoEightDigitChars) {
 TEST(NetWriter, EightDigitChars) {
   std::mt19937_64 random(22);
   for (int i = 0; i < 1'000'000; ++i) {
-    const auto n =
-        static_cast<std::uint32_t>(i < 200'000 ? i * 500 + i % 500 : random() % 100'000'000);
+    const auto n = static_cast<std::uint32_t>(
+        i < 200'000 ? static_cast<std::uint64_t>(i * 500 + i % 500) : random() % 100'000'000);
     std::array<char, 9> expected{};
     static_cast<void>(std::snprintf(expected.data(), expected.size(), "%08u", n));
     std::array<char, 8> chars{};

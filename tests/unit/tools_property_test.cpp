@@ -194,8 +194,10 @@ std::string random_file(std::mt19937_64& rng) {
           std::string value =
               pick(8) == 0 ? odd_values[pick(odd_values.size())]
                            : std::to_string(static_cast<double>(pick(200000)) / 1000.0 - 50.0);
-          node.insert(
-              0, static_cast<std::size_t>(width) - std::min<std::size_t>(node.size(), width), ' ');
+          node.insert(0,
+                      static_cast<std::size_t>(width) -
+                          std::min(node.size(), static_cast<std::size_t>(width)),
+                      ' ');
           value = value.substr(0, 10);
           value.insert(0, 10 - value.size(), ' ');
           text.append(node).append(value);
