@@ -26,8 +26,9 @@ namespace {
 
 constexpr const char* program_name = "rivlok-split";
 
-// The progress line of the run; every message takes it off first.
-Progress progress;
+// The progress line of the run; every message takes it off first. Off until
+// the files are written.
+Progress progress{program_name};
 
 // The totals for the summary at the end.
 struct Totals {
@@ -36,13 +37,7 @@ struct Totals {
   std::uint64_t bytes = 0;
 };
 
-// One message line on standard error: "rivlok-split: <text>".
-void say(const std::string& text) {
-  clear_progress(progress);
-  write_text(stderr, std::string(program_name) + ": " + text + "\n");
-}
-
-std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+void say(const std::string& text) { rivlok::say(progress, text); }
 
 // A file to write: the step and type it holds, and its name.
 struct PlannedFile {
@@ -348,7 +343,7 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
     }
   }
   progress = start_progress(program_name, source_size, found.steps);
-  progress.on = progress.on && !options.quiet;
+  progress.on = progress.on && !options.quiet;  // messages before this say the program too
   Totals totals;
   LineReader reader = make_line_reader(source, store.source_block);
   const bool looks_gzip = begins_like_gzip(reader);

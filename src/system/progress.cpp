@@ -94,6 +94,11 @@ void clear_progress(Progress& progress) {
   }
 }
 
+void say(Progress& progress, const std::string& text) {
+  clear_progress(progress);
+  write_text(stderr, std::string(progress.program) + ": " + text + "\n");
+}
+
 double seconds_since_start(const Progress& progress) {
   return std::chrono::duration<double>(Clock::now() - progress.start).count();
 }

@@ -30,6 +30,11 @@ void show_progress(Progress& progress, std::uint64_t bytes_read, std::uint64_t s
 // Takes the line off the terminal (before a message, or at the end).
 void clear_progress(Progress& progress);
 
+// A message of the program on standard error, "<program>: <text>" and a line
+// end, with the progress line taken off first (it comes back at the next
+// show_progress).
+void say(Progress& progress, const std::string& text);
+
 // The seconds since the start.
 double seconds_since_start(const Progress& progress);
 

@@ -37,4 +37,6 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
 }  // namespace rivlok

@@ -10,4 +10,8 @@ namespace rivlok {
 
 std::string printable(std::string_view text);
 
+// A name the user gave (a path, an argument) in a message: in single quotes,
+// as it is.
+std::string quoted(std::string_view name);
+
 }  // namespace rivlok
