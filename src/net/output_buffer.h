@@ -41,8 +41,8 @@ inline char* reserve_output(OutputBuffer& out) {
 
 // Takes the bytes a writer put at reserve_output's pointer, up to end, into
 // the buffer. They must lie in the room reserve_output gave.
-inline void commit_output(OutputBuffer& out, char* end) {
-  char* const start = out.data + out.size;
+inline void commit_output(OutputBuffer& out, const char* end) {
+  const char* const start = out.data + out.size;
   RIVLOK_ASSERT(end >= start && static_cast<std::size_t>(end - start) <= max_direct_write);
   out.size = static_cast<std::size_t>(end - out.data);
 }
