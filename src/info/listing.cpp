@@ -165,105 +165,152 @@ std::int64_t order_key(const ListedValue& value) {
   return std::signbit(value.value) ? -key : key;
 }
 
+namespace {
+
+// Where the walk stands: the line last read (counted as the converter reads
+// lines) and the totals so far.
+struct Walk {
+  LineReader& source;
+  ListingStore& store;
+  const ListingSink& sink;
+  int node_width = default_node_width;
+  std::uint64_t line_number = 0;
+  ListingTotals totals;
+};
+
+void count_line(Walk& walk) {
+  ++walk.line_number;
+  if ((walk.line_number & (progress_every - 1)) == 0 && walk.sink.progress != nullptr) {
+    walk.sink.progress(walk.sink.context);
+  }
+}
+
+// The block being added up: the listing the sink gets and the ranges so far.
+struct OpenBlock {
+  bool open = false;
+  BlockListing listing;
+  BlockRange range;
+};
+
+void close_block(Walk& walk, OpenBlock& block) {
+  if (block.open) {
+    finish_block(block.listing, block.range);
+    walk.sink.block(walk.sink.context, block.listing);
+    ++walk.totals.blocks;
+    block.open = false;
+  }
+}
+
+// A line that does not begin with an integer starts a block: the type that
+// finds it, and whether an earlier line of the step is found by that type
+// first.
+void open_block(Walk& walk, OpenBlock& block, Line line) {
+  close_block(walk, block);
+  const std::size_t size = content_size(line);
+  block.open = true;
+  block.listing = BlockListing{};
+  block.range = BlockRange{};
+  BlockListing& listing = block.listing;
+  listing.line = walk.line_number;
+  listing.text_size = size - (size != 0 && line.data[size - 1] == '\n' ? 1 : 0);
+  std::memcpy(walk.store.block_text.data(), line.data, listing.text_size);
+  listing.text = walk.store.block_text.data();
+  listing.type_size = std::min(size, type_chars);
+  std::memcpy(listing.type.data(), line.data, listing.type_size);
+  const std::uint64_t first = first_line_of(walk.store.blocks, type_key(line), walk.line_number);
+  if (first != 0) {
+    listing.shadow = Shadow::earlier;
+    listing.shadow_line = first;
+  } else if (walk.store.blocks.full) {
+    listing.shadow = Shadow::unknown;
+  }
+}
+
+// The common full record line inside a block in one go, as the converter
+// reads it; its first characters, for the type key, seen before. False (and
+// nothing read) when the next line is not one.
+bool take_full_record_line(Walk& walk, OpenBlock& block,
+                           std::array<Record, records_per_line>& records, ValueShapes& shapes) {
+  const std::span<const char> ahead = peek_bytes(walk.source, type_chars);
+  // (peek_bytes shows at least that many unless the content ends sooner.)
+  if (ahead.size() < type_chars) {
+    return false;
+  }
+  std::array<char, type_chars> start{};
+  std::copy_n(ahead.begin(), type_chars, start.begin());
+  if (!read_full_record_line(walk.source, walk.node_width, records, shapes,
+                             RecordValues::millionths)) {
+    return false;
+  }
+  count_line(walk);
+  for (const Record& record : records) {
+    add_record(block.listing, block.range, record);
+  }
+  note_record_line(walk.store.blocks, start.data(), type_chars, walk.line_number);
+  return true;
+}
+
+// The lines of one step after its label, up to the next step or the end:
+// every block with its records.
+void list_step_blocks(Walk& walk) {
+  clear(walk.store.blocks);
+  std::array<Record, records_per_line> records{};
+  ValueShapes shapes;
+  OpenBlock block;
+  Line line;
+  for (;;) {
+    if (block.open && take_full_record_line(walk, block, records, shapes)) {
+      continue;
+    }
+    if (!next_data_type_line(walk.source, nullptr, line)) {
+      break;
+    }
+    count_line(walk);
+    if (!is_record_line(line)) {
+      open_block(walk, block, line);
+      continue;
+    }
+    if (block.open) {
+      const std::size_t count = cut_record_line(line, walk.node_width, records);
+      for (std::size_t i = 0; i < count; ++i) {
+        add_record(block.listing, block.range, records[i]);
+      }
+    }
+    note_record_line(walk.store.blocks, line.data, content_size(line), walk.line_number);
+  }
+  close_block(walk, block);
+}
+
+}  // namespace
+
 ListingTotals list_source(LineReader& source, ListingStore& store, const ListingSink& sink) {
   SourceListing header;
   header.node_width = read_node_width(source, &header.width_from_num);
   sink.source(sink.context, header);
-  std::uint64_t line_number = 7;  // the header lines (when there are fewer, no step follows)
-  ListingTotals totals;
-  Line line;
+  Walk walk{source, store, sink, header.node_width, 7, ListingTotals{}};
+  // (line_number 7: the header lines; when there are fewer, no step follows.)
   // Lines ahead of the first time step are passed over.
+  Line line;
   while (next_data_type_line(source, nullptr, line)) {
-    ++line_number;
+    count_line(walk);
   }
   StepListing step;
   TimeStep found;
-  std::array<Record, records_per_line> records{};
-  ValueShapes shapes;
-  BlockRange range;
   while (next_time_step(source, found)) {
-    step.ordinal = ++totals.steps;
-    step.line = line_number + 1;
-    line_number += 2;
+    step.ordinal = ++walk.totals.steps;
+    step.line = walk.line_number + 1;
+    walk.line_number += 2;
     step.kind = found.kind;
     step.label = found.label;
     step.has_time = found.kind == TimeStepKind::zeit && read_label_time(found.label, step.time);
-    step.argument = argument_for_step(found);
-    step.shadow = check_and_record(store.steps, step.ordinal, found, step.argument);
+    const StepChoice choice = choose_step_argument(store.steps, step.ordinal, found);
+    step.argument = choice.argument;
+    step.shadow = choice.shadow;
     sink.step(sink.context, step);
-    clear(store.blocks);
-
-    BlockListing block;
-    bool in_block = false;
-    for (;;) {
-      if (in_block) {
-        // The common full record line in one go, as the converter reads it;
-        // its first characters, for the type key, seen before.
-        const std::span<const char> ahead = peek_bytes(source, type_chars);
-        std::array<char, type_chars> start{};
-        // (peek_bytes shows at least that many, often more.)
-        std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
-        if (ahead.size() >= type_chars && read_full_record_line(source, header.node_width, records,
-                                                                shapes, RecordValues::millionths)) {
-          ++line_number;
-          if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
-            sink.progress(sink.context);
-          }
-          for (const Record& record : records) {
-            add_record(block, range, record);
-          }
-          note_record_line(store.blocks, start.data(), type_chars, line_number);
-          continue;
-        }
-      }
-      if (!next_data_type_line(source, nullptr, line)) {
-        break;
-      }
-      ++line_number;
-      if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
-        sink.progress(sink.context);
-      }
-      const std::size_t size = content_size(line);
-      if (is_record_line(line)) {
-        if (in_block) {
-          const std::size_t count = cut_record_line(line, header.node_width, records);
-          for (std::size_t i = 0; i < count; ++i) {
-            add_record(block, range, records[i]);
-          }
-        }
-        note_record_line(store.blocks, line.data, size, line_number);
-        continue;
-      }
-      if (in_block) {
-        finish_block(block, range);
-        sink.block(sink.context, block);
-        ++totals.blocks;
-      }
-      in_block = true;
-      block = BlockListing{};
-      range = BlockRange{};
-      block.line = line_number;
-      block.text_size = size - (size != 0 && line.data[size - 1] == '\n' ? 1 : 0);
-      std::memcpy(store.block_text.data(), line.data, block.text_size);
-      block.text = store.block_text.data();
-      block.type_size = std::min(size, type_chars);
-      std::memcpy(block.type.data(), line.data, block.type_size);
-      const std::uint64_t first = first_line_of(store.blocks, type_key(line), line_number);
-      if (first != 0) {
-        block.shadow = Shadow::earlier;
-        block.shadow_line = first;
-      } else if (store.blocks.full) {
-        block.shadow = Shadow::unknown;
-      }
-    }
-    if (in_block) {
-      finish_block(block, range);
-      sink.block(sink.context, block);
-      ++totals.blocks;
-    }
+    list_step_blocks(walk);
     sink.step_end(sink.context, step);
   }
-  return totals;
+  return walk.totals;
 }
 
 }  // namespace rivlok

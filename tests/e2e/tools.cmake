@@ -59,12 +59,52 @@ tool_e2e(info_sample_json PROGRAM info SOURCE "${E2E_SAMPLE}" ARGS --json sample
 # byte, Ctrl-Z inside a block.
 tool_e2e(info_hard_cases PROGRAM info SOURCE "${TOOLS_DATA}" ARGS tools.tra STATUS 0
          STDOUT_FILE tools_info.txt)
+tool_e2e(info_hard_cases_brief PROGRAM info SOURCE "${TOOLS_DATA}" ARGS --brief tools.tra STATUS 0
+         STDOUT_FILE tools_info_brief.txt)
 tool_e2e(info_hard_cases_json PROGRAM info SOURCE "${TOOLS_DATA}" ARGS -- --json STATUS 1
          STDERR "rivlok-info: cannot open '--json': ${no_such_file}%n")
 tool_e2e(info_hard_cases_json_option PROGRAM info SOURCE "${TOOLS_DATA}" ARGS tools.tra --json
          STATUS 0 STDOUT_FILE tools_info.json)
-tool_e2e(info_empty_file PROGRAM info SOURCE_TEXT <empty> ARGS in.tra STATUS 0
-         STDOUT "source: in.tra%nnode field width: 6 (default: no NUM on line 7)%n%n0 time steps, 0 data-type blocks%n")
+# No time step: the listing, then status 1 and a message that says why.
+set(no_steps_listing
+    "node field width: 6 (default: no NUM on line 7)%ntime steps: 0 (0 ZEIT, 0 DATUM)%ntimes: none%ndates: none%ndata types: none%nnodes: none%nrecords: 0 in 0 data-type blocks%n%n0 time steps, 0 data-type blocks%n")
+tool_e2e(info_empty_file PROGRAM info SOURCE_TEXT <empty> ARGS in.tra STATUS 1
+         STDOUT "source: in.tra%n${no_steps_listing}"
+         STDERR "rivlok-info: 'in.tra': no time step found: not a transient result file%n")
+tool_e2e(info_gzip_compressed PROGRAM info SOURCE "${E2E_DATA}/sample.tra.gz" ARGS sample.tra.gz
+         STATUS 1 STDOUT "source: sample.tra.gz%n${no_steps_listing}"
+         STDERR "rivlok-info: 'sample.tra.gz': no time step found: it looks gzip-compressed%s decompress it first%n")
+# A time-step header on the last line has no label: it is no time step
+# (rivlok cannot pick it, and it holds nothing). Here it is the only one.
+tool_e2e(info_labelless_last_header PROGRAM info SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT" ARGS in.tra
+         STATUS 1 STDOUT "source: in.tra%n${no_steps_listing}"
+         STDERR "rivlok-info: 'in.tra': no time step found: not a transient result file%n")
+tool_e2e(info_labelless_header_after_step PROGRAM info
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1%nPOTE%n     1       1.0%nDATUM%n" ARGS --brief in.tra
+         STATUS 0
+         STDOUT "source: in.tra%nnode field width: 6 (default: no NUM on line 7)%ntime steps: 1 (1 ZEIT, 0 DATUM)%ntimes: first 1, last 1%ndates: none%ndata types: \"POTE\" in 1 step%nnodes: 1 to 1%nrecords: 1 in 1 data-type block%n%n     1  ZEIT   \"1\"  argument \"1\"  types: \"POTE\"%n%n1 time step, 1 data-type block%n")
+# One line per step; JSON without the blocks.
+tool_e2e(info_brief PROGRAM info SOURCE "${E2E_SAMPLE}" ARGS --brief sample.tra STATUS 0
+         STDOUT_FILE sample_info_brief.txt)
+tool_e2e(info_brief_json PROGRAM info SOURCE "${E2E_SAMPLE}" ARGS --json --brief sample.tra
+         STATUS 0 STDOUT_FILE sample_info_brief.json)
+# A step whose natural argument an earlier step takes, reached with another
+# spelling: DATUM "0.5" (a NUL after it) takes "0.5", so ZEIT 0.5 gets "0.50";
+# ZEIT 1234567890 takes the text "1234567890", so the DATUM step after it
+# gets "12345678901" (its first ten characters, another number).
+tool_e2e(info_shadow_other_spelling PROGRAM info SOURCE "${E2E_DATA}/shadow_nul.tra"
+         ARGS --brief shadow_nul.tra STATUS 0 STDOUT_FILE shadow_nul_info_brief.txt)
+tool_e2e(info_shadow_other_spelling_json PROGRAM info SOURCE "${E2E_DATA}/shadow_nul.tra"
+         ARGS --json shadow_nul.tra STATUS 0 STDOUT_FILE shadow_nul_info.json)
+tool_e2e(info_shadow_more_digits PROGRAM info SOURCE "${E2E_DATA}/shadow_digits.tra"
+         ARGS --brief shadow_digits.tra STATUS 0 STDOUT_FILE shadow_digits_info_brief.txt)
+tool_e2e(info_shadow_more_digits_json PROGRAM info SOURCE "${E2E_DATA}/shadow_digits.tra"
+         ARGS --json shadow_digits.tra STATUS 0 STDOUT_FILE shadow_digits_info.json)
+# Infinite and negative-zero times and an infinite value: null in JSON, with
+# their texts beside them.
+tool_e2e(info_json_not_numbers PROGRAM info
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1e999%nPOTE%n     1     1e999%n     2      -0.0%nZEIT%n-0%nZEIT%n-1e999%n"
+         ARGS --json in.tra STATUS 0 STDOUT_FILE not_numbers_info.json)
 tool_e2e(info_help PROGRAM info ARGS --help STATUS 0 STDOUT_FILE info_help.txt)
 tool_e2e(info_version PROGRAM info ARGS --version STATUS 0
          STDOUT "rivlok-info ${PROJECT_VERSION}%n")
@@ -145,6 +185,10 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
            ARGS "cat sample.tra | @PROGRAM@ /dev/stdin POTE q{n}" STATUS 0
            FILES sample.tra q000001 q000002 q000003
            SAME_AS_RIVLOK q000001|POTE|0 q000002|POTE|12.5 q000003|POTE|01.01.2000)
+  # A source path that is not UTF-8: escaped in JSON as the labels are.
+  tool_e2e(info_json_path_not_utf8 PROGRAM info SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1%n" SHELL
+           ARGS "cp in.tra \"$(printf 'bad-\\377.tra')\" && @PROGRAM@ --json --brief \"$(printf 'bad-\\377.tra')\" | sed -n 3p"
+           STATUS 0 STDOUT "  \"source\": \"bad-\\u00ff.tra\",%n")
   # A full disk: the file being written is named.
   tool_e2e(split_write_error PROGRAM split SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nl%nPOTE%n"
            ARGS --force in.tra POTE /dev/ful{label} STATUS 1

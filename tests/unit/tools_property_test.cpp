@@ -71,17 +71,11 @@ ListingSink collecting_sink(Collected& collected) {
 
 std::vector<char> block(min_reader_capacity);
 ListingStore store;
-std::vector<char> rescan(min_reader_capacity);
 
 Collected list_file(const std::string& path) {
   std::FILE* file = open_source(path.c_str());
   EXPECT_NE(file, nullptr);
-  store.steps.slots.fill(StepTableSlot{});
-  store.steps.used = 0;
-  store.steps.full = false;
-  store.steps.source_path = path.c_str();
-  store.steps.rescan_block = rescan.data();
-  store.steps.rescan_capacity = rescan.size();
+  store.steps = StepTable{};
   LineReader reader = make_line_reader(file, block);
   Collected collected;
   list_source(reader, store, collecting_sink(collected));

@@ -57,7 +57,7 @@ TEST(StepArguments, ArgumentForEachLabel) {
     TimeStep step;
     step.kind = c.kind;
     step.label = Line{c.label.data(), c.label.size()};
-    const StepArgument argument = argument_for_step(step);
+    const StepArgument argument = natural_argument(step);
     ASSERT_EQ(argument.exists, c.argument != nullptr) << c.label;
     if (c.argument != nullptr) {
       EXPECT_STREQ(argument.text.data(), c.argument) << c.label;
@@ -73,20 +73,14 @@ struct ListedFile {
   std::vector<StepListing> steps;
   std::vector<BlockListing> blocks;
 
-  explicit ListedFile(const std::string& bytes, bool can_read_again = true)
+  explicit ListedFile(const std::string& bytes)
       : path(std::filesystem::temp_directory_path() /
              ("rivlok_tools_test_" + std::to_string(std::random_device{}()) + ".tra")) {
     std::ofstream(path, std::ios::binary) << bytes;
     static ListingStore store;
     static std::vector<char> block(std::size_t{128} * 1024);
-    static std::vector<char> rescan(std::size_t{128} * 1024);
-    store.steps.slots.fill(StepTableSlot{});
-    store.steps.used = 0;
-    store.steps.full = false;
+    store.steps = StepTable{};
     const std::string name = path.string();
-    store.steps.source_path = can_read_again ? name.c_str() : nullptr;
-    store.steps.rescan_block = rescan.data();
-    store.steps.rescan_capacity = rescan.size();
     std::FILE* file = open_source(name.c_str());
     LineReader reader = make_line_reader(file, block);
     ListingSink sink;
@@ -109,36 +103,28 @@ struct ListedFile {
 
 const std::string head = "1\n2\n3\n4\n5\n6\nNUM 6\n";
 
-// More distinct labels than the table keeps: a repeat of a kept label is
-// found in the table, a repeat of an unkept one by reading the file again,
-// and from a pipe it is unknown. DATUM labels are found by ZEIT arguments
-// and the other way round.
-TEST(StepArguments, ShadowingBeyondTheTable) {
+// Many distinct labels (past 2^16, where a table of fixed size would end):
+// every repeat is found, in one reading of the file, and DATUM labels are
+// found by ZEIT arguments and the other way round.
+TEST(StepArguments, ShadowingAmongManyLabels) {
   std::string bytes = head;
-  const std::uint64_t distinct = step_table_limit + 100;
+  const std::uint64_t distinct = (std::uint64_t{1} << 17U) + 100;
   for (std::uint64_t i = 1; i <= distinct; ++i) {
     bytes += "ZEIT\n" + std::to_string(i) + "\n";
   }
-  bytes += "ZEIT\n" + std::to_string(step_table_limit + 50) + "\n";  // unkept
-  bytes += "ZEIT\n5\n";                                              // kept
-  bytes += "DATUM\n7\n";      // the argument "7" is taken by ZEIT 7
-  bytes += "ZEIT\n999999\n";  // new
-  for (const bool again : {true, false}) {
-    ListedFile listed(bytes, again);
-    ASSERT_EQ(listed.steps.size(), distinct + 4);
-    const StepListing& unkept = listed.steps[distinct];
-    if (again) {
-      EXPECT_EQ(unkept.shadow.shadow, Shadow::earlier);
-      EXPECT_EQ(unkept.shadow.step, step_table_limit + 50);
-    } else {
-      EXPECT_EQ(unkept.shadow.shadow, Shadow::unknown);
-    }
-    EXPECT_EQ(listed.steps[distinct + 1].shadow.shadow, Shadow::earlier);
-    EXPECT_EQ(listed.steps[distinct + 1].shadow.step, 5U);
-    EXPECT_EQ(listed.steps[distinct + 2].shadow.shadow, Shadow::earlier);
-    EXPECT_EQ(listed.steps[distinct + 2].shadow.step, 7U);
-    EXPECT_EQ(listed.steps[distinct + 3].shadow.shadow, again ? Shadow::none : Shadow::unknown);
-  }
+  bytes += "ZEIT\n" + std::to_string(distinct - 50) + "\n";
+  bytes += "ZEIT\n5\n";
+  bytes += "DATUM\n7\n";      // only "7\n" picks it, and 7 is taken by ZEIT 7
+  bytes += "ZEIT\n999999999\n";  // new
+  ListedFile listed(bytes);
+  ASSERT_EQ(listed.steps.size(), distinct + 4);
+  EXPECT_EQ(listed.steps[distinct].shadow.shadow, Shadow::earlier);
+  EXPECT_EQ(listed.steps[distinct].shadow.step, distinct - 50);
+  EXPECT_EQ(listed.steps[distinct + 1].shadow.shadow, Shadow::earlier);
+  EXPECT_EQ(listed.steps[distinct + 1].shadow.step, 5U);
+  EXPECT_EQ(listed.steps[distinct + 2].shadow.shadow, Shadow::earlier);
+  EXPECT_EQ(listed.steps[distinct + 2].shadow.step, 7U);
+  EXPECT_EQ(listed.steps[distinct + 3].shadow.shadow, Shadow::none);
 }
 
 TEST(StepArguments, DatesAndTimesShadowEachOther) {
