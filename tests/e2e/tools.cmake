@@ -189,6 +189,14 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   tool_e2e(info_json_path_not_utf8 PROGRAM info SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1%n" SHELL
            ARGS "cp in.tra \"$(printf 'bad-\\377.tra')\" && @PROGRAM@ --json --brief \"$(printf 'bad-\\377.tra')\" | sed -n 3p"
            STATUS 0 STDOUT "  \"source\": \"bad-\\u00ff.tra\",%n")
+  # Every document valid JSON for programs; pandas gives numbers as numbers.
+  add_test(NAME e2e.info_json_for_programs
+           COMMAND sh "${E2E_DIR}/info_json.sh" "$<TARGET_FILE:rivlok-info>"
+                   "${CMAKE_CURRENT_BINARY_DIR}/e2e/info_json_for_programs" "${E2E_SAMPLE}"
+                   "${TOOLS_DATA}" "${E2E_DATA}/edge.tra" "${E2E_DATA}/nul_bytes.tra"
+                   "${E2E_DATA}/po_last.tra" "${E2E_DATA}/garbage.bin" "${E2E_DATA}/sample.tra.gz"
+                   "${E2E_DATA}/shadow_nul.tra" "${E2E_DATA}/shadow_digits.tra")
+  set_tests_properties(e2e.info_json_for_programs PROPERTIES SKIP_RETURN_CODE 77)
   # A full disk: the file being written is named.
   tool_e2e(split_write_error PROGRAM split SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nl%nPOTE%n"
            ARGS --force in.tra POTE /dev/ful{label} STATUS 1
