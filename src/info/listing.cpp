@@ -178,46 +178,41 @@ struct Walk {
   ListingTotals totals;
 };
 
-void count_line(Walk& walk) {
-  ++walk.line_number;
-  if ((walk.line_number & (progress_every - 1)) == 0 && walk.sink.progress != nullptr) {
-    walk.sink.progress(walk.sink.context);
+void count_line(const ListingSink& sink, std::uint64_t& line_number) {
+  ++line_number;
+  if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
+    sink.progress(sink.context);
   }
 }
 
 // The block being added up: the listing the sink gets and the ranges so far.
 struct OpenBlock {
-  bool open = false;
   BlockListing listing;
   BlockRange range;
 };
 
+// A block's end: with its ranges, to the sink.
 void close_block(Walk& walk, OpenBlock& block) {
-  if (block.open) {
-    finish_block(block.listing, block.range);
-    walk.sink.block(walk.sink.context, block.listing);
-    ++walk.totals.blocks;
-    block.open = false;
-  }
+  finish_block(block.listing, block.range);
+  walk.sink.block(walk.sink.context, block.listing);
+  ++walk.totals.blocks;
 }
 
 // A line that does not begin with an integer starts a block: the type that
 // finds it, and whether an earlier line of the step is found by that type
 // first.
-void open_block(Walk& walk, OpenBlock& block, Line line) {
-  close_block(walk, block);
+void open_block(Walk& walk, OpenBlock& block, Line line, std::uint64_t line_number) {
   const std::size_t size = content_size(line);
-  block.open = true;
   block.listing = BlockListing{};
   block.range = BlockRange{};
   BlockListing& listing = block.listing;
-  listing.line = walk.line_number;
+  listing.line = line_number;
   listing.text_size = size - (size != 0 && line.data[size - 1] == '\n' ? 1 : 0);
   std::memcpy(walk.store.block_text.data(), line.data, listing.text_size);
   listing.text = walk.store.block_text.data();
   listing.type_size = std::min(size, type_chars);
   std::memcpy(listing.type.data(), line.data, listing.type_size);
-  const std::uint64_t first = first_line_of(walk.store.blocks, type_key(line), walk.line_number);
+  const std::uint64_t first = first_line_of(walk.store.blocks, type_key(line), line_number);
   if (first != 0) {
     listing.shadow = Shadow::earlier;
     listing.shadow_line = first;
@@ -226,59 +221,63 @@ void open_block(Walk& walk, OpenBlock& block, Line line) {
   }
 }
 
-// The common full record line inside a block in one go, as the converter
-// reads it; its first characters, for the type key, seen before. False (and
-// nothing read) when the next line is not one.
-bool take_full_record_line(Walk& walk, OpenBlock& block,
-                           std::array<Record, records_per_line>& records, ValueShapes& shapes) {
-  const std::span<const char> ahead = peek_bytes(walk.source, type_chars);
-  // (peek_bytes shows at least that many unless the content ends sooner.)
-  if (ahead.size() < type_chars) {
-    return false;
-  }
-  std::array<char, type_chars> start{};
-  std::copy_n(ahead.begin(), type_chars, start.begin());
-  if (!read_full_record_line(walk.source, walk.node_width, records, shapes,
-                             RecordValues::millionths)) {
-    return false;
-  }
-  count_line(walk);
-  for (const Record& record : records) {
-    add_record(block.listing, block.range, record);
-  }
-  note_record_line(walk.store.blocks, start.data(), type_chars, walk.line_number);
-  return true;
-}
-
 // The lines of one step after its label, up to the next step or the end:
-// every block with its records.
+// every block with its records. The hottest loop of the program: what it
+// uses is held in locals here, so that it stays in registers.
 void list_step_blocks(Walk& walk) {
-  clear(walk.store.blocks);
+  LineReader& source = walk.source;
+  BlockTable& blocks = walk.store.blocks;
+  const ListingSink& sink = walk.sink;
+  const int node_width = walk.node_width;
+  std::uint64_t line_number = walk.line_number;
+  clear(blocks);
   std::array<Record, records_per_line> records{};
   ValueShapes shapes;
   OpenBlock block;
+  bool in_block = false;  // a local of its own, so that it stays in a register
   Line line;
   for (;;) {
-    if (block.open && take_full_record_line(walk, block, records, shapes)) {
-      continue;
+    if (in_block) {
+      // The common full record line in one go, as the converter reads it;
+      // its first characters, for the type key, seen before (peek_bytes
+      // shows at least that many unless the content ends sooner).
+      const std::span<const char> ahead = peek_bytes(source, type_chars);
+      std::array<char, type_chars> start{};
+      std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
+      if (ahead.size() >= type_chars &&
+          read_full_record_line(source, node_width, records, shapes, RecordValues::millionths)) {
+        count_line(sink, line_number);
+        for (const Record& record : records) {
+          add_record(block.listing, block.range, record);
+        }
+        note_record_line(blocks, start.data(), type_chars, line_number);
+        continue;
+      }
     }
-    if (!next_data_type_line(walk.source, nullptr, line)) {
+    if (!next_data_type_line(source, nullptr, line)) {
       break;
     }
-    count_line(walk);
+    count_line(sink, line_number);
     if (!is_record_line(line)) {
-      open_block(walk, block, line);
+      if (in_block) {
+        close_block(walk, block);
+      }
+      open_block(walk, block, line, line_number);
+      in_block = true;
       continue;
     }
-    if (block.open) {
-      const std::size_t count = cut_record_line(line, walk.node_width, records);
+    if (in_block) {
+      const std::size_t count = cut_record_line(line, node_width, records);
       for (std::size_t i = 0; i < count; ++i) {
         add_record(block.listing, block.range, records[i]);
       }
     }
-    note_record_line(walk.store.blocks, line.data, content_size(line), walk.line_number);
+    note_record_line(blocks, line.data, content_size(line), line_number);
   }
-  close_block(walk, block);
+  if (in_block) {
+    close_block(walk, block);
+  }
+  walk.line_number = line_number;
 }
 
 }  // namespace
@@ -292,7 +291,7 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
   // Lines ahead of the first time step are passed over.
   Line line;
   while (next_data_type_line(source, nullptr, line)) {
-    count_line(walk);
+    count_line(sink, walk.line_number);
   }
   StepListing step;
   TimeStep found;

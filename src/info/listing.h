@@ -34,7 +34,7 @@ struct StepListing {
   TimeStepKind kind = TimeStepKind::datum;
   Line label;  // valid while the step is being reported
   bool has_time = false;
-  double time = 0.0;  // the number a ZEIT label holds
+  double time = 0.0;      // the number a ZEIT label holds
   StepArgument argument;  // the argument that picks it (shadowed: the natural one)
   ShadowAnswer shadow;
 };

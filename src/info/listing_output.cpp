@@ -223,9 +223,7 @@ std::size_t label_size(Line label) {
 
 const char* keyword(TimeStepKind kind) { return kind == TimeStepKind::datum ? "DATUM" : "ZEIT"; }
 
-std::string_view argument_text(const StepListing& step) {
-  return step.argument.text.data();
-}
+std::string_view argument_text(const StepListing& step) { return step.argument.text.data(); }
 
 // ---- the summary, written first
 

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <span>
 #include <string>
 
 #include "info/listing.h"
@@ -52,11 +51,16 @@ struct Progress {
 
 void say(const std::string& text) { write_text(stderr, text); }
 
-// Whether the source begins with the gzip signature (1f 8b).
-bool looks_gzip_compressed(LineReader& reader) {
-  const std::span<const char> start = peek_bytes(reader, 2);
-  return start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0x1f &&
-         static_cast<unsigned char>(start[1]) == 0x8b;
+// Whether the source begins with the gzip signature (1f 8b). Asked only once
+// the listing found no time step, where the source can be read again from
+// its start (a file; a pipe cannot say). The listing's own look at the first
+// bytes is its reading: a look ahead of it here would cost the record loop
+// its inlined look ahead (an extra caller of peek_bytes).
+bool begins_gzip_compressed(std::FILE* source) {
+  std::array<unsigned char, 2> start{};
+  return std::fseek(source, 0, SEEK_SET) == 0 &&
+         std::fread(start.data(), 1, start.size(), source) == start.size() && start[0] == 0x1f &&
+         start[1] == 0x8b;
 }
 
 // The system's words for a failed read, after ": ". The line reader keeps no
@@ -122,9 +126,9 @@ int run(int argc, char** argv) {
     writer.progress_context = &progress;
   }
   LineReader reader = make_line_reader(source, source_block);
-  const bool gzip = looks_gzip_compressed(reader);
   const ListingTotals totals = list_source(reader, store, make_listing_sink(writer));
   const bool read_failed = reader.failed;
+  const bool gzip = totals.steps == 0 && !read_failed && begins_gzip_compressed(source);
   static_cast<void>(std::fclose(source));  // read only: nothing can be lost
   if (progress.shown) {
     say("\r                                                  \r");

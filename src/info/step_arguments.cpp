@@ -286,7 +286,8 @@ StepChoice choose_for_date(const StepTable& table, std::string_view label) {
   const std::uint64_t by_time = taken_by_number(table, ten);
   if (by_date != 0) {
     // Every text that begins with these ten characters is taken there.
-    return StepChoice{as_argument(ten), ShadowAnswer{Shadow::earlier, earlier_of(by_date, by_time)}};
+    return StepChoice{as_argument(ten),
+                      ShadowAnswer{Shadow::earlier, earlier_of(by_date, by_time)}};
   }
   if (by_time == 0) {
     return StepChoice{as_argument(ten), ShadowAnswer{}};

@@ -44,7 +44,7 @@ struct FileSummary {
   DateText last_date;
   std::int64_t node_min = 0;  // where records != 0
   std::int64_t node_max = 0;
-  std::vector<TypeCount> types;   // in the order of their first block with records
+  std::vector<TypeCount> types;           // in the order of their first block with records
   std::vector<std::uint32_t> type_slots;  // 1 + index into types; 0: free
   bool types_complete = true;
 };

@@ -342,8 +342,7 @@ std::uint64_t reference_pick(const std::vector<ReferenceStep>& steps, const std:
       continue;
     }
     double time = 0;
-    if (is_number && read_real(label.data(), label.data() + label.size(), time) &&
-        time == number) {
+    if (is_number && read_real(label.data(), label.data() + label.size(), time) && time == number) {
       return i + 1;
     }
   }
@@ -353,14 +352,53 @@ std::uint64_t reference_pick(const std::vector<ReferenceStep>& steps, const std:
 // Labels made to take each other's arguments: texts that are numbers, dates,
 // ten characters that a digit more makes another number, numbers that end
 // inside the ten, blanks, a NUL after a short label.
-const std::vector<std::string> label_pool = {
-    "0.5", std::string("0.5\0", 4), "0.50", "0.5000000000", "1234567890", "12345678901",
-    "12345678900", "12.5", "12.50", " 12.5", "1.25e1", "1.25E+01", "0000000000", "00000000000",
-    "1e+0000001", "1e+00000011", "1e+00000012", "01.01.2000", "01.01.2000x", "1.01",
-    "          ", "          5", "         -", "1.5e", "1.5e5", "12345678e", "12345678e1",
-    "123456789.", "123456789.5", "0", "-0", "0.0", "1e999", "-1e999", "10", "1", "abc",
-    "9999999999", "99999999991", "0.00000001", "0.000000011", "1.0", "1.00", "+1", "01",
-    "1 a", "5"};
+const std::vector<std::string> label_pool = {"0.5",
+                                             std::string("0.5\0", 4),
+                                             "0.50",
+                                             "0.5000000000",
+                                             "1234567890",
+                                             "12345678901",
+                                             "12345678900",
+                                             "12.5",
+                                             "12.50",
+                                             " 12.5",
+                                             "1.25e1",
+                                             "1.25E+01",
+                                             "0000000000",
+                                             "00000000000",
+                                             "1e+0000001",
+                                             "1e+00000011",
+                                             "1e+00000012",
+                                             "01.01.2000",
+                                             "01.01.2000x",
+                                             "1.01",
+                                             "          ",
+                                             "          5",
+                                             "         -",
+                                             "1.5e",
+                                             "1.5e5",
+                                             "12345678e",
+                                             "12345678e1",
+                                             "123456789.",
+                                             "123456789.5",
+                                             "0",
+                                             "-0",
+                                             "0.0",
+                                             "1e999",
+                                             "-1e999",
+                                             "10",
+                                             "1",
+                                             "abc",
+                                             "9999999999",
+                                             "99999999991",
+                                             "0.00000001",
+                                             "0.000000011",
+                                             "1.0",
+                                             "1.00",
+                                             "+1",
+                                             "01",
+                                             "1 a",
+                                             "5"};
 
 std::string random_label_file(std::mt19937_64& rng) {
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
@@ -372,9 +410,10 @@ std::string random_label_file(std::mt19937_64& rng) {
   text += "NUM 6" + end;
   const std::size_t steps = 1 + pick(12);
   for (std::size_t s = 0; s < steps; ++s) {
-    text += (pick(2) == 0 ? "DATUM" : "ZEIT") + end + label_pool[pick(label_pool.size())] + end;
+    text.append(pick(2) == 0 ? "DATUM" : "ZEIT").append(end);
+    text.append(label_pool[pick(label_pool.size())]).append(end);
     if (pick(2) == 0) {
-      text += "POTE" + end + "     1       1.0" + end;
+      text.append("POTE").append(end).append("     1       1.0").append(end);
     }
   }
   if (pick(4) == 0) {
@@ -408,9 +447,9 @@ std::vector<std::string> spellings(const std::vector<ReferenceStep>& steps) {
     }
   }
   const std::vector<std::string> after = {
-      "",   "0",    "00",  "000", "1",   "2",     "5",  "11",  "12",  "123", "1234", "0 x",
-      ".",  ".0",   ".5",  ".00", "e1",  "e0",    "d1", "D-1", "e+1", " ",   " x",   " a",
-      "x",  "\n",   "e",   "E5",  "0\n", "00000", "9",  "99",  "19",  "01",  "001", "0001"};
+      "",  "0",  "00", "000", "1",   "2",     "5",  "11",  "12",  "123", "1234", "0 x",
+      ".", ".0", ".5", ".00", "e1",  "e0",    "d1", "D-1", "e+1", " ",   " x",   " a",
+      "x", "\n", "e",  "E5",  "0\n", "00000", "9",  "99",  "19",  "01",  "001",  "0001"};
   const std::vector<std::string> before = {"", " ", "0", "00", "+", "  ", " 0", "000", "\t"};
   std::sort(bases.begin(), bases.end());
   bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
@@ -418,7 +457,9 @@ std::vector<std::string> spellings(const std::vector<ReferenceStep>& steps) {
   for (const std::string& base : bases) {
     for (const std::string& b : before) {
       for (const std::string& a : after) {
-        family.push_back(b + base + a);
+        std::string spelling = b;
+        spelling.append(base).append(a);
+        family.push_back(spelling);
       }
     }
   }
@@ -429,9 +470,8 @@ std::vector<std::string> spellings(const std::vector<ReferenceStep>& steps) {
 // lists as shadowed is picked by no spelling of the family, and its natural
 // argument picks the step it names.
 TEST(ToolsProperty, ShadowedExactlyWhenNoSpellingPicksTheStep) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("rivlok_shadow_" + std::to_string(std::random_device{}()));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("rivlok_shadow_" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(folder);
   const std::string source_path = (folder / "source.tra").string();
   std::mt19937_64 rng(20261217);
@@ -458,12 +498,12 @@ TEST(ToolsProperty, ShadowedExactlyWhenNoSpellingPicksTheStep) {
       if (step.shadow.shadow == Shadow::none) {
         ASSERT_EQ(reference_pick(steps, argument), step.ordinal)
             << "round " << round << " step " << step.ordinal << " argument '" << argument << "'";
-        other_spellings += argument != natural_argument(TimeStep{
-                                           steps[step.ordinal - 1].datum ? TimeStepKind::datum
-                                                                         : TimeStepKind::zeit,
-                                           Line(steps[step.ordinal - 1].label.data(),
-                                                steps[step.ordinal - 1].label.size())})
-                                           .text.data();
+        const ReferenceStep& reference = steps[step.ordinal - 1];
+        const TimeStep as_read{reference.datum ? TimeStepKind::datum : TimeStepKind::zeit,
+                               Line(reference.label.data(), reference.label.size())};
+        if (argument != natural_argument(as_read).text.data()) {
+          ++other_spellings;
+        }
         continue;
       }
       ++shadowed;
@@ -489,7 +529,8 @@ TEST(ToolsProperty, OtherSpellingsOfTwoKnownFiles) {
       {head + std::string("DATUM\n0.5\0\nPOTE\n     1       1.0\n", 33) +
            "ZEIT\n0.5\nPOTE\n     2       2.0\n",
        "0.50"},
-      {head + "ZEIT\n1234567890\nPOTE\n     1       1.0\nDATUM\n1234567890\nPOTE\n     2       2.0\n",
+      {head +
+           "ZEIT\n1234567890\nPOTE\n     1       1.0\nDATUM\n1234567890\nPOTE\n     2       2.0\n",
        "12345678901"},
   };
   const std::filesystem::path path =

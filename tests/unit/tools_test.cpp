@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "info/listing.h"
 #include "info/listing_output.h"
 #include "info/step_arguments.h"
+#include "info/summary.h"
 #include "net/fixed_format.h"
 #include "split/file_names.h"
 #include "system/files.h"
@@ -114,7 +116,7 @@ TEST(StepArguments, ShadowingAmongManyLabels) {
   }
   bytes += "ZEIT\n" + std::to_string(distinct - 50) + "\n";
   bytes += "ZEIT\n5\n";
-  bytes += "DATUM\n7\n";      // only "7\n" picks it, and 7 is taken by ZEIT 7
+  bytes += "DATUM\n7\n";         // only "7\n" picks it, and 7 is taken by ZEIT 7
   bytes += "ZEIT\n999999999\n";  // new
   ListedFile listed(bytes);
   ASSERT_EQ(listed.steps.size(), distinct + 4);
@@ -180,6 +182,182 @@ TEST(StepArguments, RecordLinesShadowInEachStep) {
   EXPECT_EQ(listed.blocks[1].shadow_line, 11U);
   EXPECT_EQ(listed.blocks[3].shadow, Shadow::earlier);
   EXPECT_EQ(listed.blocks[3].shadow_line, 17U);
+}
+
+// ---- the written listing
+
+struct WriterOptions {
+  bool json = false;
+  bool brief = false;
+  std::size_t memory_limit = HeldOutput{}.memory_limit;
+};
+
+// The whole listing of bytes as rivlok-info writes it.
+std::string written_listing(const std::string& bytes, const WriterOptions& options,
+                            bool* held_fine = nullptr) {
+  TempSource source(bytes);
+  TempSource out("");
+  static ListingStore store;
+  store.steps = StepTable{};
+  static std::vector<char> block(min_reader_capacity);
+  auto writer = std::make_unique<ListingWriter>();
+  writer->stream = out.get();
+  writer->json = options.json;
+  writer->brief = options.brief;
+  writer->source_path = "in.tra";
+  writer->held.memory_limit = options.memory_limit;
+  LineReader reader = make_line_reader(source.get(), block);
+  const ListingTotals totals = list_source(reader, store, make_listing_sink(*writer));
+  const bool fine = finish_listing(*writer, totals);
+  if (held_fine != nullptr) {
+    *held_fine = fine;
+  }
+  static_cast<void>(std::fflush(out.get()));
+  std::rewind(out.get());
+  std::string text;
+  for (int c = std::fgetc(out.get()); c != EOF; c = std::fgetc(out.get())) {
+    text += static_cast<char>(c);
+  }
+  return text;
+}
+
+std::string many_steps() {
+  std::string bytes = head;
+  for (int i = 0; i < 300; ++i) {
+    bytes += (i % 3 == 0 ? "DATUM\n0" : "ZEIT\n") + std::to_string(i) + "\nPOTE\n" +
+             "     1       1.0     2      -2.5\nFLUS\n     3       3.0\n";
+  }
+  return bytes;
+}
+
+// The steps' part is held until the summary is written: past the memory
+// limit in a temporary file, with the same bytes as from memory.
+TEST(ListingOutput, HeldInATemporaryFilePastTheLimit) {
+  const std::string bytes = many_steps();
+  for (const bool json : {false, true}) {
+    for (const bool brief : {false, true}) {
+      const std::string in_memory = written_listing(bytes, WriterOptions{json, brief});
+      bool fine = false;
+      const std::string spilt = written_listing(bytes, WriterOptions{json, brief, 100}, &fine);
+      EXPECT_TRUE(fine);
+      EXPECT_GT(in_memory.size(), std::size_t{64} * 1024 / (brief ? 4 : 1));
+      EXPECT_EQ(spilt, in_memory) << json << brief;
+    }
+  }
+  const std::string text = written_listing(bytes, WriterOptions{});
+  EXPECT_EQ(text.find("time steps: 300 (200 ZEIT, 100 DATUM)\n"), text.find("time steps:"));
+  EXPECT_NE(text.find("data types: \"POTE\" in 300 steps, \"FLUS\" in 300 steps\n"),
+            std::string::npos);
+  EXPECT_LT(text.find("records: 900 in 600 data-type blocks\n"), text.find("\nstep 1 "));
+}
+
+// A steps' part that cannot be held is reported; the summary is written.
+TEST(ListingOutput, HeldOutputThatCannotBeWritten) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("rivlok_held_" + std::to_string(std::random_device{}()));
+  { std::ofstream(path, std::ios::binary) << "x"; }
+  TempSource source(many_steps());
+  TempSource out("");
+  static ListingStore store;
+  store.steps = StepTable{};
+  static std::vector<char> block(min_reader_capacity);
+  auto writer = std::make_unique<ListingWriter>();
+  writer->stream = out.get();
+  writer->held.memory_limit = 0;
+  writer->held.spill = std::fopen(path.string().c_str(), "rb");  // writes to it fail
+  ASSERT_NE(writer->held.spill, nullptr);
+  LineReader reader = make_line_reader(source.get(), block);
+  const ListingTotals totals = list_source(reader, store, make_listing_sink(*writer));
+  EXPECT_FALSE(finish_listing(*writer, totals));
+  EXPECT_NE(writer->held.error, 0);
+  EXPECT_EQ(writer->held.spill, nullptr);
+  EXPECT_GT(std::ftell(out.get()), 0);
+  std::filesystem::remove(path);
+}
+
+// Steps and blocks whose shadowing is unknown say so, in every form.
+TEST(ListingOutput, UnknownShadowing) {
+  auto writer = std::make_unique<ListingWriter>();
+  TempSource out("");
+  writer->stream = out.get();
+  const ListingSink sink = make_listing_sink(*writer);
+  const std::string label = "12.5\n";
+  StepListing step;
+  step.ordinal = 1;
+  step.kind = TimeStepKind::zeit;
+  step.label = Line(label.data(), label.size());
+  step.has_time = true;
+  step.time = 12.5;
+  step.argument.text = {'1', '2', '.', '5'};
+  step.argument.exists = true;
+  step.shadow.shadow = Shadow::unknown;
+  BlockListing block;
+  block.text = "POTE";
+  block.text_size = 4;
+  block.type = {'P', 'O', 'T', 'E'};
+  block.type_size = 4;
+  block.shadow = Shadow::unknown;
+  std::string all;
+  for (const bool json : {false, true}) {
+    for (const bool brief : {false, true}) {
+      writer->json = json;
+      writer->brief = brief;
+      writer->size = 0;
+      sink.step(sink.context, step);
+      sink.block(sink.context, block);
+      sink.step_end(sink.context, step);
+      all.append(writer->buffer.data(), writer->size).append("|");
+      writer->size = 0;
+    }
+  }
+  EXPECT_EQ(all,
+            "\nstep 1  ZEIT \"12.5\"  time 12.5  line 0\n"
+            "  argument \"12.5\" (whether an earlier step takes it is unknown)\n"
+            "      line  type      records  nodes, values\n"
+            "         0  \"POTE\"          0  (shadowing unknown)\n|"
+            "\n     1  ZEIT   \"12.5\"  argument \"12.5\" (shadowing unknown)  types: none\n|"
+            "\n    {\"step\": 1, \"keyword\": \"ZEIT\", \"label\": \"12.5\", \"time\": 12.5, "
+            "\"time_text\": \"12.5\", \"line\": 0,\n"
+            "     \"argument\": \"12.5\", \"shadowed_by\": null, \"shadowing_unknown\": true,\n"
+            "     \"blocks\": [\n"
+            "       {\"line\": 0, \"type\": \"POTE\", \"shadowed_by_line\": null, "
+            "\"shadowing_unknown\": true, \"records\": 0,\n"
+            "        \"node_min\": null, \"node_max\": null, \"value_min\": null, \"value_max\": "
+            "null,\n        \"value_min_text\": null, \"value_max_text\": null,\n"
+            "        \"header_line\": \"POTE\"}\n     ], \"types\": []}|"
+            "\n    {\"step\": 1, \"keyword\": \"ZEIT\", \"label\": \"12.5\", \"time\": 12.5, "
+            "\"time_text\": \"12.5\", \"line\": 0,\n"
+            "     \"argument\": \"12.5\", \"shadowed_by\": null, \"shadowing_unknown\": true, "
+            "\"types\": []}|");
+}
+
+// The summary counts the first 4096 types and says when there were more; a
+// type counts once per step, for the block the converter selects.
+TEST(ListingOutput, SummaryTypes) {
+  FileSummary summary;
+  BlockListing block;
+  block.records = 1;
+  block.type_size = 4;
+  for (std::size_t i = 0; i <= max_summary_types; ++i) {
+    const std::string name = type_name(i);
+    std::copy(name.begin(), name.end(), block.type.begin());
+    EXPECT_EQ(add_block(summary, block), true);
+  }
+  EXPECT_FALSE(summary.types_complete);
+  ASSERT_EQ(summary.types.size(), max_summary_types);
+  const std::string first = type_name(0);
+  std::copy(first.begin(), first.end(), block.type.begin());
+  EXPECT_TRUE(add_block(summary, block));
+  EXPECT_EQ(summary.types[0].steps, 2U);
+  block.shadow = Shadow::earlier;
+  EXPECT_FALSE(add_block(summary, block));
+  block.shadow = Shadow::none;
+  block.records = 0;
+  EXPECT_FALSE(add_block(summary, block));
+  EXPECT_EQ(summary.types[0].steps, 2U);
+  EXPECT_EQ(summary.records, max_summary_types + 3);
+  EXPECT_EQ(summary.blocks, max_summary_types + 4);
 }
 
 // Value fields whose texts are hard to order: negatives that round to zero,
