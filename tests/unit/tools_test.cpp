@@ -253,9 +253,8 @@ TEST(ListingOutput, HeldInATemporaryFilePastTheLimit) {
 
 // A steps' part that cannot be held is reported; the summary is written.
 TEST(ListingOutput, HeldOutputThatCannotBeWritten) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("rivlok_held_" + std::to_string(std::random_device{}()));
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("rivlok_held_" + std::to_string(std::random_device{}()));
   { std::ofstream(path, std::ios::binary) << "x"; }
   TempSource source(many_steps());
   TempSource out("");
