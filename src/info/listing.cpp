@@ -221,63 +221,87 @@ void open_block(Walk& walk, OpenBlock& block, Line line, std::uint64_t line_numb
   }
 }
 
-// The lines of one step after its label, up to the next step or the end:
-// every block with its records. The hottest loop of the program: what it
-// uses is held in locals here, so that it stays in registers.
-void list_step_blocks(Walk& walk) {
+// A time step met: its number, its line, the argument that picks it and
+// whether an earlier step shadows it, to the sink.
+StepListing start_step(Walk& walk, const TimeStep& found) {
+  StepListing step;
+  step.ordinal = ++walk.totals.steps;
+  step.line = walk.line_number + 1;
+  walk.line_number += 2;
+  step.kind = found.kind;
+  step.label = found.label;
+  step.has_time = found.kind == TimeStepKind::zeit && read_label_time(found.label, step.time);
+  const StepChoice choice = choose_step_argument(walk.store.steps, step.ordinal, found);
+  step.argument = choice.argument;
+  step.shadow = choice.shadow;
+  walk.sink.step(walk.sink.context, step);
+  clear(walk.store.blocks);
+  return step;
+}
+
+// Every time step, and in each the lines after its label up to the next
+// step or the end: every block with its records. The hottest loop of the
+// program: what it uses is held in locals here (the value shapes learnt, the
+// line count), so that it stays in registers and is not cleared per step;
+// the steps' and blocks' own work is done in the functions above.
+void list_steps(Walk& walk) {
   LineReader& source = walk.source;
   BlockTable& blocks = walk.store.blocks;
   const ListingSink& sink = walk.sink;
   const int node_width = walk.node_width;
-  std::uint64_t line_number = walk.line_number;
-  clear(blocks);
   std::array<Record, records_per_line> records{};
   ValueShapes shapes;
   OpenBlock block;
-  bool in_block = false;  // a local of its own, so that it stays in a register
   Line line;
-  for (;;) {
-    if (in_block) {
-      // The common full record line in one go, as the converter reads it;
-      // its first characters, for the type key, seen before (peek_bytes
-      // shows at least that many unless the content ends sooner).
-      const std::span<const char> ahead = peek_bytes(source, type_chars);
-      std::array<char, type_chars> start{};
-      std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
-      if (ahead.size() >= type_chars &&
-          read_full_record_line(source, node_width, records, shapes, RecordValues::millionths)) {
-        count_line(sink, line_number);
-        for (const Record& record : records) {
-          add_record(block.listing, block.range, record);
+  TimeStep found;
+  while (next_time_step(source, found)) {
+    const StepListing step = start_step(walk, found);
+    std::uint64_t line_number = walk.line_number;
+    bool in_block = false;  // a local of its own, so that it stays in a register
+    for (;;) {
+      if (in_block) {
+        // The common full record line in one go, as the converter reads it;
+        // its first characters, for the type key, seen before (peek_bytes
+        // shows at least that many unless the content ends sooner).
+        const std::span<const char> ahead = peek_bytes(source, type_chars);
+        std::array<char, type_chars> start{};
+        std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
+        if (ahead.size() >= type_chars &&
+            read_full_record_line(source, node_width, records, shapes, RecordValues::millionths)) {
+          count_line(sink, line_number);
+          for (const Record& record : records) {
+            add_record(block.listing, block.range, record);
+          }
+          note_record_line(blocks, start.data(), type_chars, line_number);
+          continue;
         }
-        note_record_line(blocks, start.data(), type_chars, line_number);
+      }
+      if (!next_data_type_line(source, nullptr, line)) {
+        break;
+      }
+      count_line(sink, line_number);
+      if (!is_record_line(line)) {
+        if (in_block) {
+          close_block(walk, block);
+        }
+        open_block(walk, block, line, line_number);
+        in_block = true;
         continue;
       }
-    }
-    if (!next_data_type_line(source, nullptr, line)) {
-      break;
-    }
-    count_line(sink, line_number);
-    if (!is_record_line(line)) {
       if (in_block) {
-        close_block(walk, block);
+        const std::size_t count = cut_record_line(line, node_width, records);
+        for (std::size_t i = 0; i < count; ++i) {
+          add_record(block.listing, block.range, records[i]);
+        }
       }
-      open_block(walk, block, line, line_number);
-      in_block = true;
-      continue;
+      note_record_line(blocks, line.data, content_size(line), line_number);
     }
     if (in_block) {
-      const std::size_t count = cut_record_line(line, node_width, records);
-      for (std::size_t i = 0; i < count; ++i) {
-        add_record(block.listing, block.range, records[i]);
-      }
+      close_block(walk, block);
     }
-    note_record_line(blocks, line.data, content_size(line), line_number);
+    walk.line_number = line_number;
+    sink.step_end(sink.context, step);
   }
-  if (in_block) {
-    close_block(walk, block);
-  }
-  walk.line_number = line_number;
 }
 
 }  // namespace
@@ -293,22 +317,7 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
   while (next_data_type_line(source, nullptr, line)) {
     count_line(sink, walk.line_number);
   }
-  StepListing step;
-  TimeStep found;
-  while (next_time_step(source, found)) {
-    step.ordinal = ++walk.totals.steps;
-    step.line = walk.line_number + 1;
-    walk.line_number += 2;
-    step.kind = found.kind;
-    step.label = found.label;
-    step.has_time = found.kind == TimeStepKind::zeit && read_label_time(found.label, step.time);
-    const StepChoice choice = choose_step_argument(store.steps, step.ordinal, found);
-    step.argument = choice.argument;
-    step.shadow = choice.shadow;
-    sink.step(sink.context, step);
-    list_step_blocks(walk);
-    sink.step_end(sink.context, step);
-  }
+  list_steps(walk);
   return walk.totals;
 }
 

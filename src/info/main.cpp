@@ -7,6 +7,7 @@
 // the file cannot be read, holds no time step or the listing cannot be
 // written, 2 for a wrong command line.
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -143,8 +144,11 @@ int run(int argc, char** argv) {
         std::strerror(writer.held.error) + "\n");
     return 1;
   }
+  errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    say("rivlok-info: cannot write the listing to standard output\n");
+    // errno: the reason of the last write that failed, where one did.
+    say(std::string("rivlok-info: cannot write the listing to standard output") +
+        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) + "\n");
     return 1;
   }
   if (totals.steps == 0) {

@@ -56,10 +56,21 @@ Key time_key(double time) {
   return key;
 }
 
+// Every bit of x moved into every bit of the result (the finaliser of
+// MurmurHash3). Keys differ in few bits (the doubles of round times differ
+// only in their top bits; dates in a digit or two), so a plain product
+// would put them into few slots.
+std::uint64_t mixed(std::uint64_t x) {
+  x ^= x >> 33U;
+  x *= 0xFF51AFD7ED558CCDU;
+  x ^= x >> 33U;
+  x *= 0xC4CEB9FE1A85EC53U;
+  x ^= x >> 33U;
+  return x;
+}
+
 std::size_t slot_of(const Key& key, std::size_t slots) {
-  std::uint64_t h = key.first * 0x9E3779B97F4A7C15U ^ key.second * 0xC2B2AE3D27D4EB4FU;
-  h ^= h >> 29U;
-  return static_cast<std::size_t>(h & (slots - 1));
+  return static_cast<std::size_t>(mixed(key.first ^ mixed(key.second)) & (slots - 1));
 }
 
 // The first step recorded under key; 0 when none was.

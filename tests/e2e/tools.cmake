@@ -197,6 +197,20 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
                    "${E2E_DATA}/po_last.tra" "${E2E_DATA}/garbage.bin" "${E2E_DATA}/sample.tra.gz"
                    "${E2E_DATA}/shadow_nul.tra" "${E2E_DATA}/shadow_digits.tra")
   set_tests_properties(e2e.info_json_for_programs PROPERTIES SKIP_RETURN_CODE 77)
+  # A read error (reading /proc/self/mem from its start fails) and a full
+  # standard output: status 1 and a message.
+  tool_e2e(info_read_error PROGRAM info ARGS /proc/self/mem STATUS 1
+           STDERR "rivlok-info: cannot read '/proc/self/mem'%n")
+  tool_e2e(info_write_error PROGRAM info SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "@PROGRAM@ sample.tra > /dev/full" STATUS 1
+           STDERR "rivlok-info: cannot write the listing to standard output: No space left on device%n")
+  # The amount read on a terminal (every 65,536 lines), none on a pipe.
+  find_program(SCRIPT_PROGRAM script)
+  if(SCRIPT_PROGRAM)
+    tool_e2e(info_progress PROGRAM info SHELL
+             ARGS "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bnZEIT%bn1%bnPOTE%bn' && yes '     1       1.0' | head -n 70000 ) > long.tra && echo $(script -qec '@PROGRAM@ long.tra > /dev/null' /dev/null | grep -c 'rivlok-info: 1 MB of 1 MB read') $(@PROGRAM@ long.tra 2>&1 > /dev/null | wc -c)"
+             STATUS 0 STDOUT "1 0%n")
+  endif()
   # A full disk: the file being written is named.
   tool_e2e(split_write_error PROGRAM split SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nl%nPOTE%n"
            ARGS --force in.tra POTE /dev/ful{label} STATUS 1
