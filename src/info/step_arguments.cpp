@@ -345,11 +345,6 @@ StepArgument natural_argument(const TimeStep& step) {
   return as_argument(std::string_view(text.data(), write_shortest(time, text.data())));
 }
 
-std::uint64_t first_step_picked_by(const StepTable& table, const char* argument) {
-  const std::string_view text(argument);
-  return earlier_of(look_up(table, date_key_of_argument(text)), taken_by_number(table, text));
-}
-
 StepChoice choose_step_argument(StepTable& table, std::uint64_t ordinal, const TimeStep& step) {
   StepChoice choice;
   if (step.kind == TimeStepKind::datum) {

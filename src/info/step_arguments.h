@@ -98,7 +98,4 @@ struct StepChoice {
 // come in file order.
 StepChoice choose_step_argument(StepTable& table, std::uint64_t ordinal, const TimeStep& step);
 
-// The earliest recorded step that argument picks; 0 when none does.
-std::uint64_t first_step_picked_by(const StepTable& table, const char* argument);
-
 }  // namespace rivlok

@@ -1,5 +1,6 @@
 // The pieces of the companion programs: arguments for steps, shadowing
 // beyond the tables' capacity, file names and step lists.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -357,6 +358,96 @@ TEST(ListingOutput, SummaryTypes) {
   EXPECT_EQ(summary.types[0].steps, 2U);
   EXPECT_EQ(summary.records, max_summary_types + 3);
   EXPECT_EQ(summary.blocks, max_summary_types + 4);
+}
+
+// Earlier labels made to take every spelling that is tried, one after the
+// other: each spelling given picks the step until there are none left to
+// try, and then the step's shadowing is unknown, not claimed.
+TEST(StepArguments, EverySpellingTaken) {
+  struct Case {
+    TimeStepKind kind;   // of the step whose spellings are taken
+    std::string label;   // its label
+    TimeStepKind taker;  // the kind of the labels that take them
+  };
+  const std::vector<Case> cases = {
+      {TimeStepKind::zeit, "0.30000000000000004\n", TimeStepKind::datum},
+      {TimeStepKind::zeit, "-1.2345678901234567e-300\n", TimeStepKind::datum},
+  };
+  for (const Case& c : cases) {
+    StepTable table;
+    std::uint64_t ordinal = 0;
+    const TimeStep step{c.kind, Line(c.label.data(), c.label.size())};
+    std::vector<std::string> given;
+    for (;;) {
+      StepTable probe = table;
+      const StepChoice choice = choose_step_argument(probe, ordinal + 1, step);
+      ASSERT_TRUE(choice.argument.exists);
+      if (choice.shadow.shadow == Shadow::unknown) {
+        break;
+      }
+      ASSERT_EQ(choice.shadow.shadow, Shadow::none) << c.label;
+      const std::string argument = choice.argument.text.data();
+      // It picks the step, and no earlier label (all made from earlier
+      // arguments) takes it.
+      ASSERT_TRUE(label_matches(step, read_time_step_argument(argument.c_str()))) << argument;
+      ASSERT_LT(given.size(), max_spellings_tried + 1) << c.label;
+      given.push_back(argument);
+      // A label that takes it: the text itself (a NUL after a short one, so
+      // that no line end is part of it), or its number.
+      const std::string taker = argument.size() < 10 ? argument + '\0' : argument;
+      const TimeStep taking{c.taker, Line(taker.data(), taker.size())};
+      ASSERT_EQ(label_matches(taking, read_time_step_argument(argument.c_str())), true) << argument;
+      choose_step_argument(table, ++ordinal, taking);
+    }
+    // (Spellings that share their first ten characters are taken by one
+    // label, so fewer labels than spellings tried are needed.)
+    EXPECT_GT(given.size(), 50U) << c.label;
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(std::adjacent_find(given.begin(), given.end()), given.end());
+  }
+}
+
+// A DATUM label whose ten characters go on as a number: ZEIT labels of that
+// number and of it with 1 to 5000 after it take the first 4096 texts tried (then the
+// step is unknown); up to 4000 they leave one free.
+TEST(StepArguments, EveryDigitTaken) {
+  for (const int taken : {4000, 5000}) {
+    StepTable table;
+    std::uint64_t ordinal = 0;
+    for (int n = 0; n <= taken; ++n) {  // 0: the ten characters themselves
+      const std::string label = "1234567890" + (n == 0 ? "" : std::to_string(n)) + "\n";
+      choose_step_argument(table, ++ordinal,
+                           TimeStep{TimeStepKind::zeit, Line(label.data(), label.size())});
+    }
+    const std::string label = "1234567890\n";
+    const TimeStep step{TimeStepKind::datum, Line(label.data(), label.size())};
+    const StepChoice choice = choose_step_argument(table, ++ordinal, step);
+    EXPECT_EQ(choice.shadow.shadow, taken == 4000 ? Shadow::none : Shadow::unknown);
+    if (taken == 4000) {
+      EXPECT_STREQ(choice.argument.text.data(), "12345678904001");
+    }
+  }
+}
+
+// Texts from the file in the text listing and in JSON: every byte that is
+// not printable ASCII escaped, quote and backslash too; the summary says
+// when there were more types than it counts.
+TEST(ListingOutput, TextsEscaped) {
+  std::string bytes =
+      head + "ZEIT\n1\n" + std::string("P\"\\\x01\t\r\xff\x7f", 8) + "\n" + "     1       1.0\n";
+  for (std::size_t i = 0; i <= max_summary_types; ++i) {
+    bytes += "ZEIT\n" + std::to_string(i + 2) + "\n" + type_name(i) + "\n     1       1.0\n";
+  }
+  const std::string text = written_listing(bytes, WriterOptions{});
+  EXPECT_NE(text.find("data types: \"P\\\"\\\\\\x01\" in 1 step, \"AAAA\" in 1 step"),
+            std::string::npos);
+  EXPECT_NE(text.find(" in 1 step, and more (not counted)\n"), std::string::npos);
+  EXPECT_NE(text.find("\"P\\\"\\\\\\x01\"          1  1 to 1, 1.000000 to 1.000000\n"),
+            std::string::npos);
+  const std::string json = written_listing(bytes, WriterOptions{true});
+  EXPECT_NE(json.find("\"header_line\": \"P\\\"\\\\\\u0001\\u0009\\u000d\\u00ff\\u007f\"}"),
+            std::string::npos);
+  EXPECT_NE(json.find("\"types_complete\": false"), std::string::npos);
 }
 
 // Value fields whose texts are hard to order: negatives that round to zero,
