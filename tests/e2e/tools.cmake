@@ -204,6 +204,16 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   tool_e2e(info_write_error PROGRAM info SOURCE "${E2E_SAMPLE}" SHELL
            ARGS "@PROGRAM@ sample.tra > /dev/full" STATUS 1
            STDERR "rivlok-info: cannot write the listing to standard output: No space left on device%n")
+  # A listing beyond the memory it is held in (16 MiB) goes to a temporary
+  # file; where none can be made (no file descriptor left), that is said.
+  set(many_steps
+      "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bn' && yes 'ZEIT%n1%nPOTE%n     1       1.0' | head -n 400000 ) > many.tra")
+  tool_e2e(info_held_in_temporary_file PROGRAM info SHELL
+           ARGS "${many_steps} && @PROGRAM@ many.tra | tail -n 2 && @PROGRAM@ --brief many.tra | wc -l"
+           STATUS 0 STDOUT "%n100000 time steps, 100000 data-type blocks%n100011%n")
+  tool_e2e(info_no_temporary_file PROGRAM info SHELL
+           ARGS "${many_steps} && exec > /dev/null 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 4 && @PROGRAM@ many.tra" STATUS 1
+           STDERR "rivlok-info: cannot hold the listing in a temporary file: Too many open files%n")
   # The amount read on a terminal (every 65,536 lines), none on a pipe.
   find_program(SCRIPT_PROGRAM script)
   if(SCRIPT_PROGRAM)

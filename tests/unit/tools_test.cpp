@@ -433,8 +433,8 @@ TEST(StepArguments, EveryDigitTaken) {
 // not printable ASCII escaped, quote and backslash too; the summary says
 // when there were more types than it counts.
 TEST(ListingOutput, TextsEscaped) {
-  std::string bytes =
-      head + "ZEIT\n1\n" + std::string("P\"\\\x01\t\r\xff\x7f", 8) + "\n" + "     1       1.0\n";
+  std::string bytes = head + "ZEIT\n1\t\r \n" + std::string("P\"\\\x01\t\r\xff\x7f", 8) + "\n" +
+                      "     1       1.0\n";
   for (std::size_t i = 0; i <= max_summary_types; ++i) {
     bytes += "ZEIT\n" + std::to_string(i + 2) + "\n" + type_name(i) + "\n     1       1.0\n";
   }
@@ -442,6 +442,7 @@ TEST(ListingOutput, TextsEscaped) {
   EXPECT_NE(text.find("data types: \"P\\\"\\\\\\x01\" in 1 step, \"AAAA\" in 1 step"),
             std::string::npos);
   EXPECT_NE(text.find(" in 1 step, and more (not counted)\n"), std::string::npos);
+  EXPECT_NE(text.find("\nstep 1  ZEIT \"1\\t\\r \"  time 1  line 8\n"), std::string::npos);
   EXPECT_NE(text.find("\"P\\\"\\\\\\x01\"          1  1 to 1, 1.000000 to 1.000000\n"),
             std::string::npos);
   const std::string json = written_listing(bytes, WriterOptions{true});
