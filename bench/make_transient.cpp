@@ -1,10 +1,13 @@
 // Writes a realistic KORVAL transient result file for benchmarks, the same
 // bytes for the same arguments:
 //
-//   make_transient OUTPUT NODES TYPES STEPS [NODE_WIDTH] [SEED] [ZEIT|DATUM]
+//   make_transient OUTPUT NODES TYPES STEPS [NODE_WIDTH] [SEED] [ZEIT|DATUM] [LABELS]
 //
 // Six header lines, NUM on line 7, then STEPS time steps each holding TYPES
 // data types of NODES records, five records to a full line, CR LF line ends.
+// ZEIT labels are the step's number times 0.5 in ten columns; with LABELS,
+// only that many distinct labels, in turn (step modulo LABELS), the same
+// width, so files of one size can hold few or many distinct labels.
 // Values alternate between exponent form ("1.2345E+02") and fixed form
 // ("  123.4567") from one data type to the next; every value fills at most
 // its ten columns.
@@ -40,7 +43,8 @@ void write_value(std::string& line, std::mt19937_64& random, bool exponent_form)
 int main(int argc, char* argv[]) {
   if (argc < 5) {
     static_cast<void>(std::fputs(
-        "use: make_transient OUTPUT NODES TYPES STEPS [NODE_WIDTH] [SEED] [ZEIT|DATUM]\n", stderr));
+        "use: make_transient OUTPUT NODES TYPES STEPS [NODE_WIDTH] [SEED] [ZEIT|DATUM] [LABELS]\n",
+        stderr));
     return 2;
   }
   const char* const path = argv[1];
@@ -50,6 +54,7 @@ int main(int argc, char* argv[]) {
   const int width = argc > 5 ? static_cast<int>(std::strtol(argv[5], nullptr, 10)) : 6;
   const std::uint64_t seed = argc > 6 ? std::strtoull(argv[6], nullptr, 10) : 1;
   const bool dated = argc > 7 && std::string(argv[7]) == "DATUM";
+  const long labels = argc > 8 ? std::strtol(argv[8], nullptr, 10) : 0;
   if (types < 1 || types > static_cast<long>(type_names.size())) {
     static_cast<void>(std::fputs("TYPES must be 1 to 8\n", stderr));
     return 2;
@@ -73,7 +78,8 @@ int main(int argc, char* argv[]) {
       static_cast<void>(std::fprintf(out, "DATUM\r\n%02ld.%02ld.%04ld\r\n", step % 28 + 1,
                                      step / 28 % 12 + 1, 2000 + step / 336));
     } else {
-      static_cast<void>(std::fprintf(out, "ZEIT\r\n%10.3f\r\n", static_cast<double>(step) * 0.5));
+      const long label = labels > 0 ? step % labels : step;
+      static_cast<void>(std::fprintf(out, "ZEIT\r\n%10.3f\r\n", static_cast<double>(label) * 0.5));
     }
     for (long type = 0; type < types; ++type) {
       static_cast<void>(std::fprintf(out, "%s\r\n", type_names[static_cast<std::size_t>(type)]));

@@ -48,6 +48,11 @@ mid = make("mid.tra", 20000, 4, 76, 6, 2)
 # one time step of one data type with 5,000,000 nodes, node width 8
 records = make("records.tra", 5000000, 1, 1, 8, 3)
 
+# about 31 MB each: 300,000 time steps of one line of POTE, ZEIT labels of ten
+# columns, all distinct in one, 1,000 distinct ones in turn in the other
+many_labels = make("labels-300000.tra", 5, 1, 300000, 6, 4, "ZEIT")
+few_labels = make("labels-1000.tra", 5, 1, 300000, 6, 4, "ZEIT", 1000)
+
 out_rivlok = os.path.join(data, "out-rivlok.net")
 out_port = os.path.join(data, "out-port.net")
 
@@ -80,6 +85,11 @@ os.makedirs(split_folder, exist_ok=True)
 cases += [
     {"name": "info 1 GB", "source": big, "records": 763 * 4 * 20000,
      "command": [os.path.join(build, "rivlok-info"), big], "target": None},
+    # Distinct labels cost no more than repeated ones: the same file size,
+    # the yardstick the file of 1,000 labels (goal: at most 2x).
+    {"name": "info 300,000 labels", "source": many_labels, "records": 300000 * 5,
+     "command": [os.path.join(build, "rivlok-info"), many_labels], "target": None,
+     "yardsticks": {"info 1,000 labels": [os.path.join(build, "rivlok-info"), few_labels]}},
     {"name": "split 1 GB", "source": big, "records": 763 * 20000,
      "command": [os.path.join(build, "rivlok-split"), "--force", big, "POTE",
                  os.path.join(split_folder, "pote_{n}.net")],

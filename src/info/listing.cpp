@@ -165,105 +165,160 @@ std::int64_t order_key(const ListedValue& value) {
   return std::signbit(value.value) ? -key : key;
 }
 
-ListingTotals list_source(LineReader& source, ListingStore& store, const ListingSink& sink) {
-  SourceListing header;
-  header.node_width = read_node_width(source, &header.width_from_num);
-  sink.source(sink.context, header);
-  std::uint64_t line_number = 7;  // the header lines (when there are fewer, no step follows)
+namespace {
+
+// Where the walk stands: the line last read (counted as the converter reads
+// lines) and the totals so far.
+struct Walk {
+  LineReader& source;
+  ListingStore& store;
+  const ListingSink& sink;
+  int node_width = default_node_width;
+  std::uint64_t line_number = 0;
   ListingTotals totals;
-  Line line;
-  // Lines ahead of the first time step are passed over.
-  while (next_data_type_line(source, nullptr, line)) {
-    ++line_number;
+};
+
+void count_line(const ListingSink& sink, std::uint64_t& line_number) {
+  ++line_number;
+  if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
+    sink.progress(sink.context);
   }
+}
+
+// The block being added up: the listing the sink gets and the ranges so far.
+struct OpenBlock {
+  BlockListing listing;
+  BlockRange range;
+};
+
+// A block's end: with its ranges, to the sink.
+void close_block(Walk& walk, OpenBlock& block) {
+  finish_block(block.listing, block.range);
+  walk.sink.block(walk.sink.context, block.listing);
+  ++walk.totals.blocks;
+}
+
+// A line that does not begin with an integer starts a block: the type that
+// finds it, and whether an earlier line of the step is found by that type
+// first.
+void open_block(Walk& walk, OpenBlock& block, Line line, std::uint64_t line_number) {
+  const std::size_t size = content_size(line);
+  block.listing = BlockListing{};
+  block.range = BlockRange{};
+  BlockListing& listing = block.listing;
+  listing.line = line_number;
+  listing.text_size = size - (size != 0 && line.data[size - 1] == '\n' ? 1 : 0);
+  std::memcpy(walk.store.block_text.data(), line.data, listing.text_size);
+  listing.text = walk.store.block_text.data();
+  listing.type_size = std::min(size, type_chars);
+  std::memcpy(listing.type.data(), line.data, listing.type_size);
+  const std::uint64_t first = first_line_of(walk.store.blocks, type_key(line), line_number);
+  if (first != 0) {
+    listing.shadow = Shadow::earlier;
+    listing.shadow_line = first;
+  } else if (walk.store.blocks.full) {
+    listing.shadow = Shadow::unknown;
+  }
+}
+
+// A time step met: its number, its line, the argument that picks it and
+// whether an earlier step shadows it, to the sink.
+StepListing start_step(Walk& walk, const TimeStep& found) {
   StepListing step;
-  TimeStep found;
+  step.ordinal = ++walk.totals.steps;
+  step.line = walk.line_number + 1;
+  walk.line_number += 2;
+  step.kind = found.kind;
+  step.label = found.label;
+  step.has_time = found.kind == TimeStepKind::zeit && read_label_time(found.label, step.time);
+  const StepChoice choice = choose_step_argument(walk.store.steps, step.ordinal, found);
+  step.argument = choice.argument;
+  step.shadow = choice.shadow;
+  walk.sink.step(walk.sink.context, step);
+  clear(walk.store.blocks);
+  return step;
+}
+
+// Every time step, and in each the lines after its label up to the next
+// step or the end: every block with its records. The hottest loop of the
+// program: what it uses is held in locals here (the value shapes learnt, the
+// line count), so that it stays in registers and is not cleared per step;
+// the steps' and blocks' own work is done in the functions above.
+void list_steps(Walk& walk) {
+  LineReader& source = walk.source;
+  BlockTable& blocks = walk.store.blocks;
+  const ListingSink& sink = walk.sink;
+  const int node_width = walk.node_width;
   std::array<Record, records_per_line> records{};
   ValueShapes shapes;
-  BlockRange range;
+  OpenBlock block;
+  Line line;
+  TimeStep found;
   while (next_time_step(source, found)) {
-    step.ordinal = ++totals.steps;
-    step.line = line_number + 1;
-    line_number += 2;
-    step.kind = found.kind;
-    step.label = found.label;
-    step.has_time = found.kind == TimeStepKind::zeit && read_label_time(found.label, step.time);
-    step.argument = argument_for_step(found);
-    step.shadow = check_and_record(store.steps, step.ordinal, found, step.argument);
-    sink.step(sink.context, step);
-    clear(store.blocks);
-
-    BlockListing block;
-    bool in_block = false;
+    const StepListing step = start_step(walk, found);
+    std::uint64_t line_number = walk.line_number;
+    bool in_block = false;  // a local of its own, so that it stays in a register
     for (;;) {
       if (in_block) {
         // The common full record line in one go, as the converter reads it;
-        // its first characters, for the type key, seen before.
+        // its first characters, for the type key, seen before (peek_bytes
+        // shows at least that many unless the content ends sooner).
         const std::span<const char> ahead = peek_bytes(source, type_chars);
         std::array<char, type_chars> start{};
-        // (peek_bytes shows at least that many, often more.)
         std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
-        if (ahead.size() >= type_chars && read_full_record_line(source, header.node_width, records,
-                                                                shapes, RecordValues::for_ranges)) {
-          ++line_number;
-          if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
-            sink.progress(sink.context);
-          }
+        if (ahead.size() >= type_chars &&
+            read_full_record_line(source, node_width, records, shapes, RecordValues::for_ranges)) {
+          count_line(sink, line_number);
           for (const Record& record : records) {
-            add_record(block, range, record);
+            add_record(block.listing, block.range, record);
           }
-          note_record_line(store.blocks, start.data(), type_chars, line_number);
+          note_record_line(blocks, start.data(), type_chars, line_number);
           continue;
         }
       }
       if (!next_data_type_line(source, nullptr, line)) {
         break;
       }
-      ++line_number;
-      if ((line_number & (progress_every - 1)) == 0 && sink.progress != nullptr) {
-        sink.progress(sink.context);
-      }
-      const std::size_t size = content_size(line);
-      if (is_record_line(line)) {
+      count_line(sink, line_number);
+      if (!is_record_line(line)) {
         if (in_block) {
-          const std::size_t count = cut_record_line(line, header.node_width, records);
-          for (std::size_t i = 0; i < count; ++i) {
-            add_record(block, range, records[i]);
-          }
+          close_block(walk, block);
         }
-        note_record_line(store.blocks, line.data, size, line_number);
+        open_block(walk, block, line, line_number);
+        in_block = true;
         continue;
       }
       if (in_block) {
-        finish_block(block, range);
-        sink.block(sink.context, block);
-        ++totals.blocks;
+        const std::size_t count = cut_record_line(line, node_width, records);
+        for (std::size_t i = 0; i < count; ++i) {
+          add_record(block.listing, block.range, records[i]);
+        }
       }
-      in_block = true;
-      block = BlockListing{};
-      range = BlockRange{};
-      block.line = line_number;
-      block.text_size = size - (size != 0 && line.data[size - 1] == '\n' ? 1 : 0);
-      std::memcpy(store.block_text.data(), line.data, block.text_size);
-      block.text = store.block_text.data();
-      block.type_size = std::min(size, type_chars);
-      std::memcpy(block.type.data(), line.data, block.type_size);
-      const std::uint64_t first = first_line_of(store.blocks, type_key(line), line_number);
-      if (first != 0) {
-        block.shadow = Shadow::earlier;
-        block.shadow_line = first;
-      } else if (store.blocks.full) {
-        block.shadow = Shadow::unknown;
-      }
+      note_record_line(blocks, line.data, content_size(line), line_number);
     }
     if (in_block) {
-      finish_block(block, range);
-      sink.block(sink.context, block);
-      ++totals.blocks;
+      close_block(walk, block);
     }
+    walk.line_number = line_number;
     sink.step_end(sink.context, step);
   }
-  return totals;
+}
+
+}  // namespace
+
+ListingTotals list_source(LineReader& source, ListingStore& store, const ListingSink& sink) {
+  SourceListing header;
+  header.node_width = read_node_width(source, &header.width_from_num);
+  sink.source(sink.context, header);
+  Walk walk{source, store, sink, header.node_width, 7, ListingTotals{}};
+  // (line_number 7: the header lines; when there are fewer, no step follows.)
+  // Lines ahead of the first time step are passed over.
+  Line line;
+  while (next_data_type_line(source, nullptr, line)) {
+    count_line(sink, walk.line_number);
+  }
+  list_steps(walk);
+  return walk.totals;
 }
 
 }  // namespace rivlok

@@ -34,8 +34,8 @@ struct StepListing {
   TimeStepKind kind = TimeStepKind::datum;
   Line label;  // valid while the step is being reported
   bool has_time = false;
-  double time = 0.0;  // the number a ZEIT label holds
-  StepArgument argument;
+  double time = 0.0;      // the number a ZEIT label holds
+  StepArgument argument;  // the argument that picks it (shadowed: the natural one)
   ShadowAnswer shadow;
 };
 
@@ -105,7 +105,8 @@ struct BlockTable {
   std::uint64_t last_record_key = 0;  // of the record line noted last; 0: none
 };
 
-// The working storage of one listing, fixed whatever the source.
+// The working storage of one listing: fixed, but for the labels of the
+// steps, which grow with their number.
 struct ListingStore {
   StepTable steps;
   BlockTable blocks;
@@ -117,8 +118,7 @@ struct ListingTotals {
   std::uint64_t blocks = 0;
 };
 
-// Lists the source from its first line on. store.steps.source_path and its
-// rescan block should be set when the source can be read again.
+// Lists the source from its first line on, reading it once.
 ListingTotals list_source(LineReader& source, ListingStore& store, const ListingSink& sink);
 
 }  // namespace rivlok

@@ -1,25 +1,54 @@
 // The listing written for people (aligned text, one group of lines per time
-// step) or for scripts (one JSON document; its fields are described in the
-// man page). Everything goes to standard output through a buffer of fixed
-// size; texts from the file are escaped, so the output is plain ASCII.
+// step, or one line per step with brief) or for scripts (one JSON document;
+// its fields are described in the man page). Both begin with a summary of the
+// whole file, so the steps' part is held until the file has been read: in
+// memory up to a limit, past it in a temporary file that is deleted when it
+// is closed. Texts from the file are escaped, so the output is plain ASCII.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "info/listing.h"
+#include "info/summary.h"
 
 namespace rivlok {
+
+// The steps' part of the listing until the summary has been written.
+struct HeldOutput {
+  std::vector<char> memory;
+  std::size_t memory_limit = std::size_t{16} * 1024 * 1024;
+  std::FILE* spill = nullptr;  // past the limit: a temporary file
+  int error = 0;               // errno of the first failure to hold output; 0: none
+};
+
+// The version of the JSON document's layout, its first field.
+inline constexpr int json_format_version = 2;
+
+// The types a step holds records of (the block the converter selects for
+// each), in file order: at most one per distinct block start the step keeps.
+struct StepTypes {
+  std::array<std::array<char, type_chars>, block_table_limit> types{};
+  std::array<std::uint8_t, block_table_limit> sizes{};
+  std::size_t count = 0;
+};
 
 struct ListingWriter {
   std::FILE* stream = stdout;
   bool json = false;
+  bool brief = false;
   const char* source_path = "";
   std::array<char, std::size_t{64} * 1024> buffer{};
   std::size_t size = 0;
+  bool holding = true;  // the buffer goes to held, not yet to the stream
+  HeldOutput held;
+  SourceListing source;
+  FileSummary summary;
   std::uint64_t blocks_in_step = 0;
+  StepTypes step_types;
   void (*progress)(void* context) = nullptr;  // handed on from the sink
   void* progress_context = nullptr;
 };
@@ -31,12 +60,14 @@ ListingSink make_listing_sink(ListingWriter& writer);
 // (net/fixed_format.h).
 std::size_t write_listed_value(const ListedValue& value, char* out);
 
-// Writes the closing lines and everything still buffered.
-void finish_listing(ListingWriter& writer, const ListingTotals& totals);
+// Writes the summary, the steps' part held so far and the closing lines.
+// False when the steps' part could not be held (held.error says why); the
+// summary is written all the same.
+bool finish_listing(ListingWriter& writer, const ListingTotals& totals);
 
-// Appends text as a JSON string body: quote, backslash and control bytes
-// escaped, a byte beyond ASCII as \u00XX with the byte's value, or as it is
-// with keep_utf8 (for UTF-8 text such as the path).
-void append_json_text(ListingWriter& writer, const char* text, std::size_t size, bool keep_utf8);
+// Appends text as a JSON string body: quote, backslash and every byte that
+// is not printable ASCII escaped, a byte beyond ASCII as \u00XX with the
+// byte's value (so the string's code points are the bytes).
+void append_json_text(ListingWriter& writer, const char* text, std::size_t size);
 
 }  // namespace rivlok

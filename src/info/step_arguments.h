@@ -1,46 +1,79 @@
 // Which time-step argument picks which time step. The converter takes the
-// first step whose label matches the argument (as text after DATUM, as a
-// number after ZEIT), so for every step there is one natural argument: the
-// label's first ten characters for DATUM, the label's number in its shortest
-// exact spelling for ZEIT. Where an earlier step also matches that argument,
-// the converter can never reach the step with it: it is shadowed.
+// first step whose label matches the argument: after DATUM when the label's
+// first ten characters and the argument's compare equal as by strncmp, after
+// ZEIT when the argument (read with e, E, d or D as exponent letter) holds the
+// label's number. So the arguments that pick a step are:
 //
-// The earlier labels are kept in a table of fixed size. Once it is full, a
-// question it cannot answer is answered by reading the source again from its
-// start (when it can be read again), or reported as unknown.
+//   DATUM, label of ten characters or more: every text that begins with the
+//          label's first ten characters (whatever follows them);
+//   DATUM, shorter label: that text exactly (its line end included);
+//   ZEIT:  every spelling of the label's number ("12.5", "12.50", " 12.5",
+//          "1.25e1", "12.5 h", ...).
+//
+// A step is reachable when one of its arguments is taken by no earlier step.
+// For every step the natural argument is tried first (the label's first ten
+// characters, or the number's shortest exact spelling); when an earlier step
+// takes it, other spellings of the same set are tried, each answered by the
+// table of earlier labels in constant time:
+//
+//   - a ZEIT step whose number an earlier ZEIT step holds is shadowed by it
+//     whatever the spelling; otherwise only earlier DATUM labels can take a
+//     spelling, each one text of ten characters (or one shorter text), so a
+//     spelling whose first ten characters no earlier DATUM label has is free:
+//     the number with blanks in front and a word after it, in turn;
+//   - a DATUM step whose first ten characters an earlier DATUM label has is
+//     shadowed by it; otherwise only earlier ZEIT steps can take a text, by
+//     its number: where the ten characters end inside a number that more
+//     digits change ("1234567890", "0.5       " does not), the texts with
+//     digits after them hold ever new numbers, so one that no earlier ZEIT
+//     step holds is found.
+//
+// The table grows with the number of distinct labels: the file is read once.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <vector>
 
 #include "transient/transient_reader.h"
 
 namespace rivlok {
 
-// The longest argument argument_for_step writes: ten label characters, or a
-// shortest double spelling (at most 24 characters).
-inline constexpr std::size_t max_argument_chars = 32;
+// The longest argument choose_step_argument makes: blanks, a shortest double
+// spelling (at most 24 characters) and a word after it; or ten label
+// characters and digits after them.
+inline constexpr std::size_t max_argument_chars = 48;
 
 struct StepArgument {
   std::array<char, max_argument_chars + 1> text{};  // NUL-terminated
   bool exists = false;                              // false for a ZEIT label that holds no number
 };
 
-// The argument that picks this step unless an earlier one matches it too.
-StepArgument argument_for_step(const TimeStep& step);
+// The natural argument of a step: the label's first ten characters (all of
+// the label's content when shorter) for DATUM, the number's shortest exact
+// spelling for ZEIT. It picks the step unless an earlier step takes it.
+StepArgument natural_argument(const TimeStep& step);
 
 // Writes a double in its shortest spelling that reads back exactly; an
 // infinity as 1e999 or -1e999. Returns the number of characters (at most 24).
 std::size_t write_shortest(double value, char* out);
 
-enum class Shadow : std::uint8_t { none, earlier, unknown };
+enum class Shadow : std::uint8_t {
+  none,     // the argument picks the step
+  earlier,  // no argument picks it: the natural one picks the earlier step
+  unknown,  // every spelling tried was taken (only past max_spellings_tried)
+};
 
 struct ShadowAnswer {
   Shadow shadow = Shadow::none;
-  std::uint64_t step = 0;  // the earlier step the argument picks (earlier)
+  std::uint64_t step = 0;  // the earlier step the natural argument picks (earlier)
 };
+
+// The spellings tried for one step at most, beyond its natural argument. Only
+// a file made to take them all (hundreds of earlier labels, each made for one
+// of them) reaches this.
+inline constexpr std::size_t max_spellings_tried = 4096;
 
 struct StepTableSlot {
   std::uint64_t first = 0;
@@ -48,23 +81,21 @@ struct StepTableSlot {
   std::uint64_t ordinal = 0;
 };
 
-inline constexpr std::size_t step_table_slots = std::size_t{1} << 17U;
-inline constexpr std::size_t step_table_limit = step_table_slots / 2;  // kept at most
-
+// The earlier labels, by the key under which an argument finds them: an
+// open-addressing table that doubles when half full.
 struct StepTable {
-  std::array<StepTableSlot, step_table_slots> slots{};
+  std::vector<StepTableSlot> slots;
   std::size_t used = 0;
-  bool full = false;  // a label was not kept: misses are no longer answers
-  // For answers the table cannot give: the source's path (nullptr when it
-  // cannot be read again) and a block buffer for that second reading.
-  const char* source_path = nullptr;
-  char* rescan_block = nullptr;
-  std::size_t rescan_capacity = 0;
 };
 
-// Answers for step ordinal (1, 2, ...) whether an earlier step matches its
-// argument, then records the step's label. Steps must come in order.
-ShadowAnswer check_and_record(StepTable& table, std::uint64_t ordinal, const TimeStep& step,
-                              const StepArgument& argument);
+struct StepChoice {
+  StepArgument argument;  // the argument that picks the step (or, shadowed, the natural one)
+  ShadowAnswer shadow;
+};
+
+// Finds an argument that picks step ordinal (1, 2, ...) past the earlier
+// steps recorded in the table, then records the step's label. Steps must
+// come in file order.
+StepChoice choose_step_argument(StepTable& table, std::uint64_t ordinal, const TimeStep& step);
 
 }  // namespace rivlok

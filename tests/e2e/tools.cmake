@@ -59,12 +59,52 @@ tool_e2e(info_sample_json PROGRAM info SOURCE "${E2E_SAMPLE}" ARGS --json sample
 # byte, Ctrl-Z inside a block.
 tool_e2e(info_hard_cases PROGRAM info SOURCE "${TOOLS_DATA}" ARGS tools.tra STATUS 0
          STDOUT_FILE tools_info.txt)
+tool_e2e(info_hard_cases_brief PROGRAM info SOURCE "${TOOLS_DATA}" ARGS --brief tools.tra STATUS 0
+         STDOUT_FILE tools_info_brief.txt)
 tool_e2e(info_hard_cases_json PROGRAM info SOURCE "${TOOLS_DATA}" ARGS -- --json STATUS 1
          STDERR "rivlok-info: cannot open '--json': ${no_such_file}%n")
 tool_e2e(info_hard_cases_json_option PROGRAM info SOURCE "${TOOLS_DATA}" ARGS tools.tra --json
          STATUS 0 STDOUT_FILE tools_info.json)
-tool_e2e(info_empty_file PROGRAM info SOURCE_TEXT <empty> ARGS in.tra STATUS 0
-         STDOUT "source: in.tra%nnode field width: 6 (default: no NUM on line 7)%n%n0 time steps, 0 data-type blocks%n")
+# No time step: the listing, then status 1 and a message that says why.
+set(no_steps_listing
+    "node field width: 6 (default: no NUM on line 7)%ntime steps: 0 (0 ZEIT, 0 DATUM)%ntimes: none%ndates: none%ndata types: none%nnodes: none%nrecords: 0 in 0 data-type blocks%n%n0 time steps, 0 data-type blocks%n")
+tool_e2e(info_empty_file PROGRAM info SOURCE_TEXT <empty> ARGS in.tra STATUS 1
+         STDOUT "source: in.tra%n${no_steps_listing}"
+         STDERR "rivlok-info: 'in.tra': no time step found: not a transient result file%n")
+tool_e2e(info_gzip_compressed PROGRAM info SOURCE "${E2E_DATA}/sample.tra.gz" ARGS sample.tra.gz
+         STATUS 1 STDOUT "source: sample.tra.gz%n${no_steps_listing}"
+         STDERR "rivlok-info: 'sample.tra.gz': no time step found: it looks gzip-compressed%s decompress it first%n")
+# A time-step header on the last line has no label: it is no time step
+# (rivlok cannot pick it, and it holds nothing). Here it is the only one.
+tool_e2e(info_labelless_last_header PROGRAM info SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT" ARGS in.tra
+         STATUS 1 STDOUT "source: in.tra%n${no_steps_listing}"
+         STDERR "rivlok-info: 'in.tra': no time step found: not a transient result file%n")
+tool_e2e(info_labelless_header_after_step PROGRAM info
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1%nPOTE%n     1       1.0%nDATUM%n" ARGS --brief in.tra
+         STATUS 0
+         STDOUT "source: in.tra%nnode field width: 6 (default: no NUM on line 7)%ntime steps: 1 (1 ZEIT, 0 DATUM)%ntimes: first 1, last 1%ndates: none%ndata types: \"POTE\" in 1 step%nnodes: 1 to 1%nrecords: 1 in 1 data-type block%n%n     1  ZEIT   \"1\"  argument \"1\"  types: \"POTE\"%n%n1 time step, 1 data-type block%n")
+# One line per step; JSON without the blocks.
+tool_e2e(info_brief PROGRAM info SOURCE "${E2E_SAMPLE}" ARGS --brief sample.tra STATUS 0
+         STDOUT_FILE sample_info_brief.txt)
+tool_e2e(info_brief_json PROGRAM info SOURCE "${E2E_SAMPLE}" ARGS --json --brief sample.tra
+         STATUS 0 STDOUT_FILE sample_info_brief.json)
+# A step whose natural argument an earlier step takes, reached with another
+# spelling: DATUM "0.5" (a NUL after it) takes "0.5", so ZEIT 0.5 gets "0.50";
+# ZEIT 1234567890 takes the text "1234567890", so the DATUM step after it
+# gets "12345678901" (its first ten characters, another number).
+tool_e2e(info_shadow_other_spelling PROGRAM info SOURCE "${E2E_DATA}/shadow_nul.tra"
+         ARGS --brief shadow_nul.tra STATUS 0 STDOUT_FILE shadow_nul_info_brief.txt)
+tool_e2e(info_shadow_other_spelling_json PROGRAM info SOURCE "${E2E_DATA}/shadow_nul.tra"
+         ARGS --json shadow_nul.tra STATUS 0 STDOUT_FILE shadow_nul_info.json)
+tool_e2e(info_shadow_more_digits PROGRAM info SOURCE "${E2E_DATA}/shadow_digits.tra"
+         ARGS --brief shadow_digits.tra STATUS 0 STDOUT_FILE shadow_digits_info_brief.txt)
+tool_e2e(info_shadow_more_digits_json PROGRAM info SOURCE "${E2E_DATA}/shadow_digits.tra"
+         ARGS --json shadow_digits.tra STATUS 0 STDOUT_FILE shadow_digits_info.json)
+# Infinite and negative-zero times and an infinite value: null in JSON, with
+# their texts beside them.
+tool_e2e(info_json_not_numbers PROGRAM info
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1e999%nPOTE%n     1     1e999%n     2      -0.0%nZEIT%n-0%nZEIT%n-1e999%n"
+         ARGS --json in.tra STATUS 0 STDOUT_FILE not_numbers_info.json)
 tool_e2e(info_help PROGRAM info ARGS --help STATUS 0 STDOUT_FILE info_help.txt)
 tool_e2e(info_version PROGRAM info ARGS --version STATUS 0
          STDOUT "rivlok-info ${PROJECT_VERSION}%n")
@@ -319,4 +359,40 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
            ARGS "mkdir second && @PROGRAM@ --force in.tra POTE {label}" STATUS 2
            STDERR "rivlok-split: 'second' is not a regular file (a link, folder or device)%s nothing written to it%n"
            FILES in.tra second)
+  # A source path that is not UTF-8: escaped in JSON as the labels are.
+  tool_e2e(info_json_path_not_utf8 PROGRAM info SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1%n" SHELL
+           ARGS "cp in.tra \"$(printf 'bad-\\377.tra')\" && @PROGRAM@ --json --brief \"$(printf 'bad-\\377.tra')\" | sed -n 3p"
+           STATUS 0 STDOUT "  \"source\": \"bad-\\u00ff.tra\",%n")
+  # Every document valid JSON for programs; pandas gives numbers as numbers.
+  add_test(NAME e2e.info_json_for_programs
+           COMMAND sh "${E2E_DIR}/info_json.sh" "$<TARGET_FILE:rivlok-info>"
+                   "${CMAKE_CURRENT_BINARY_DIR}/e2e/info_json_for_programs" "${E2E_SAMPLE}"
+                   "${TOOLS_DATA}" "${E2E_DATA}/edge.tra" "${E2E_DATA}/nul_bytes.tra"
+                   "${E2E_DATA}/po_last.tra" "${E2E_DATA}/garbage.bin" "${E2E_DATA}/sample.tra.gz"
+                   "${E2E_DATA}/shadow_nul.tra" "${E2E_DATA}/shadow_digits.tra")
+  set_tests_properties(e2e.info_json_for_programs PROPERTIES SKIP_RETURN_CODE 77)
+  # A read error (reading /proc/self/mem from its start fails) and a full
+  # standard output: status 1 and a message.
+  tool_e2e(info_read_error PROGRAM info ARGS /proc/self/mem STATUS 1
+           STDERR "rivlok-info: cannot read '/proc/self/mem'%n")
+  tool_e2e(info_write_error PROGRAM info SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "@PROGRAM@ sample.tra > /dev/full" STATUS 1
+           STDERR "rivlok-info: cannot write the listing to standard output: No space left on device%n")
+  # A listing beyond the memory it is held in (16 MiB) goes to a temporary
+  # file; where none can be made (no file descriptor left), that is said.
+  set(many_steps
+      "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bn' && yes 'ZEIT%n1%nPOTE%n     1       1.0' | head -n 400000 ) > many.tra")
+  tool_e2e(info_held_in_temporary_file PROGRAM info SHELL
+           ARGS "${many_steps} && @PROGRAM@ many.tra | tail -n 2 && @PROGRAM@ --brief many.tra | wc -l"
+           STATUS 0 STDOUT "%n100000 time steps, 100000 data-type blocks%n100011%n")
+  tool_e2e(info_no_temporary_file PROGRAM info SHELL
+           ARGS "${many_steps} && exec > /dev/null 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 4 && @PROGRAM@ many.tra" STATUS 1
+           STDERR "rivlok-info: cannot hold the listing in a temporary file: Too many open files%n")
+  # The amount read on a terminal (every 65,536 lines), none on a pipe.
+  find_program(SCRIPT_PROGRAM script)
+  if(SCRIPT_PROGRAM)
+    tool_e2e(info_progress PROGRAM info SHELL
+             ARGS "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bnZEIT%bn1%bnPOTE%bn' && yes '     1       1.0' | head -n 70000 ) > long.tra && echo $(script -qec '@PROGRAM@ long.tra > /dev/null' /dev/null | grep -c 'rivlok-info: 1 MB of 1 MB read') $(@PROGRAM@ long.tra 2>&1 > /dev/null | wc -c)"
+             STATUS 0 STDOUT "1 0%n")
+  endif()
 endif()

@@ -5,6 +5,8 @@
 // the bytes the converter writes for that step. Which step an argument picks
 // comes from a plain line-at-a-time reference, not from the walker.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -71,17 +73,11 @@ ListingSink collecting_sink(Collected& collected) {
 
 std::vector<char> block(min_reader_capacity);
 ListingStore store;
-std::vector<char> rescan(min_reader_capacity);
 
 Collected list_file(const std::string& path) {
   std::FILE* file = open_source(path.c_str());
   EXPECT_NE(file, nullptr);
-  store.steps.slots.fill(StepTableSlot{});
-  store.steps.used = 0;
-  store.steps.full = false;
-  store.steps.source_path = path.c_str();
-  store.steps.rescan_block = rescan.data();
-  store.steps.rescan_capacity = rescan.size();
+  store.steps = StepTable{};
   LineReader reader = make_line_reader(file, block);
   Collected collected;
   list_source(reader, store, collecting_sink(collected));
@@ -348,6 +344,256 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
     }
   }
   std::filesystem::remove_all(folder);
+}
+
+// ---- exact shadowing, against a search over many spellings
+
+// The labels of a file as the converter meets them: the plain line-at-a-time
+// reading, every piece read, headers and labels tested as described.
+struct ReferenceStep {
+  bool datum = false;
+  std::string label;  // the label's content (up to a NUL), its line end included
+};
+
+std::vector<ReferenceStep> reference_steps(const std::string& bytes) {
+  TempSource file(bytes);
+  std::vector<char> buffer(min_reader_capacity);
+  LineReader reader = make_line_reader(file.get(), buffer);
+  Line line;
+  for (int i = 0; i < 7; ++i) {
+    read_line(reader, line);
+  }
+  std::vector<ReferenceStep> steps;
+  while (read_line(reader, line)) {
+    const bool datum = line_begins_with(line, "DATUM", 5);
+    if ((datum || line_begins_with(line, "ZEIT", 4)) && read_line(reader, line)) {
+      steps.push_back(ReferenceStep{datum, std::string(line.data, content_size(line))});
+    }
+  }
+  return steps;
+}
+
+// The step (1, 2, ...) that the converter picks with timestep; 0: none. As
+// strncmp(label, timestep, 10) after DATUM, as numbers after ZEIT.
+std::uint64_t reference_pick(const std::vector<ReferenceStep>& steps, const std::string& timestep) {
+  double number = 0;
+  const bool is_number = read_real(timestep.data(), timestep.data() + timestep.size(), number,
+                                   ExponentLetters::e_and_d);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string& label = steps[i].label;
+    if (steps[i].datum) {
+      if (std::strncmp(label.c_str(), timestep.c_str(), 10) == 0) {
+        return i + 1;
+      }
+      continue;
+    }
+    double time = 0;
+    if (is_number && read_real(label.data(), label.data() + label.size(), time) && time == number) {
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+// Labels made to take each other's arguments: texts that are numbers, dates,
+// ten characters that a digit more makes another number, numbers that end
+// inside the ten, blanks, a NUL after a short label.
+const std::vector<std::string> label_pool = {"0.5",
+                                             std::string("0.5\0", 4),
+                                             "0.50",
+                                             "0.5000000000",
+                                             "1234567890",
+                                             "12345678901",
+                                             "12345678900",
+                                             "12.5",
+                                             "12.50",
+                                             " 12.5",
+                                             "1.25e1",
+                                             "1.25E+01",
+                                             "0000000000",
+                                             "00000000000",
+                                             "1e+0000001",
+                                             "1e+00000011",
+                                             "1e+00000012",
+                                             "01.01.2000",
+                                             "01.01.2000x",
+                                             "1.01",
+                                             "          ",
+                                             "          5",
+                                             "         -",
+                                             "1.5e",
+                                             "1.5e5",
+                                             "12345678e",
+                                             "12345678e1",
+                                             "123456789.",
+                                             "123456789.5",
+                                             "0",
+                                             "-0",
+                                             "0.0",
+                                             "1e999",
+                                             "-1e999",
+                                             "10",
+                                             "1",
+                                             "abc",
+                                             "9999999999",
+                                             "99999999991",
+                                             "0.00000001",
+                                             "0.000000011",
+                                             "1.0",
+                                             "1.00",
+                                             "+1",
+                                             "01",
+                                             "1 a",
+                                             "5"};
+
+std::string random_label_file(std::mt19937_64& rng) {
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  const std::string end = pick(3) == 0 ? "\r\n" : "\n";
+  std::string text;
+  for (int i = 1; i <= 6; ++i) {
+    text += "head" + end;
+  }
+  text += "NUM 6" + end;
+  const std::size_t steps = 1 + pick(12);
+  for (std::size_t s = 0; s < steps; ++s) {
+    text.append(pick(2) == 0 ? "DATUM" : "ZEIT").append(end);
+    text.append(label_pool[pick(label_pool.size())]).append(end);
+    if (pick(2) == 0) {
+      text.append("POTE").append(end).append("     1       1.0").append(end);
+    }
+  }
+  if (pick(4) == 0) {
+    text.resize(text.size() - end.size());  // the last label without its line end
+  }
+  return text;
+}
+
+// A wide family of spellings, made from the file's labels without the
+// listing's help: each label, its first ten characters and the numbers it
+// holds, in many spellings, with digits, zeros, points, exponents, blanks,
+// signs and words before and after.
+std::vector<std::string> spellings(const std::vector<ReferenceStep>& steps) {
+  std::vector<std::string> bases;
+  for (const ReferenceStep& step : steps) {
+    std::string label = step.label;
+    bases.push_back(label);
+    if (!label.empty() && label.back() == '\n') {
+      label.pop_back();
+      bases.push_back(label);
+    }
+    bases.push_back(label.substr(0, 10));
+    double time = 0;
+    if (read_real(label.data(), label.data() + label.size(), time)) {
+      std::array<char, 64> text{};
+      for (const char* format : {"%.17g", "%g", "%.1f", "%e", "%.3E"}) {
+        static_cast<void>(std::snprintf(text.data(), text.size(), format, time));
+        bases.emplace_back(text.data());
+      }
+      bases.push_back(std::isinf(time) ? (time < 0 ? "-1e999" : "1e999") : value_text(time));
+    }
+  }
+  const std::vector<std::string> after = {
+      "",  "0",  "00", "000", "1",   "2",     "5",  "11",  "12",  "123", "1234", "0 x",
+      ".", ".0", ".5", ".00", "e1",  "e0",    "d1", "D-1", "e+1", " ",   " x",   " a",
+      "x", "\n", "e",  "E5",  "0\n", "00000", "9",  "99",  "19",  "01",  "001",  "0001"};
+  const std::vector<std::string> before = {"", " ", "0", "00", "+", "  ", " 0", "000", "\t"};
+  std::sort(bases.begin(), bases.end());
+  bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
+  std::vector<std::string> family;
+  for (const std::string& base : bases) {
+    for (const std::string& b : before) {
+      for (const std::string& a : after) {
+        std::string spelling = b;
+        spelling.append(base).append(a);
+        family.push_back(spelling);
+      }
+    }
+  }
+  return family;
+}
+
+// Every step the listing gives an argument is picked by it; every step it
+// lists as shadowed is picked by no spelling of the family, and its natural
+// argument picks the step it names.
+TEST(ToolsProperty, ShadowedExactlyWhenNoSpellingPicksTheStep) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("rivlok_shadow_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder);
+  const std::string source_path = (folder / "source.tra").string();
+  std::mt19937_64 rng(20261217);
+  std::size_t shadowed = 0;
+  std::size_t other_spellings = 0;
+  for (int round = 0; round < 200; ++round) {
+    const std::string bytes = random_label_file(rng);
+    { std::ofstream(source_path, std::ios::binary) << bytes; }
+    const Collected listing = list_file(source_path);
+    const std::vector<ReferenceStep> steps = reference_steps(bytes);
+    ASSERT_EQ(listing.steps.size(), steps.size()) << "round " << round;
+    std::vector<bool> reached(steps.size() + 1, false);
+    for (const std::string& spelling : spellings(steps)) {
+      reached[reference_pick(steps, spelling)] = true;
+    }
+    for (const ListedStep& listed : listing.steps) {
+      const StepListing& step = listed.step;
+      ASSERT_NE(step.shadow.shadow, Shadow::unknown) << "round " << round;
+      if (!step.argument.exists) {
+        EXPECT_FALSE(reached[step.ordinal]) << "round " << round << " step " << step.ordinal;
+        continue;
+      }
+      const std::string argument = step.argument.text.data();
+      if (step.shadow.shadow == Shadow::none) {
+        ASSERT_EQ(reference_pick(steps, argument), step.ordinal)
+            << "round " << round << " step " << step.ordinal << " argument '" << argument << "'";
+        const ReferenceStep& reference = steps[step.ordinal - 1];
+        const TimeStep as_read{reference.datum ? TimeStepKind::datum : TimeStepKind::zeit,
+                               Line(reference.label.data(), reference.label.size())};
+        if (argument != natural_argument(as_read).text.data()) {
+          ++other_spellings;
+        }
+        continue;
+      }
+      ++shadowed;
+      EXPECT_FALSE(reached[step.ordinal])
+          << "round " << round << " step " << step.ordinal << " is listed as shadowed";
+      EXPECT_EQ(reference_pick(steps, argument), step.shadow.step) << "round " << round;
+    }
+  }
+  // The files hold both kinds often enough for the test to mean something.
+  EXPECT_GT(shadowed, 100U);
+  EXPECT_GT(other_spellings, 15U);
+  std::filesystem::remove_all(folder);
+}
+
+// The two files where the shortest spelling alone was not enough.
+TEST(ToolsProperty, OtherSpellingsOfTwoKnownFiles) {
+  struct Case {
+    std::string bytes;
+    const char* argument;  // what the listing gives step 2
+  };
+  const std::string head = "h\nh\nh\nh\nh\nh\nNUM 6\n";
+  const std::vector<Case> cases = {
+      {head + std::string("DATUM\n0.5\0\nPOTE\n     1       1.0\n", 33) +
+           "ZEIT\n0.5\nPOTE\n     2       2.0\n",
+       "0.50"},
+      {head +
+           "ZEIT\n1234567890\nPOTE\n     1       1.0\nDATUM\n1234567890\nPOTE\n     2       2.0\n",
+       "12345678901"},
+  };
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("rivlok_known_" + std::to_string(std::random_device{}()) + ".tra");
+  for (const Case& c : cases) {
+    { std::ofstream(path, std::ios::binary) << c.bytes; }
+    const Collected listing = list_file(path.string());
+    ASSERT_EQ(listing.steps.size(), 2U);
+    EXPECT_EQ(listing.steps[1].step.shadow.shadow, Shadow::none);
+    EXPECT_STREQ(listing.steps[1].step.argument.text.data(), c.argument);
+    EXPECT_EQ(reference_pick(reference_steps(c.bytes), c.argument), 2U);
+    const Conversion conversion = convert(c.bytes, "POTE", c.argument);
+    ASSERT_EQ(conversion.records.size(), 1U);
+    EXPECT_EQ(conversion.records[0].node, 2);
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

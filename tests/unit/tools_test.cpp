@@ -1,9 +1,11 @@
 // The pieces of the companion programs: arguments for steps, shadowing
-// beyond the tables' capacity, listed values.
+// beyond the tables' capacity, listed values, the summary.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "info/listing.h"
 #include "info/listing_output.h"
 #include "info/step_arguments.h"
+#include "info/summary.h"
 #include "net/fixed_format.h"
 #include "system/files.h"
 #include "temp_source.h"
@@ -56,7 +59,7 @@ TEST(StepArguments, ArgumentForEachLabel) {
     TimeStep step;
     step.kind = c.kind;
     step.label = Line{c.label.data(), c.label.size()};
-    const StepArgument argument = argument_for_step(step);
+    const StepArgument argument = natural_argument(step);
     ASSERT_EQ(argument.exists, c.argument != nullptr) << c.label;
     if (c.argument != nullptr) {
       EXPECT_STREQ(argument.text.data(), c.argument) << c.label;
@@ -72,20 +75,14 @@ struct ListedFile {
   std::vector<StepListing> steps;
   std::vector<BlockListing> blocks;
 
-  explicit ListedFile(const std::string& bytes, bool can_read_again = true)
+  explicit ListedFile(const std::string& bytes)
       : path(std::filesystem::temp_directory_path() /
              ("rivlok_tools_test_" + std::to_string(std::random_device{}()) + ".tra")) {
     std::ofstream(path, std::ios::binary) << bytes;
     static ListingStore store;
     static std::vector<char> block(std::size_t{128} * 1024);
-    static std::vector<char> rescan(std::size_t{128} * 1024);
-    store.steps.slots.fill(StepTableSlot{});
-    store.steps.used = 0;
-    store.steps.full = false;
+    store.steps = StepTable{};
     const std::string name = path.string();
-    store.steps.source_path = can_read_again ? name.c_str() : nullptr;
-    store.steps.rescan_block = rescan.data();
-    store.steps.rescan_capacity = rescan.size();
     std::FILE* file = open_source(name.c_str());
     LineReader reader = make_line_reader(file, block);
     ListingSink sink;
@@ -108,36 +105,28 @@ struct ListedFile {
 
 const std::string head = "1\n2\n3\n4\n5\n6\nNUM 6\n";
 
-// More distinct labels than the table keeps: a repeat of a kept label is
-// found in the table, a repeat of an unkept one by reading the file again,
-// and from a pipe it is unknown. DATUM labels are found by ZEIT arguments
-// and the other way round.
-TEST(StepArguments, ShadowingBeyondTheTable) {
+// Many distinct labels (past 2^16, where a table of fixed size would end):
+// every repeat is found, in one reading of the file, and DATUM labels are
+// found by ZEIT arguments and the other way round.
+TEST(StepArguments, ShadowingAmongManyLabels) {
   std::string bytes = head;
-  const std::uint64_t distinct = step_table_limit + 100;
+  const std::uint64_t distinct = (std::uint64_t{1} << 17U) + 100;
   for (std::uint64_t i = 1; i <= distinct; ++i) {
     bytes += "ZEIT\n" + std::to_string(i) + "\n";
   }
-  bytes += "ZEIT\n" + std::to_string(step_table_limit + 50) + "\n";  // unkept
-  bytes += "ZEIT\n5\n";                                              // kept
-  bytes += "DATUM\n7\n";      // the argument "7" is taken by ZEIT 7
-  bytes += "ZEIT\n999999\n";  // new
-  for (const bool again : {true, false}) {
-    ListedFile listed(bytes, again);
-    ASSERT_EQ(listed.steps.size(), distinct + 4);
-    const StepListing& unkept = listed.steps[distinct];
-    if (again) {
-      EXPECT_EQ(unkept.shadow.shadow, Shadow::earlier);
-      EXPECT_EQ(unkept.shadow.step, step_table_limit + 50);
-    } else {
-      EXPECT_EQ(unkept.shadow.shadow, Shadow::unknown);
-    }
-    EXPECT_EQ(listed.steps[distinct + 1].shadow.shadow, Shadow::earlier);
-    EXPECT_EQ(listed.steps[distinct + 1].shadow.step, 5U);
-    EXPECT_EQ(listed.steps[distinct + 2].shadow.shadow, Shadow::earlier);
-    EXPECT_EQ(listed.steps[distinct + 2].shadow.step, 7U);
-    EXPECT_EQ(listed.steps[distinct + 3].shadow.shadow, again ? Shadow::none : Shadow::unknown);
-  }
+  bytes += "ZEIT\n" + std::to_string(distinct - 50) + "\n";
+  bytes += "ZEIT\n5\n";
+  bytes += "DATUM\n7\n";         // only "7\n" picks it, and 7 is taken by ZEIT 7
+  bytes += "ZEIT\n999999999\n";  // new
+  ListedFile listed(bytes);
+  ASSERT_EQ(listed.steps.size(), distinct + 4);
+  EXPECT_EQ(listed.steps[distinct].shadow.shadow, Shadow::earlier);
+  EXPECT_EQ(listed.steps[distinct].shadow.step, distinct - 50);
+  EXPECT_EQ(listed.steps[distinct + 1].shadow.shadow, Shadow::earlier);
+  EXPECT_EQ(listed.steps[distinct + 1].shadow.step, 5U);
+  EXPECT_EQ(listed.steps[distinct + 2].shadow.shadow, Shadow::earlier);
+  EXPECT_EQ(listed.steps[distinct + 2].shadow.step, 7U);
+  EXPECT_EQ(listed.steps[distinct + 3].shadow.shadow, Shadow::none);
 }
 
 TEST(StepArguments, DatesAndTimesShadowEachOther) {
@@ -193,6 +182,272 @@ TEST(StepArguments, RecordLinesShadowInEachStep) {
   EXPECT_EQ(listed.blocks[1].shadow_line, 11U);
   EXPECT_EQ(listed.blocks[3].shadow, Shadow::earlier);
   EXPECT_EQ(listed.blocks[3].shadow_line, 17U);
+}
+
+// ---- the written listing
+
+struct WriterOptions {
+  bool json = false;
+  bool brief = false;
+  std::size_t memory_limit = HeldOutput{}.memory_limit;
+};
+
+// The whole listing of bytes as rivlok-info writes it.
+std::string written_listing(const std::string& bytes, const WriterOptions& options,
+                            bool* held_fine = nullptr) {
+  TempSource source(bytes);
+  TempSource out("");
+  static ListingStore store;
+  store.steps = StepTable{};
+  static std::vector<char> block(min_reader_capacity);
+  auto writer = std::make_unique<ListingWriter>();
+  writer->stream = out.get();
+  writer->json = options.json;
+  writer->brief = options.brief;
+  writer->source_path = "in.tra";
+  writer->held.memory_limit = options.memory_limit;
+  LineReader reader = make_line_reader(source.get(), block);
+  const ListingTotals totals = list_source(reader, store, make_listing_sink(*writer));
+  const bool fine = finish_listing(*writer, totals);
+  if (held_fine != nullptr) {
+    *held_fine = fine;
+  }
+  static_cast<void>(std::fflush(out.get()));
+  std::rewind(out.get());
+  std::string text;
+  for (int c = std::fgetc(out.get()); c != EOF; c = std::fgetc(out.get())) {
+    text += static_cast<char>(c);
+  }
+  return text;
+}
+
+std::string many_steps() {
+  std::string bytes = head;
+  for (int i = 0; i < 300; ++i) {
+    bytes += (i % 3 == 0 ? "DATUM\n0" : "ZEIT\n") + std::to_string(i) + "\nPOTE\n" +
+             "     1       1.0     2      -2.5\nFLUS\n     3       3.0\n";
+  }
+  return bytes;
+}
+
+// The steps' part is held until the summary is written: past the memory
+// limit in a temporary file, with the same bytes as from memory.
+TEST(ListingOutput, HeldInATemporaryFilePastTheLimit) {
+  const std::string bytes = many_steps();
+  for (const bool json : {false, true}) {
+    for (const bool brief : {false, true}) {
+      const std::string in_memory = written_listing(bytes, WriterOptions{json, brief});
+      bool fine = false;
+      const std::string spilt = written_listing(bytes, WriterOptions{json, brief, 100}, &fine);
+      EXPECT_TRUE(fine);
+      EXPECT_GT(in_memory.size(), std::size_t{64} * 1024 / (brief ? 4 : 1));
+      EXPECT_EQ(spilt, in_memory) << json << brief;
+    }
+  }
+  const std::string text = written_listing(bytes, WriterOptions{});
+  EXPECT_EQ(text.find("time steps: 300 (200 ZEIT, 100 DATUM)\n"), text.find("time steps:"));
+  EXPECT_NE(text.find("data types: \"POTE\" in 300 steps, \"FLUS\" in 300 steps\n"),
+            std::string::npos);
+  EXPECT_LT(text.find("records: 900 in 600 data-type blocks\n"), text.find("\nstep 1 "));
+}
+
+// A steps' part that cannot be held is reported; the summary is written.
+TEST(ListingOutput, HeldOutputThatCannotBeWritten) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("rivlok_held_" + std::to_string(std::random_device{}()));
+  { std::ofstream(path, std::ios::binary) << "x"; }
+  TempSource source(many_steps());
+  TempSource out("");
+  static ListingStore store;
+  store.steps = StepTable{};
+  static std::vector<char> block(min_reader_capacity);
+  auto writer = std::make_unique<ListingWriter>();
+  writer->stream = out.get();
+  writer->held.memory_limit = 0;
+  writer->held.spill = std::fopen(path.string().c_str(), "rb");  // writes to it fail
+  ASSERT_NE(writer->held.spill, nullptr);
+  LineReader reader = make_line_reader(source.get(), block);
+  const ListingTotals totals = list_source(reader, store, make_listing_sink(*writer));
+  EXPECT_FALSE(finish_listing(*writer, totals));
+  EXPECT_NE(writer->held.error, 0);
+  EXPECT_EQ(writer->held.spill, nullptr);
+  EXPECT_GT(std::ftell(out.get()), 0);
+  std::filesystem::remove(path);
+}
+
+// Steps and blocks whose shadowing is unknown say so, in every form.
+TEST(ListingOutput, UnknownShadowing) {
+  auto writer = std::make_unique<ListingWriter>();
+  TempSource out("");
+  writer->stream = out.get();
+  const ListingSink sink = make_listing_sink(*writer);
+  const std::string label = "12.5\n";
+  StepListing step;
+  step.ordinal = 1;
+  step.kind = TimeStepKind::zeit;
+  step.label = Line(label.data(), label.size());
+  step.has_time = true;
+  step.time = 12.5;
+  step.argument.text = {'1', '2', '.', '5'};
+  step.argument.exists = true;
+  step.shadow.shadow = Shadow::unknown;
+  BlockListing block;
+  block.text = "POTE";
+  block.text_size = 4;
+  block.type = {'P', 'O', 'T', 'E'};
+  block.type_size = 4;
+  block.shadow = Shadow::unknown;
+  std::string all;
+  for (const bool json : {false, true}) {
+    for (const bool brief : {false, true}) {
+      writer->json = json;
+      writer->brief = brief;
+      writer->size = 0;
+      sink.step(sink.context, step);
+      sink.block(sink.context, block);
+      sink.step_end(sink.context, step);
+      all.append(writer->buffer.data(), writer->size).append("|");
+      writer->size = 0;
+    }
+  }
+  EXPECT_EQ(all,
+            "\nstep 1  ZEIT \"12.5\"  time 12.5  line 0\n"
+            "  argument \"12.5\" (whether an earlier step takes it is unknown)\n"
+            "      line  type      records  nodes, values\n"
+            "         0  \"POTE\"          0  (shadowing unknown)\n|"
+            "\n     1  ZEIT   \"12.5\"  argument \"12.5\" (shadowing unknown)  types: none\n|"
+            "\n    {\"step\": 1, \"keyword\": \"ZEIT\", \"label\": \"12.5\", \"time\": 12.5, "
+            "\"time_text\": \"12.5\", \"line\": 0,\n"
+            "     \"argument\": \"12.5\", \"shadowed_by\": null, \"shadowing_unknown\": true,\n"
+            "     \"blocks\": [\n"
+            "       {\"line\": 0, \"type\": \"POTE\", \"shadowed_by_line\": null, "
+            "\"shadowing_unknown\": true, \"records\": 0,\n"
+            "        \"node_min\": null, \"node_max\": null, \"value_min\": null, \"value_max\": "
+            "null,\n        \"value_min_text\": null, \"value_max_text\": null,\n"
+            "        \"header_line\": \"POTE\"}\n     ], \"types\": []}|"
+            "\n    {\"step\": 1, \"keyword\": \"ZEIT\", \"label\": \"12.5\", \"time\": 12.5, "
+            "\"time_text\": \"12.5\", \"line\": 0,\n"
+            "     \"argument\": \"12.5\", \"shadowed_by\": null, \"shadowing_unknown\": true, "
+            "\"types\": []}|");
+}
+
+// The summary counts the first 4096 types and says when there were more; a
+// type counts once per step, for the block the converter selects.
+TEST(ListingOutput, SummaryTypes) {
+  FileSummary summary;
+  BlockListing block;
+  block.records = 1;
+  block.type_size = 4;
+  for (std::size_t i = 0; i <= max_summary_types; ++i) {
+    const std::string name = type_name(i);
+    std::copy(name.begin(), name.end(), block.type.begin());
+    EXPECT_EQ(add_block(summary, block), true);
+  }
+  EXPECT_FALSE(summary.types_complete);
+  ASSERT_EQ(summary.types.size(), max_summary_types);
+  const std::string first = type_name(0);
+  std::copy(first.begin(), first.end(), block.type.begin());
+  EXPECT_TRUE(add_block(summary, block));
+  EXPECT_EQ(summary.types[0].steps, 2U);
+  block.shadow = Shadow::earlier;
+  EXPECT_FALSE(add_block(summary, block));
+  block.shadow = Shadow::none;
+  block.records = 0;
+  EXPECT_FALSE(add_block(summary, block));
+  EXPECT_EQ(summary.types[0].steps, 2U);
+  EXPECT_EQ(summary.records, max_summary_types + 3);
+  EXPECT_EQ(summary.blocks, max_summary_types + 4);
+}
+
+// Earlier labels made to take every spelling that is tried, one after the
+// other: each spelling given picks the step until there are none left to
+// try, and then the step's shadowing is unknown, not claimed.
+TEST(StepArguments, EverySpellingTaken) {
+  struct Case {
+    TimeStepKind kind;   // of the step whose spellings are taken
+    std::string label;   // its label
+    TimeStepKind taker;  // the kind of the labels that take them
+  };
+  const std::vector<Case> cases = {
+      {TimeStepKind::zeit, "0.30000000000000004\n", TimeStepKind::datum},
+      {TimeStepKind::zeit, "-1.2345678901234567e-300\n", TimeStepKind::datum},
+  };
+  for (const Case& c : cases) {
+    StepTable table;
+    std::uint64_t ordinal = 0;
+    const TimeStep step{c.kind, Line(c.label.data(), c.label.size())};
+    std::vector<std::string> given;
+    for (;;) {
+      StepTable probe = table;
+      const StepChoice choice = choose_step_argument(probe, ordinal + 1, step);
+      ASSERT_TRUE(choice.argument.exists);
+      if (choice.shadow.shadow == Shadow::unknown) {
+        break;
+      }
+      ASSERT_EQ(choice.shadow.shadow, Shadow::none) << c.label;
+      const std::string argument = choice.argument.text.data();
+      // It picks the step, and no earlier label (all made from earlier
+      // arguments) takes it.
+      ASSERT_TRUE(label_matches(step, read_time_step_argument(argument.c_str()))) << argument;
+      ASSERT_LT(given.size(), max_spellings_tried + 1) << c.label;
+      given.push_back(argument);
+      // A label that takes it: the text itself (a NUL after a short one, so
+      // that no line end is part of it), or its number.
+      const std::string taker = argument.size() < 10 ? argument + '\0' : argument;
+      const TimeStep taking{c.taker, Line(taker.data(), taker.size())};
+      ASSERT_EQ(label_matches(taking, read_time_step_argument(argument.c_str())), true) << argument;
+      choose_step_argument(table, ++ordinal, taking);
+    }
+    // (Spellings that share their first ten characters are taken by one
+    // label, so fewer labels than spellings tried are needed.)
+    EXPECT_GT(given.size(), 50U) << c.label;
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(std::adjacent_find(given.begin(), given.end()), given.end());
+  }
+}
+
+// A DATUM label whose ten characters go on as a number: ZEIT labels of that
+// number and of it with 1 to 5000 after it take the first 4096 texts tried (then the
+// step is unknown); up to 4000 they leave one free.
+TEST(StepArguments, EveryDigitTaken) {
+  for (const int taken : {4000, 5000}) {
+    StepTable table;
+    std::uint64_t ordinal = 0;
+    for (int n = 0; n <= taken; ++n) {  // 0: the ten characters themselves
+      const std::string label = "1234567890" + (n == 0 ? "" : std::to_string(n)) + "\n";
+      choose_step_argument(table, ++ordinal,
+                           TimeStep{TimeStepKind::zeit, Line(label.data(), label.size())});
+    }
+    const std::string label = "1234567890\n";
+    const TimeStep step{TimeStepKind::datum, Line(label.data(), label.size())};
+    const StepChoice choice = choose_step_argument(table, ++ordinal, step);
+    EXPECT_EQ(choice.shadow.shadow, taken == 4000 ? Shadow::none : Shadow::unknown);
+    if (taken == 4000) {
+      EXPECT_STREQ(choice.argument.text.data(), "12345678904001");
+    }
+  }
+}
+
+// Texts from the file in the text listing and in JSON: every byte that is
+// not printable ASCII escaped, quote and backslash too; the summary says
+// when there were more types than it counts.
+TEST(ListingOutput, TextsEscaped) {
+  std::string bytes = head + "ZEIT\n1\t\r \n" + std::string("P\"\\\x01\t\r\xff\x7f", 8) + "\n" +
+                      "     1       1.0\n";
+  for (std::size_t i = 0; i <= max_summary_types; ++i) {
+    bytes += "ZEIT\n" + std::to_string(i + 2) + "\n" + type_name(i) + "\n     1       1.0\n";
+  }
+  const std::string text = written_listing(bytes, WriterOptions{});
+  EXPECT_NE(text.find("data types: \"P\\\"\\\\\\x01\" in 1 step, \"AAAA\" in 1 step"),
+            std::string::npos);
+  EXPECT_NE(text.find(" in 1 step, and more (not counted)\n"), std::string::npos);
+  EXPECT_NE(text.find("\nstep 1  ZEIT \"1\\t\\r \"  time 1  line 8\n"), std::string::npos);
+  EXPECT_NE(text.find("\"P\\\"\\\\\\x01\"          1  1 to 1, 1.000000 to 1.000000\n"),
+            std::string::npos);
+  const std::string json = written_listing(bytes, WriterOptions{true});
+  EXPECT_NE(json.find("\"header_line\": \"P\\\"\\\\\\u0001\\u0009\\u000d\\u00ff\\u007f\"}"),
+            std::string::npos);
+  EXPECT_NE(json.find("\"types_complete\": false"), std::string::npos);
 }
 
 // Value fields whose texts are hard to order: negatives that round to zero,
