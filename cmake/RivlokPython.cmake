@@ -1,0 +1,71 @@
+# The Python module rivlok (Linux): the package folder src/python/rivlok (its
+# pure-Python part and type stubs) and the extension rivlok._rivlok, built on
+# the converter's own reading code, compiled a second time as
+# position-independent code. Built when pybind11 and numpy are found (Debian:
+# pybind11-dev, python3-numpy, python3-dev); RIVLOK_PYTHON=OFF leaves it out.
+#
+# In the build tree the package is assembled in <build>/python/rivlok, so that
+# PYTHONPATH=<build>/python imports it. cmake --install puts it where the
+# interpreter at the install prefix looks (/usr: lib/python3/dist-packages,
+# Debian's place for packages), as CPack component python3-rivlok.
+
+if(WIN32 OR CMAKE_CROSSCOMPILING OR RIVLOK_FUZZ)
+  set(RIVLOK_PYTHON OFF CACHE BOOL "Build the Python module (needs pybind11 and numpy)" FORCE)
+  return()
+endif()
+
+# Debian's interpreter, whatever python3 comes first on the PATH.
+if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
+find_package(Python3 COMPONENTS Interpreter Development.Module NumPy QUIET)
+find_package(pybind11 CONFIG QUIET)
+if(Python3_FOUND AND Python3_NumPy_FOUND AND pybind11_FOUND)
+  set(found ON)
+else()
+  set(found OFF)
+endif()
+option(RIVLOK_PYTHON "Build the Python module (needs pybind11 and numpy)" ${found})
+if(NOT RIVLOK_PYTHON)
+  message(STATUS "Python module: not built (pybind11, numpy or Python's headers not found)")
+  return()
+endif()
+if(NOT found)
+  message(FATAL_ERROR "RIVLOK_PYTHON is ON, but pybind11, numpy or Python's headers are missing "
+                      "(Debian: pybind11-dev python3-numpy python3-dev)")
+endif()
+
+add_library(rivlok_core_pic STATIC ${RIVLOK_CORE_SOURCES})
+target_include_directories(rivlok_core_pic PUBLIC src "${CMAKE_CURRENT_BINARY_DIR}/generated")
+target_compile_options(rivlok_core_pic PRIVATE ${RIVLOK_WARNINGS})
+set_target_properties(rivlok_core_pic PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+set(RIVLOK_PYTHON_PACKAGE "${PROJECT_BINARY_DIR}/python/rivlok")
+pybind11_add_module(rivlok_python MODULE src/python/source_module.cpp)
+set_target_properties(rivlok_python PROPERTIES OUTPUT_NAME _rivlok
+                      LIBRARY_OUTPUT_DIRECTORY "${RIVLOK_PYTHON_PACKAGE}")
+target_link_libraries(rivlok_python PRIVATE rivlok_core_pic Python3::NumPy)
+# pybind11's headers are system headers here: the warnings are the project's own.
+target_compile_options(rivlok_python PRIVATE ${RIVLOK_WARNINGS})
+
+set(python_files __init__.py _rivlok.pyi py.typed)
+foreach(file IN LISTS python_files)
+  configure_file("${PROJECT_SOURCE_DIR}/src/python/rivlok/${file}" "${RIVLOK_PYTHON_PACKAGE}/${file}" COPYONLY)
+endforeach()
+
+# The folder the interpreter searches under the install prefix, decided when
+# installing (the prefix may be given then).
+install(CODE "
+  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  if(prefix STREQUAL \"/usr\")
+    set(python_dir lib/python3/dist-packages)
+  else()
+    execute_process(COMMAND \"${Python3_EXECUTABLE}\" -c
+      \"import os, site, sys, sysconfig; p = os.path.realpath(sys.argv[1]); u = os.path.realpath(site.getuserbase()); s = 'posix_user' if p == u else sysconfig.get_default_scheme(); print(os.path.relpath(sysconfig.get_path('purelib', s, vars={'base': p, 'userbase': p}), p))\"
+      \"\${prefix}\" OUTPUT_VARIABLE python_dir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  file(INSTALL DESTINATION \"\${prefix}/\${python_dir}/rivlok\" TYPE FILE
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+       FILES \"${RIVLOK_PYTHON_PACKAGE}/__init__.py\" \"${RIVLOK_PYTHON_PACKAGE}/_rivlok.pyi\"
+             \"${RIVLOK_PYTHON_PACKAGE}/py.typed\" \"$<TARGET_FILE:rivlok_python>\")
+" COMPONENT python3-rivlok)
