@@ -282,7 +282,8 @@ class Source {
 // Raises the Python exception for a failure caught with the GIL held.
 [[noreturn]] void raise_system_failure(const SystemFailure& failure, const std::string& path) {
   errno = failure.code;
-  const py::bytes name(path);
+  const py::object name = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
   PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
   throw py::error_already_set();
 }
