@@ -7,7 +7,8 @@
 # In the build tree the package is assembled in <build>/python/rivlok, so that
 # PYTHONPATH=<build>/python imports it. cmake --install puts it where the
 # interpreter at the install prefix looks (/usr: lib/python3/dist-packages,
-# Debian's place for packages), as CPack component python3-rivlok.
+# Debian's place for packages), as component python (CPack makes the
+# package python3-rivlok of it; see RivlokPackaging.cmake).
 
 if(WIN32 OR CMAKE_CROSSCOMPILING OR RIVLOK_FUZZ)
   set(RIVLOK_PYTHON OFF CACHE BOOL "Build the Python module (needs pybind11 and numpy)" FORCE)
@@ -44,7 +45,7 @@ set(RIVLOK_PYTHON_PACKAGE "${PROJECT_BINARY_DIR}/python/rivlok")
 pybind11_add_module(rivlok_python MODULE src/python/source_module.cpp)
 set_target_properties(rivlok_python PROPERTIES OUTPUT_NAME _rivlok
                       LIBRARY_OUTPUT_DIRECTORY "${RIVLOK_PYTHON_PACKAGE}")
-target_link_libraries(rivlok_python PRIVATE rivlok_core_pic Python3::NumPy)
+target_link_libraries(rivlok_python PRIVATE rivlok_core_pic)
 # pybind11's headers are system headers here: the warnings are the project's own.
 target_compile_options(rivlok_python PRIVATE ${RIVLOK_WARNINGS})
 
@@ -57,15 +58,25 @@ endforeach()
 # installing (the prefix may be given then).
 install(CODE "
   set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
-  if(prefix STREQUAL \"/usr\")
+  execute_process(COMMAND \"${Python3_EXECUTABLE}\" -c \"import site; print(site.getuserbase())\"
+                  OUTPUT_VARIABLE user_base OUTPUT_STRIP_TRAILING_WHITESPACE)
+  file(REAL_PATH \"\${prefix}\" real_prefix)
+  file(REAL_PATH \"\${user_base}\" user_base)
+  if(prefix MATCHES \"(^|/)usr$\")  # Debian's own (CPack installs into <staging folder>/usr)
     set(python_dir lib/python3/dist-packages)
-  else()
-    execute_process(COMMAND \"${Python3_EXECUTABLE}\" -c
-      \"import os, site, sys, sysconfig; p = os.path.realpath(sys.argv[1]); u = os.path.realpath(site.getuserbase()); s = 'posix_user' if p == u else sysconfig.get_default_scheme(); print(os.path.relpath(sysconfig.get_path('purelib', s, vars={'base': p, 'userbase': p}), p))\"
-      \"\${prefix}\" OUTPUT_VARIABLE python_dir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  elseif(real_prefix STREQUAL user_base)  # ~/.local: the user's own
+    set(python_dir lib/python${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}/site-packages)
+  else()  # /usr/local, or a folder to put on PYTHONPATH
+    set(python_dir lib/python${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}/dist-packages)
   endif()
   file(INSTALL DESTINATION \"\${prefix}/\${python_dir}/rivlok\" TYPE FILE
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
        FILES \"${RIVLOK_PYTHON_PACKAGE}/__init__.py\" \"${RIVLOK_PYTHON_PACKAGE}/_rivlok.pyi\"
              \"${RIVLOK_PYTHON_PACKAGE}/py.typed\" \"$<TARGET_FILE:rivlok_python>\")
-" COMPONENT python3-rivlok)
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment
+                            --remove-section=.note
+                            \"\$ENV{DESTDIR}\${prefix}/\${python_dir}/rivlok/$<TARGET_FILE_NAME:rivlok_python>\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+" COMPONENT python)
