@@ -133,10 +133,9 @@ class GrowingArray {
       capacity *= 2;
     }
     capacity = (capacity + page - 1) / page * page;
-    void* const grown =
-        data_ == nullptr
-            ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-            : mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    void* const grown = data_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                         : mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED) {  // NOLINT(cppcoreguidelines-pro-type-cstyle-cast)
       throw std::bad_alloc();
     }
@@ -161,9 +160,8 @@ double written_double(const ListedValue& value) {
     return value.value;  // written 1.#INF00
   }
   std::array<char, max_fixed_chars> text{};
-  const std::size_t size = value.has_millionths
-                               ? write_millionths(value.millionths, 0, text.data())
-                               : format_fixed(value.value, 0, text.data());
+  const std::size_t size = value.has_millionths ? write_millionths(value.millionths, 0, text.data())
+                                                : format_fixed(value.value, 0, text.data());
   double read = 0.0;
   const bool is_number = read_real(text.data(), text.data() + size, read);
   assert(is_number);
@@ -267,7 +265,8 @@ class Source {
       throw SystemFailure{code == 0 ? EIO : code, "open"};
     }
     pass->buffer = std::make_unique<char[]>(pass_buffer_size);  // NOLINT
-    pass->reader = make_line_reader(pass->file, std::span<char>(pass->buffer.get(), pass_buffer_size));
+    pass->reader =
+        make_line_reader(pass->file, std::span<char>(pass->buffer.get(), pass_buffer_size));
     pass->node_width = read_node_width(pass->reader);
     return pass;
   }
@@ -339,8 +338,8 @@ py::tuple get_data(const Source& source, const std::string& type,
       }
       if (!find_data_type(pass->reader, type.c_str())) {
         pass->throw_if_failed();
-        throw NotFoundFailure{"Unable to find data type <" + type + "> in time step <" +
-                              *timestep + ">?!"};
+        throw NotFoundFailure{"Unable to find data type <" + type + "> in time step <" + *timestep +
+                              ">?!"};
       }
     } else {
       TimeStep found;

@@ -353,8 +353,7 @@ int run(int argc, char** argv) {
   }
   std::FILE* const source = open_source(options.source);
   if (source == nullptr) {
-    say("rivlok-series: cannot open " + quoted(options.source) + ": " + system_error_text() +
-        "\n");
+    say("rivlok-series: cannot open " + quoted(options.source) + ": " + system_error_text() + "\n");
     return 1;
   }
   Progress progress;
@@ -392,8 +391,7 @@ int run(int argc, char** argv) {
 
   LineReader reader = make_line_reader(source, source_block);
   const int node_width = read_node_width(reader);
-  walk_type_steps(reader, node_width, options.type, RecordValues::with_double, writer,
-                  label_store);
+  walk_type_steps(reader, node_width, options.type, RecordValues::with_double, writer, label_store);
   const bool read_failed = reader.failed;
   static_cast<void>(std::fclose(source));  // read only: nothing can be lost
   clear_progress(progress);
