@@ -207,6 +207,9 @@ struct Pass {
     }
   }
 
+  // Reads the width lines; the pass then stands at the first line after them.
+  void begin() { node_width = read_node_width(reader); }
+
   void count_record() {
     if (--until_check == 0) {
       until_check = records_between_checks;
@@ -234,7 +237,8 @@ class Source {
     }
     file_ = file;
     handle_path_ = "/proc/self/fd/" + std::to_string(fileno(file));
-    const std::unique_ptr<Pass> pass = start_pass();
+    const std::unique_ptr<Pass> pass = open_pass();
+    pass->begin();
     node_width_ = pass->node_width;
   }
 
@@ -242,6 +246,8 @@ class Source {
   Source& operator=(const Source&) = delete;
   ~Source() { close(); }
 
+  // With the GIL held, as every call that opens a pass: a pass cannot open
+  // the descriptor's number after the file was closed and the number reused.
   void close() {
     if (file_ != nullptr) {
       static_cast<void>(std::fclose(file_));
@@ -253,8 +259,8 @@ class Source {
   [[nodiscard]] int node_width() const { return node_width_; }
   [[nodiscard]] const std::string& path() const { return path_; }
 
-  // A new pass from the first line, the width lines read. Needs no GIL.
-  std::unique_ptr<Pass> start_pass() const {
+  // A new pass over the file, with the GIL held; Pass::begin reads on.
+  [[nodiscard]] std::unique_ptr<Pass> open_pass() const {
     if (file_ == nullptr) {
       throw std::invalid_argument("I/O operation on closed file");
     }
@@ -267,7 +273,6 @@ class Source {
     pass->buffer = std::make_unique<char[]>(pass_buffer_size);  // NOLINT
     pass->reader =
         make_line_reader(pass->file, std::span<char>(pass->buffer.get(), pass_buffer_size));
-    pass->node_width = read_node_width(pass->reader);
     return pass;
   }
 
@@ -285,6 +290,15 @@ class Source {
       PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
   PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
   throw py::error_already_set();
+}
+
+// A new pass over source (with the GIL held), its failure as Python's.
+std::unique_ptr<Pass> open_pass(const Source& source) {
+  try {
+    return source.open_pass();
+  } catch (const SystemFailure& failure) {
+    raise_system_failure(failure, source.path());
+  }
 }
 
 PyObject* not_found_type = nullptr;
@@ -327,8 +341,9 @@ py::tuple get_data(const Source& source, const std::string& type,
                    const std::optional<std::string>& timestep, std::optional<std::uint64_t> step,
                    bool rounded) {
   auto arrays = std::make_unique<DataArrays>();
+  const std::unique_ptr<Pass> pass = open_pass(source);
   without_gil(source, [&] {
-    const std::unique_ptr<Pass> pass = source.start_pass();
+    pass->begin();
     if (timestep) {
       // As the converter: the first step whose label matches, then the
       // first line in it that begins like the type.
@@ -390,9 +405,13 @@ class StepIterator {
     } const idle{busy_};
     auto arrays = std::make_unique<DataArrays>();
     StepRef step;
+    const bool starts = !pass_;
+    if (starts) {
+      pass_ = open_pass(*source_);
+    }
     const bool found = without_gil(*source_, [&] {
-      if (!pass_) {
-        pass_ = source_->start_pass();
+      if (starts) {
+        pass_->begin();
       }
       TimeStep header;
       while (next_time_step(pass_->reader, header)) {
@@ -474,9 +493,10 @@ py::tuple get_series(const Source& source, const std::string& type,
   auto visitor = std::make_unique<SeriesVisitor>();
   visitor->columns = &columns;
   visitor->wanted = &wanted_steps;
+  const std::unique_ptr<Pass> pass = open_pass(source);
+  visitor->pass = pass.get();
   without_gil(source, [&] {
-    const std::unique_ptr<Pass> pass = source.start_pass();
-    visitor->pass = pass.get();
+    pass->begin();
     LabelStore label{};
     walk_type_steps(pass->reader, pass->node_width, type.c_str(), RecordValues::with_double,
                     *visitor, label);
@@ -546,14 +566,9 @@ void on_listing_progress(void* /*context*/) { check_signals(); }
 
 py::list list_steps(const Source& source) {
   StepCollector collector;
+  const std::unique_ptr<Pass> pass = open_pass(source);
   without_gil(source, [&] {
-    const std::unique_ptr<Pass> pass = source.start_pass();
-    // list_source reads the width lines itself: from the first line again.
-    if (std::fseek(pass->file, 0, SEEK_SET) != 0) {
-      throw SystemFailure{errno, "seek"};
-    }
-    pass->reader =
-        make_line_reader(pass->file, std::span<char>(pass->buffer.get(), pass_buffer_size));
+    // list_source reads the width lines itself.
     auto store = std::make_unique<ListingStore>();
     const std::string again = "/proc/self/fd/" + std::to_string(fileno(pass->file));
     auto rescan = std::make_unique<char[]>(pass_buffer_size);  // NOLINT
@@ -615,7 +630,7 @@ PYBIND11_MODULE(_rivlok, module) {
           "iter_steps",
           [](const std::shared_ptr<Source>& source, const std::string& type, bool rounded) {
             // Fail now, not at the first step, on a closed file.
-            without_gil(*source, [&] { return source->start_pass() != nullptr; });
+            static_cast<void>(open_pass(*source));
             return StepIterator(source, type, rounded);
           },
           py::arg("type"), py::arg("rounded"));

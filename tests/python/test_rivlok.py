@@ -307,3 +307,27 @@ def test_other_threads_run_while_reading(tmp_path):
             stop.set()
             thread.join()
     assert during > 20
+
+
+def test_passes_side_by_side(tmp_path):
+    # Every call reads through a handle of its own: a generator, other calls
+    # and other threads do not disturb each other.
+    path = tmp_path / "big.tra"
+    big_file(path, 3, 200_000)
+    with rivlok.TransientFile(path) as source:
+        expected = source.get_data("POTE", step=2)
+        results = []
+
+        def read():
+            results.append(source.get_data("POTE", "1.0"))
+
+        threads = [threading.Thread(target=read) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for step, nodes, values in source.iter_steps("POTE"):
+            assert source.get_data("POTE", step=step.ordinal)[1].tolist() == values.tolist()
+        for thread in threads:
+            thread.join()
+        assert len(results) == 4
+        for nodes, values in results:
+            assert nodes.tolist() == expected[0].tolist() and values.tolist() == expected[1].tolist()
