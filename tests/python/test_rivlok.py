@@ -118,6 +118,14 @@ def test_series_and_iteration_are_the_single_steps(path):
                     hits = np.flatnonzero(nodes == node)
                     expected = values[hits[0]] if hits.size else np.nan
                     np.testing.assert_array_equal(row[column], expected)
+            if len(all_nodes) > 1:  # the lowest and the highest node asked for
+                ends = [all_nodes[-1], all_nodes[0]]
+                _, table_ends = source.get_series(type_name, ends)
+                for row, ref in zip(table_ends, refs):
+                    nodes, values = single[ref.ordinal]
+                    for column, node in enumerate(ends):
+                        hits = np.flatnonzero(nodes == node)
+                        np.testing.assert_array_equal(row[column], values[hits[0]] if hits.size else np.nan)
             if refs:
                 first = refs[0].ordinal
                 chosen, part = source.get_series(type_name, wanted, steps=[first])
@@ -266,17 +274,23 @@ def big_file(path: pathlib.Path, steps: int, records: int) -> None:
 
 
 def test_ctrl_c_stops_a_long_read(tmp_path):
+    # One block of 2,000,000 records: the read is stopped inside it, not after.
     path = tmp_path / "big.tra"
-    big_file(path, 20, 500_000)
+    big_file(path, 1, 2_000_000)
     with rivlok.TransientFile(path) as source:
+        started = time.monotonic()
+        source.get_data("POTE", step=1)
+        whole = time.monotonic() - started
         previous = signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt))
         try:
-            signal.setitimer(signal.ITIMER_REAL, 0.05)
-            started = time.monotonic()
-            with pytest.raises(KeyboardInterrupt):
-                for _ in range(50):
-                    source.get_series("POTE", [1, 2])
-            assert time.monotonic() - started < 5
+            for call in (lambda: source.get_data("POTE", step=1),
+                         lambda: source.get_series("POTE", [1, 2]),
+                         lambda: list(source.iter_steps("POTE"))):
+                signal.setitimer(signal.ITIMER_REAL, whole / 5)
+                started = time.monotonic()
+                with pytest.raises(KeyboardInterrupt):
+                    call()
+                assert time.monotonic() - started < whole * 0.8
         finally:
             signal.setitimer(signal.ITIMER_REAL, 0)
             signal.signal(signal.SIGALRM, previous)
