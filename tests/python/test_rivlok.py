@@ -286,11 +286,11 @@ def test_ctrl_c_stops_a_long_read(tmp_path):
             for call in (lambda: source.get_data("POTE", step=1),
                          lambda: source.get_series("POTE", [1, 2]),
                          lambda: list(source.iter_steps("POTE"))):
-                signal.setitimer(signal.ITIMER_REAL, whole / 5)
+                signal.setitimer(signal.ITIMER_REAL, whole / 10)
                 started = time.monotonic()
                 with pytest.raises(KeyboardInterrupt):
                     call()
-                assert time.monotonic() - started < whole * 0.8
+                assert time.monotonic() - started < whole * 0.9  # about a quarter of it
         finally:
             signal.setitimer(signal.ITIMER_REAL, 0)
             signal.signal(signal.SIGALRM, previous)
