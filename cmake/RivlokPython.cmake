@@ -39,7 +39,10 @@ endif()
 add_library(rivlok_core_pic STATIC ${RIVLOK_CORE_SOURCES})
 target_include_directories(rivlok_core_pic PUBLIC src "${CMAKE_CURRENT_BINARY_DIR}/generated")
 target_compile_options(rivlok_core_pic PRIVATE ${RIVLOK_WARNINGS})
-set_target_properties(rivlok_core_pic PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Hidden, as the module's own code: calls inside the module go straight to
+# their functions (no lookup through the module's symbol table) and inline.
+set_target_properties(rivlok_core_pic PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                      VISIBILITY_INLINES_HIDDEN ON)
 
 set(RIVLOK_PYTHON_PACKAGE "${PROJECT_BINARY_DIR}/python/rivlok")
 pybind11_add_module(rivlok_python MODULE src/python/source_module.cpp)
