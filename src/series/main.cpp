@@ -391,7 +391,9 @@ int run(int argc, char** argv) {
 
   LineReader reader = make_line_reader(source, source_block);
   const int node_width = read_node_width(reader);
-  walk_type_steps(reader, node_width, options.type, RecordValues::with_double, writer, label_store);
+  // The values are wanted as the net file writes them only: their rounding
+  // (millionths) without their doubles, as rivlok-info reads them.
+  walk_type_steps(reader, node_width, options.type, RecordValues::millionths, writer, label_store);
   const bool read_failed = reader.failed;
   static_cast<void>(std::fclose(source));  // read only: nothing can be lost
   clear_progress(progress);
