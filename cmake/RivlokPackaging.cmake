@@ -44,6 +44,12 @@ else()
        " ${license_text}\n")
   file(COPY_FILE "${generated}/copyright.new" "${generated}/copyright" ONLY_IF_DIFFERENT)
   install(FILES "${generated}/copyright" DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  if(RIVLOK_PYTHON)
+    # The Python module's package carries its own copy of both.
+    install(FILES "${generated}/copyright" "${generated}/changelog.gz"
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-rivlok COMPONENT python_debian
+            EXCLUDE_FROM_ALL)
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME rivlok)
@@ -56,8 +62,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "rivlok reads a transient result file of the KORVAL simulation system once,\n"
        "front to back, in fixed memory, and writes one data type at one time step\n"
        "of it as a net file. rivlok-info lists the time steps and data-type blocks\n"
-       "of a file, and rivlok-split writes one data type at every time step in one\n"
-       "pass.")
+       "of a file, rivlok-split writes one data type at every time step in one\n"
+       "pass, and rivlok-series writes the values at chosen nodes over all time\n"
+       "steps as CSV or JSON.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "rivlok developers <${RIVLOK_SUPPORT_ADDRESS}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
@@ -66,11 +73,44 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The .deb holds Debian's copyright file in place of LICENSE.
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake")
-file(WRITE "${CPACK_PROJECT_CONFIG_FILE}"
-     "if(CPACK_GENERATOR STREQUAL \"DEB\")\n"
-     "  set(CPACK_INSTALL_CMAKE_PROJECTS \"${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/\"\n"
-     "      \"${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/\")\n"
-     "endif()\n")
+if(RIVLOK_PYTHON)
+  # Two .debs, made as CPack component groups: rivlok (the programs) and
+  # python3-rivlok (the module), each with Debian's copyright file and the
+  # changelog; the .tar.gz holds everything.
+  file(WRITE "${CPACK_PROJECT_CONFIG_FILE}"
+       "if(CPACK_GENERATOR STREQUAL \"DEB\")\n"
+       "  set(CPACK_DEB_COMPONENT_INSTALL ON)\n"
+       "  set(CPACK_COMPONENTS_ALL Unspecified debian python python_debian)\n"
+       "  set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)\n"
+       "  # Each package's description begins with its own summary line.\n"
+       "  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY \"\${CPACK_DEFAULT_PACKAGE_DESCRIPTION_SUMMARY}\")\n"
+       "else()\n"
+       "  set(CPACK_COMPONENTS_ALL Unspecified license python)\n"
+       "endif()\n")
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME rivlok)
+  set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_DEBIAN_PROGRAMS_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_MODULE_PACKAGE_NAME python3-rivlok)
+  set(CPACK_DEBIAN_MODULE_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_MODULE_PACKAGE_SECTION python)
+  # The module is built for this interpreter's version and uses numpy (through
+  # its Python interface only: no numpy ABI to depend on).
+  set(CPACK_DEBIAN_MODULE_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}.9999), python3-numpy")
+  set(CPACK_DEBIAN_MODULE_PACKAGE_SUGGESTS "python3-pandas, rivlok")
+  string(CONCAT CPACK_DEBIAN_MODULE_DESCRIPTION
+         "KORVAL transient result files in Python, with rivlok's reader\n"
+         "The module rivlok reads a transient result file of the KORVAL simulation\n"
+         "system with the rivlok converter's own reading code and hands its time\n"
+         "steps, the records of one data type at one step, and the values at chosen\n"
+         "nodes over all steps to Python as numpy arrays (or pandas DataFrames).")
+else()
+  file(WRITE "${CPACK_PROJECT_CONFIG_FILE}"
+       "if(CPACK_GENERATOR STREQUAL \"DEB\")\n"
+       "  set(CPACK_INSTALL_CMAKE_PROJECTS \"${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/\"\n"
+       "      \"${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/\")\n"
+       "endif()\n")
+endif()
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
@@ -78,3 +118,12 @@ else()
   set(CPACK_GENERATOR "TGZ;DEB")
 endif()
 include(CPack)
+if(RIVLOK_PYTHON)
+  cpack_add_component_group(programs)
+  cpack_add_component_group(module)
+  cpack_add_component(Unspecified GROUP programs)
+  cpack_add_component(debian GROUP programs)
+  cpack_add_component(license GROUP programs)
+  cpack_add_component(python GROUP module)
+  cpack_add_component(python_debian GROUP module)
+endif()

@@ -396,3 +396,48 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
              STATUS 0 STDOUT "1 0%n")
   endif()
 endif()
+
+# rivlok-series: the values as the net file writes them, one row per step that
+# holds the type; CSV and JSON.
+tool_e2e(series_sample PROGRAM series SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE 1 5 12 STATUS 0
+         STDOUT_FILE series_sample.csv)
+# Values that only the careful rounding writes right (0.1234565, -0.0000004,
+# 1.6549565, 1.5E+25), an infinity, a value field left empty, CR LF and a
+# record after a NUL byte; a node in no block is named, and fails the run.
+tool_e2e(series_hard_cases_json PROGRAM series SOURCE "${E2E_DATA}/edge.tra"
+         ARGS --json edge.tra POTE 1 2 3 4 5 6 7 12 14 99 STATUS 1 STDOUT_FILE series_edge.json
+         STDERR "rivlok-series: node 99 is in no block of data type 'POTE'%n")
+tool_e2e(series_steps_and_shadowed PROGRAM series SOURCE "${TOOLS_DATA}" ARGS --steps 1-3,8 tools.tra POTE 1 13 -- -2
+         STATUS 1
+         STDOUT "step,kind,label,time,1,13,-2%n1,ZEIT,12.5,12.5,1.500000,,%n2,DATUM,01.01.2000,,,,%n3,ZEIT,1.25E+01,12.5,,,%n8,DATUM,02.01.2000,,,13.000000,%n"
+         STDERR "rivlok-series: node -2 is in no block of data type 'POTE'%n")
+# Labels: quoted as RFC 4180 asks; control bytes never reach the console.
+tool_e2e(series_labels PROGRAM series
+         SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%n01.01.2000, \"a\" %nPOTE%n     1       1.0%nZEIT%n%zx%nPOTE%n"
+         ARGS in.tra POTE 1 STATUS 0
+         STDOUT "step,kind,label,time,1%n1,DATUM,\"01.01.2000, \"\"a\"\" \",,1.000000%n")
+tool_e2e(series_type_missing PROGRAM series SOURCE "${E2E_SAMPLE}" ARGS sample.tra TEMP 1 STATUS 1
+         STDOUT "step,kind,label,time,1%n"
+         STDERR "rivlok-series: no time step holds data type 'TEMP'%n")
+tool_e2e(series_help PROGRAM series ARGS --help STATUS 0 STDOUT_FILE series_help.txt)
+tool_e2e(series_version PROGRAM series ARGS --version STATUS 0 STDOUT "rivlok-series ${PROJECT_VERSION}%n")
+tool_e2e(series_no_node PROGRAM series ARGS sample.tra POTE STATUS 2
+         STDERR "rivlok-series: no node named (see rivlok-series --help)%n")
+tool_e2e(series_no_source PROGRAM series STATUS 2
+         STDERR "rivlok-series: no source named (see rivlok-series --help)%n")
+tool_e2e(series_bad_node PROGRAM series ARGS sample.tra POTE 12x STATUS 2
+         STDERR "rivlok-series: not a node number: '12x' (see rivlok-series --help)%n")
+tool_e2e(series_unknown_option PROGRAM series ARGS --cvs sample.tra POTE 1 STATUS 2
+         STDERR "rivlok-series: unknown option '--cvs' (see rivlok-series --help)%n")
+tool_e2e(series_bad_steps PROGRAM series ARGS --steps 0 sample.tra POTE 1 STATUS 2
+         STDERR "rivlok-series: --steps needs a list of step numbers and ranges such as 1,5,10-20 (see rivlok-series --help)%n")
+tool_e2e(series_source_missing PROGRAM series ARGS x.tra POTE 1 STATUS 1
+         STDERR "rivlok-series: cannot open 'x.tra': ${no_such_file}%n")
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  tool_e2e(series_from_pipe PROGRAM series SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "cat sample.tra | @PROGRAM@ /dev/stdin POTE 12" STATUS 0
+           STDOUT "step,kind,label,time,12%n1,ZEIT,\"   0.0\",0,1.234568%n2,ZEIT,\"  12.5\",12.5,1.234600%n3,DATUM,01.01.2000,,1.234700%n")
+  tool_e2e(series_write_error PROGRAM series SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "@PROGRAM@ sample.tra POTE 1 >/dev/full" STATUS 1
+           STDERR "rivlok-series: cannot write the series to standard output%n")
+endif()

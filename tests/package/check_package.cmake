@@ -4,7 +4,8 @@
 # packages, checks what they hold, and has lintian check the .deb.
 #   BUILD, WORK, SAMPLE, EXPECTED, EMULATOR, WINDOWS, VERSION, VERSION_DOTS,
 #   PROGRAMS (the list, ';' written as '|'), RC (windres, Windows), LINTIAN
-#   (empty: not checked) (-D)
+#   (empty: not checked), PYTHON (the interpreter the Python module is built
+#   for; empty: no module) (-D)
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -97,6 +98,23 @@ foreach(name ${PROGRAMS})
   endif()
 endforeach()
 
+# The Python module, installed where that interpreter finds it under the
+# prefix, reads the sample as the installed converter does.
+if(PYTHON)
+  file(GLOB_RECURSE module "${WORK}/prefix/lib/__init__.py")
+  list(FILTER module INCLUDE REGEX "/rivlok/__init__.py$")
+  list(LENGTH module found)
+  if(NOT found EQUAL 1)
+    message(FATAL_ERROR "the Python module is not installed once under lib/: ${module}")
+  endif()
+  get_filename_component(package "${module}" DIRECTORY)
+  get_filename_component(site "${package}" DIRECTORY)
+  run("${CMAKE_COMMAND}" -E env "PYTHONPATH=${site}" "${PYTHON}" -c
+      "import rivlok\nn, v = rivlok.TransientFile('sample.tra').get_data('POTE', '12.5', rounded=True)\nprint(len(n), f'{v[0]:.6f}', n[-1])"
+      WORKING_DIRECTORY "${WORK}")
+  require_in("${output}" "12 124.000000 12\n")
+endif()
+
 # Packages.
 if(WINDOWS)
   run(cpack --config "${BUILD}/CPackConfig.cmake" -B "${WORK}/packages" -G ZIP)
@@ -141,8 +159,21 @@ else()
     require_in("${output}" "Version: ${VERSION}\n")
     string(REGEX MATCH "\nDepends: [^\n]*" depends "${output}")
     require_in("${depends}" " libc6 (>= ")
+    if(PYTHON)
+      file(GLOB module_deb "${WORK}/packages/python3-rivlok_${VERSION}*.deb")
+      run("${dpkg_deb}" --contents "${module_deb}")
+      foreach(name rivlok/__init__.py rivlok/_rivlok.pyi rivlok/py.typed rivlok/_rivlok.cpython-)
+        require_in("${output}" " ./usr/lib/python3/dist-packages/${name}")
+      endforeach()
+      foreach(name copyright changelog.gz)
+        require_in("${output}" " ./usr/share/doc/python3-rivlok/${name}\n")
+      endforeach()
+      run("${dpkg_deb}" --field "${module_deb}" Depends)
+      require_in("${output}" "python3-numpy")
+      list(APPEND deb "${module_deb}")
+    endif()
     if(LINTIAN)
-      run("${LINTIAN}" --fail-on error,warning --display-info "${deb}")
+      run("${LINTIAN}" --fail-on error,warning --display-info ${deb})
       message("lintian: ${output}")
     else()
       message("lintian is not installed: the .deb is not checked by it")

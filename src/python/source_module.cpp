@@ -1,0 +1,641 @@
+// rivlok._rivlok: the Python module's reading, on the converter's own reader.
+// A _Source holds the transient result file open; every pass over it reads
+// through a handle of its own, opened anew on the same open file (so that
+// passes may run side by side and the file cannot be swapped under the
+// name), with a block buffer of its own. The GIL is released while a pass
+// reads; it is taken back now and then to let Ctrl-C stop the pass.
+//
+// Linux only: the handle of a pass is opened through /proc/self/fd.
+#include <fcntl.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "info/listing.h"
+#include "info/step_arguments.h"
+#include "net/fixed_format.h"
+#include "series/type_steps.h"
+#include "system/files.h"
+#include "text/ascii_number.h"
+#include "text/line_reader.h"
+#include "text/record.h"
+#include "transient/record_lines.h"
+#include "transient/transient_reader.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using namespace rivlok;
+
+// The block buffer of a pass: reads of 512 KiB to a page boundary, as the
+// converter's.
+constexpr std::size_t pass_buffer_size = reader_block_alignment + std::size_t{512} * 1024;
+
+// Records read between two looks at Python's signals (Ctrl-C).
+constexpr std::uint64_t records_between_checks = std::uint64_t{1} << 18U;
+
+// Thrown where a signal handler raised a Python exception; the exception is
+// set in the thread's state and is raised once the GIL is held again.
+struct Interrupted {};
+
+// Thrown when a read or an open fails; errno's value as it was then.
+struct SystemFailure {
+  int code = 0;
+  std::string what;
+};
+
+struct NotFoundFailure {
+  std::string message;
+};
+
+void check_signals() {
+  const py::gil_scoped_acquire gil;
+  if (PyErr_CheckSignals() != 0) {
+    throw Interrupted{};
+  }
+}
+
+// Memory for an array that grows while a pass reads: mapped pages that grow
+// in place or move without a copy (mremap), so that the peak is the final
+// array, not twice it. Handed to numpy without a copy.
+class GrowingArray {
+ public:
+  GrowingArray() = default;
+  GrowingArray(const GrowingArray&) = delete;
+  GrowingArray& operator=(const GrowingArray&) = delete;
+  ~GrowingArray() {
+    if (data_ != nullptr) {
+      munmap(data_, capacity_);
+    }
+  }
+
+  template <class T>
+  T* room_for(std::size_t count) {
+    const std::size_t needed = (size_ + count) * sizeof(T);
+    if (needed > capacity_) {
+      grow(needed);
+    }
+    return static_cast<T*>(data_) + size_;
+  }
+
+  void add(std::size_t count) { size_ += count; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+
+  template <class T>
+  T* at(std::size_t index) {
+    return static_cast<T*>(data_) + index;
+  }
+
+  // The array as numpy's, which takes the memory over. Needs the GIL.
+  template <class T>
+  py::array_t<T> release(std::vector<py::ssize_t> shape) {
+    if (data_ == nullptr) {
+      return py::array_t<T>(shape);
+    }
+    struct Mapping {
+      void* data;
+      std::size_t size;
+    };
+    auto* const mapping = new Mapping{data_, capacity_};
+    py::capsule owner(mapping, [](void* pointer) {
+      auto* const held = static_cast<Mapping*>(pointer);
+      munmap(held->data, held->size);
+      delete held;  // NOLINT(cppcoreguidelines-owning-memory)
+    });
+    data_ = nullptr;
+    return py::array_t<T>(std::move(shape), static_cast<T*>(mapping->data), owner);
+  }
+
+ private:
+  void grow(std::size_t needed) {
+    const std::size_t page = 4096;
+    std::size_t capacity = capacity_ == 0 ? std::size_t{1} << 20U : capacity_;
+    while (capacity < needed) {
+      capacity *= 2;
+    }
+    capacity = (capacity + page - 1) / page * page;
+    void* const grown = data_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                         : mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) {  // NOLINT(cppcoreguidelines-pro-type-cstyle-cast)
+      throw std::bad_alloc();
+    }
+    data_ = grown;
+    capacity_ = capacity;
+  }
+
+  void* data_ = nullptr;
+  std::size_t capacity_ = 0;  // bytes mapped
+  std::size_t size_ = 0;      // elements stored
+};
+
+// The double the value's text in the net file denotes.
+double written_double(const ListedValue& value) {
+  constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53U;
+  if (value.has_millionths && value.millionths.magnitude < exact_limit) {
+    // Both exact: the quotient is the double nearest the text.
+    const double magnitude = static_cast<double>(value.millionths.magnitude) / 1e6;
+    return value.millionths.negative ? -magnitude : magnitude;
+  }
+  if (!value.has_millionths && std::isinf(value.value)) {
+    return value.value;  // written 1.#INF00
+  }
+  std::array<char, max_fixed_chars> text{};
+  const std::size_t size = value.has_millionths ? write_millionths(value.millionths, 0, text.data())
+                                                : format_fixed(value.value, 0, text.data());
+  double read = 0.0;
+  const bool is_number = read_real(text.data(), text.data() + size, read);
+  assert(is_number);
+  static_cast<void>(is_number);
+  return read;
+}
+
+// A step as a pass reports it.
+struct StepRef {
+  std::uint64_t ordinal = 0;
+  TimeStepKind kind = TimeStepKind::datum;
+  std::string label;
+  bool has_time = false;
+  double time = 0.0;
+};
+
+StepRef make_step_ref(const TypeStep& step) {
+  return {step.ordinal, step.kind, std::string(step.label, step.label_size), step.has_time,
+          step.time};
+}
+
+const char* kind_name(TimeStepKind kind) { return kind == TimeStepKind::datum ? "DATUM" : "ZEIT"; }
+
+py::object step_tuple(const StepRef& step) {
+  return py::make_tuple(step.ordinal, kind_name(step.kind), py::bytes(step.label),
+                        step.has_time ? py::object(py::float_(step.time)) : py::object(py::none()));
+}
+
+// One pass over the file: its own handle and block buffer.
+struct Pass {
+  std::FILE* file = nullptr;
+  std::unique_ptr<char[]> buffer;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+  LineReader reader;
+  int node_width = default_node_width;
+  std::uint64_t until_check = records_between_checks;
+
+  Pass() = default;
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+  ~Pass() {
+    if (file != nullptr) {
+      static_cast<void>(std::fclose(file));  // read only: nothing can be lost
+    }
+  }
+
+  // Reads the width lines; the pass then stands at the first line after them.
+  void begin() { node_width = read_node_width(reader); }
+
+  void count_record() {
+    if (--until_check == 0) {
+      until_check = records_between_checks;
+      check_signals();
+    }
+  }
+
+  void throw_if_failed() const {
+    if (reader.failed) {
+      const int code = errno;
+      throw SystemFailure{code == 0 ? EIO : code, "read"};
+    }
+  }
+};
+
+class Source {
+ public:
+  explicit Source(const std::string& path) : path_(path) {
+    std::FILE* const file = open_source(path.c_str());
+    if (file == nullptr) {
+      const int code = errno;
+      struct stat status {};
+      const bool is_folder = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+      throw SystemFailure{is_folder ? EISDIR : (code == 0 ? EIO : code), "open"};
+    }
+    file_ = file;
+    handle_path_ = "/proc/self/fd/" + std::to_string(fileno(file));
+    const std::unique_ptr<Pass> pass = open_pass();
+    pass->begin();
+    node_width_ = pass->node_width;
+  }
+
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  ~Source() { close(); }
+
+  // With the GIL held, as every call that opens a pass: a pass cannot open
+  // the descriptor's number after the file was closed and the number reused.
+  void close() {
+    if (file_ != nullptr) {
+      static_cast<void>(std::fclose(file_));
+      file_ = nullptr;
+    }
+  }
+
+  [[nodiscard]] bool closed() const { return file_ == nullptr; }
+  [[nodiscard]] int node_width() const { return node_width_; }
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+  // A new pass over the file, with the GIL held; Pass::begin reads on.
+  [[nodiscard]] std::unique_ptr<Pass> open_pass() const {
+    if (file_ == nullptr) {
+      throw std::invalid_argument("I/O operation on closed file");
+    }
+    auto pass = std::make_unique<Pass>();
+    pass->file = open_source(handle_path_.c_str());
+    if (pass->file == nullptr) {
+      const int code = errno;
+      throw SystemFailure{code == 0 ? EIO : code, "open"};
+    }
+    pass->buffer = std::make_unique<char[]>(pass_buffer_size);  // NOLINT
+    pass->reader =
+        make_line_reader(pass->file, std::span<char>(pass->buffer.get(), pass_buffer_size));
+    return pass;
+  }
+
+ private:
+  std::string path_;
+  std::string handle_path_;
+  std::FILE* file_ = nullptr;
+  int node_width_ = default_node_width;
+};
+
+// Raises the Python exception for a failure caught with the GIL held.
+[[noreturn]] void raise_system_failure(const SystemFailure& failure, const std::string& path) {
+  errno = failure.code;
+  const py::object name = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
+  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
+  throw py::error_already_set();
+}
+
+// A new pass over source (with the GIL held), its failure as Python's.
+std::unique_ptr<Pass> open_pass(const Source& source) {
+  try {
+    return source.open_pass();
+  } catch (const SystemFailure& failure) {
+    raise_system_failure(failure, source.path());
+  }
+}
+
+PyObject* not_found_type = nullptr;
+
+// Runs work with the GIL released and turns its failures into Python's.
+template <class Work>
+auto without_gil(const Source& source, Work&& work) {
+  try {
+    const py::gil_scoped_release released;
+    return work();
+  } catch (const Interrupted&) {
+    throw py::error_already_set();
+  } catch (const SystemFailure& failure) {
+    raise_system_failure(failure, source.path());
+  } catch (const NotFoundFailure& failure) {
+    PyErr_SetString(not_found_type, failure.message.c_str());
+    throw py::error_already_set();
+  }
+}
+
+// ---- get_data ----
+
+struct DataArrays {
+  GrowingArray nodes;
+  GrowingArray values;
+};
+
+void read_block(Pass& pass, DataArrays& arrays, bool rounded) {
+  read_records(pass.reader, pass.node_width, [&](const Record& record) {
+    *arrays.nodes.room_for<std::int64_t>(1) = node_number(record);
+    arrays.nodes.add(1);
+    *arrays.values.room_for<double>(1) =
+        rounded ? written_double(listed_value(record)) : record.value;
+    arrays.values.add(1);
+    pass.count_record();
+  });
+}
+
+py::tuple get_data(const Source& source, const std::string& type,
+                   const std::optional<std::string>& timestep, std::optional<std::uint64_t> step,
+                   bool rounded) {
+  auto arrays = std::make_unique<DataArrays>();
+  const std::unique_ptr<Pass> pass = open_pass(source);
+  without_gil(source, [&] {
+    pass->begin();
+    if (timestep) {
+      // As the converter: the first step whose label matches, then the
+      // first line in it that begins like the type.
+      if (!find_time_step(pass->reader, timestep->c_str())) {
+        pass->throw_if_failed();
+        throw NotFoundFailure{"Unable to find time step <" + *timestep + ">?!"};
+      }
+      if (!find_data_type(pass->reader, type.c_str())) {
+        pass->throw_if_failed();
+        throw NotFoundFailure{"Unable to find data type <" + type + "> in time step <" + *timestep +
+                              ">?!"};
+      }
+    } else {
+      TimeStep found;
+      for (std::uint64_t ordinal = 0; ordinal < *step;) {
+        if (!next_time_step(pass->reader, found)) {
+          pass->throw_if_failed();
+          throw NotFoundFailure{"Unable to find time step number <" + std::to_string(*step) +
+                                ">?!"};
+        }
+        ++ordinal;
+      }
+      if (!find_data_type(pass->reader, type.c_str())) {
+        pass->throw_if_failed();
+        throw NotFoundFailure{"Unable to find data type <" + type + "> in time step number <" +
+                              std::to_string(*step) + ">?!"};
+      }
+    }
+    read_block(*pass, *arrays, rounded);
+    pass->throw_if_failed();
+    return 0;
+  });
+  const auto count = static_cast<py::ssize_t>(arrays->nodes.size());
+  return py::make_tuple(arrays->nodes.release<std::int64_t>({count}),
+                        arrays->values.release<double>({count}));
+}
+
+// ---- iter_steps ----
+
+class StepIterator {
+ public:
+  StepIterator(std::shared_ptr<const Source> source, std::string type, bool rounded)
+      : source_(std::move(source)), type_(std::move(type)), rounded_(rounded) {}
+
+  py::object next() {
+    if (done_) {
+      throw py::stop_iteration();
+    }
+    if (busy_) {
+      throw std::runtime_error("the generator is already reading");
+    }
+    busy_ = true;
+    struct Idle {
+      bool& busy;
+      explicit Idle(bool& flag) : busy(flag) {}
+      Idle(const Idle&) = delete;
+      Idle& operator=(const Idle&) = delete;
+      ~Idle() { busy = false; }
+    } const idle{busy_};
+    auto arrays = std::make_unique<DataArrays>();
+    StepRef step;
+    const bool starts = !pass_;
+    if (starts) {
+      pass_ = open_pass(*source_);
+    }
+    const bool found = without_gil(*source_, [&] {
+      if (starts) {
+        pass_->begin();
+      }
+      TimeStep header;
+      while (next_time_step(pass_->reader, header)) {
+        const TypeStep type_step = make_type_step(++ordinal_, header, label_);
+        if (find_data_type(pass_->reader, type_.c_str())) {
+          step = make_step_ref(type_step);
+          read_block(*pass_, *arrays, rounded_);
+          pass_->throw_if_failed();
+          return true;
+        }
+      }
+      pass_->throw_if_failed();
+      return false;
+    });
+    if (!found) {
+      done_ = true;
+      pass_.reset();
+      throw py::stop_iteration();
+    }
+    const auto count = static_cast<py::ssize_t>(arrays->nodes.size());
+    return py::make_tuple(step_tuple(step), arrays->nodes.release<std::int64_t>({count}),
+                          arrays->values.release<double>({count}));
+  }
+
+ private:
+  std::shared_ptr<const Source> source_;
+  std::string type_;
+  bool rounded_ = false;
+  std::unique_ptr<Pass> pass_;
+  std::uint64_t ordinal_ = 0;
+  bool done_ = false;
+  bool busy_ = false;
+  LabelStore label_{};
+};
+
+// ---- get_series ----
+
+struct SeriesVisitor {
+  Pass* pass = nullptr;
+  const NodeColumns* columns = nullptr;
+  const std::vector<std::uint64_t>* wanted = nullptr;  // sorted; empty: every step
+  std::vector<StepRef> steps;
+  GrowingArray values;
+  double* row = nullptr;
+  std::vector<bool> present;
+
+  void between_steps() const { check_signals(); }
+
+  [[nodiscard]] bool wants(std::uint64_t ordinal) const {
+    return wanted->empty() || std::binary_search(wanted->begin(), wanted->end(), ordinal);
+  }
+
+  void step(const TypeStep& step) {
+    steps.push_back(make_step_ref(step));
+    const std::size_t width = columns->size();
+    row = values.room_for<double>(width);
+    std::fill_n(row, width, std::nan(""));
+    values.add(width);
+    present.assign(width, false);
+  }
+
+  void record(const Record& record) {
+    columns->for_each_column(node_number(record), [this, &record](std::size_t column) {
+      if (!present[column]) {  // the first record of a node in the block counts
+        present[column] = true;
+        row[column] = record.value;
+      }
+    });
+    pass->count_record();
+  }
+
+  void step_end() {}
+};
+
+py::tuple get_series(const Source& source, const std::string& type,
+                     const std::vector<std::int64_t>& nodes,
+                     const std::vector<std::uint64_t>& wanted_steps) {
+  const NodeColumns columns(nodes);
+  auto visitor = std::make_unique<SeriesVisitor>();
+  visitor->columns = &columns;
+  visitor->wanted = &wanted_steps;
+  const std::unique_ptr<Pass> pass = open_pass(source);
+  visitor->pass = pass.get();
+  without_gil(source, [&] {
+    pass->begin();
+    LabelStore label{};
+    walk_type_steps(pass->reader, pass->node_width, type.c_str(), RecordValues::with_double,
+                    *visitor, label);
+    pass->throw_if_failed();
+    return 0;
+  });
+  py::list steps;
+  for (const StepRef& step : visitor->steps) {
+    steps.append(step_tuple(step));
+  }
+  const auto rows = static_cast<py::ssize_t>(visitor->steps.size());
+  const auto width = static_cast<py::ssize_t>(nodes.size());
+  return py::make_tuple(steps, visitor->values.release<double>({rows, width}));
+}
+
+// ---- steps ----
+
+struct ListedStep {
+  std::uint64_t ordinal = 0;
+  std::uint64_t line = 0;
+  TimeStepKind kind = TimeStepKind::datum;
+  std::string label;
+  bool has_time = false;
+  double time = 0.0;
+  std::optional<std::string> argument;
+  std::optional<std::uint64_t> shadowed_by;
+  std::vector<std::string> types;
+};
+
+struct StepCollector {
+  std::vector<ListedStep> steps;
+};
+
+void on_listed_source(void* /*context*/, const SourceListing& /*source*/) {}
+
+void on_listed_step(void* context, const StepListing& step) {
+  auto& collector = *static_cast<StepCollector*>(context);
+  ListedStep listed;
+  listed.ordinal = step.ordinal;
+  listed.line = step.line;
+  listed.kind = step.kind;
+  std::size_t size = content_size(step.label);
+  if (size != 0 && step.label.data[size - 1] == '\n') {
+    --size;
+  }
+  listed.label.assign(step.label.data, size);
+  listed.has_time = step.has_time;
+  listed.time = step.time;
+  if (step.shadow.shadow == Shadow::earlier) {
+    listed.shadowed_by = step.shadow.step;
+  } else if (step.argument.exists && step.shadow.shadow == Shadow::none) {
+    listed.argument = std::string(step.argument.text.data());
+  }
+  collector.steps.push_back(std::move(listed));
+}
+
+void on_listed_block(void* context, const BlockListing& block) {
+  auto& collector = *static_cast<StepCollector*>(context);
+  if (block.shadow != Shadow::earlier) {  // a shadowed block cannot be selected
+    collector.steps.back().types.emplace_back(block.type.data(), block.type_size);
+  }
+}
+
+void on_listed_step_end(void* /*context*/, const StepListing& /*step*/) {}
+
+void on_listing_progress(void* /*context*/) { check_signals(); }
+
+py::list list_steps(const Source& source) {
+  StepCollector collector;
+  const std::unique_ptr<Pass> pass = open_pass(source);
+  without_gil(source, [&] {
+    // list_source reads the width lines itself.
+    auto store = std::make_unique<ListingStore>();
+    const std::string again = "/proc/self/fd/" + std::to_string(fileno(pass->file));
+    auto rescan = std::make_unique<char[]>(pass_buffer_size);  // NOLINT
+    store->steps.source_path = again.c_str();
+    store->steps.rescan_block = rescan.get();
+    store->steps.rescan_capacity = pass_buffer_size;
+    ListingSink sink;
+    sink.context = &collector;
+    sink.source = on_listed_source;
+    sink.step = on_listed_step;
+    sink.block = on_listed_block;
+    sink.step_end = on_listed_step_end;
+    sink.progress = on_listing_progress;
+    list_source(pass->reader, *store, sink);
+    pass->throw_if_failed();
+    return 0;
+  });
+  py::list steps;
+  for (const ListedStep& step : collector.steps) {
+    py::list types;
+    for (const std::string& type : step.types) {
+      types.append(py::bytes(type));
+    }
+    steps.append(py::make_tuple(
+        step.ordinal, kind_name(step.kind), py::bytes(step.label),
+        step.has_time ? py::object(py::float_(step.time)) : py::object(py::none()),
+        step.argument ? py::object(py::bytes(*step.argument)) : py::object(py::none()),
+        step.shadowed_by ? py::object(py::int_(*step.shadowed_by)) : py::object(py::none()),
+        step.line, types));
+  }
+  return steps;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_rivlok, module) {
+  module.doc() = "The reading behind the rivlok package (use rivlok.TransientFile).";
+  static py::exception<NotFoundFailure> not_found(module, "NotFound", PyExc_LookupError);
+  not_found.doc() = "No time step or data type matches the request; the message is rivlok's.";
+  not_found_type = not_found.ptr();
+
+  py::class_<Source, std::shared_ptr<Source>>(module, "_Source")
+      .def(py::init([](const std::string& path) {
+             try {
+               return std::make_shared<Source>(path);
+             } catch (const SystemFailure& failure) {
+               raise_system_failure(failure, path);
+             }
+           }),
+           py::arg("path"))
+      .def_property_readonly("node_width", &Source::node_width)
+      .def_property_readonly("closed", &Source::closed)
+      .def("close", &Source::close)
+      .def("steps", &list_steps)
+      .def("get_data", &get_data, py::arg("type"), py::arg("timestep"), py::arg("step"),
+           py::arg("rounded"))
+      .def("get_series", &get_series, py::arg("type"), py::arg("nodes"), py::arg("steps"))
+      .def(
+          "iter_steps",
+          [](const std::shared_ptr<Source>& source, const std::string& type, bool rounded) {
+            // Fail now, not at the first step, on a closed file.
+            static_cast<void>(open_pass(*source));
+            return StepIterator(source, type, rounded);
+          },
+          py::arg("type"), py::arg("rounded"));
+
+  py::class_<StepIterator>(module, "_StepIterator")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &StepIterator::next);
+}

@@ -1,0 +1,429 @@
+// rivlok-series [--steps LIST] [--csv | --json] source type node...
+//
+// The values of one data type at chosen nodes over the time steps of a KORVAL
+// transient result file, in one pass: one row per time step that holds the
+// type, values as the net file writes them. Status 0 on success, 1 when the
+// file cannot be read, no step holds the type, a node is in none of them, or
+// the output cannot be written; 2 for a wrong command line.
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "info/listing.h"
+#include "info/listing_output.h"
+#include "info/step_arguments.h"
+#include "net/fixed_format.h"
+#include "series/type_steps.h"
+#include "split/file_names.h"
+#include "system/command_line.h"
+#include "system/console.h"
+#include "system/files.h"
+#include "system/process.h"
+#include "text/line_reader.h"
+#include "transient/transient_reader.h"
+
+namespace {
+
+using namespace rivlok;
+
+constexpr const char* help_text =
+    "Usage: rivlok-series [--steps LIST] [--csv | --json] source type node...\n"
+    "Writes the values of one data type at the given nodes over every time step\n"
+    "of a KORVAL transient result file that holds the type, read in one pass:\n"
+    "one row per step (step, kind, label, time, then one column per node),\n"
+    "values as the net file writes them, empty where a step lacks the node.\n"
+    "\n"
+    "  --steps LIST only these steps, e.g. 1,5,10-20\n"
+    "  --csv        CSV (the default): a header line, then one line per step\n"
+    "  --json       one JSON document instead (fields: man rivlok-series)\n"
+    "  --help       this text\n"
+    "  --version    the version\n";
+
+constexpr ProgramText program{"rivlok-series", help_text, "rivlok-series " RIVLOK_VERSION "\n"};
+
+// Fixed working storage, whatever the size of the source.
+alignas(reader_block_alignment)
+    std::array<char, reader_block_alignment + std::size_t{512} * 1024> source_block;
+LabelStore label_store;
+
+void say(const std::string& text) { write_text(stderr, text); }
+
+std::string quoted(const char* text) { return std::string("'") + text + "'"; }
+
+// Standard output through a buffer of fixed size.
+struct Output {
+  std::array<char, std::size_t{64} * 1024> buffer{};
+  std::size_t size = 0;
+};
+Output output;
+
+void flush(Output& out) {
+  if (out.size != 0) {
+    static_cast<void>(std::fwrite(out.buffer.data(), 1, out.size, stdout));
+    out.size = 0;
+  }
+}
+
+void append(Output& out, const char* text, std::size_t size) {
+  while (size != 0) {
+    if (out.size == out.buffer.size()) {
+      flush(out);
+    }
+    const std::size_t part = std::min(size, out.buffer.size() - out.size);
+    std::memcpy(out.buffer.data() + out.size, text, part);
+    out.size += part;
+    text += part;
+    size -= part;
+  }
+}
+
+void append(Output& out, const char* text) { append(out, text, std::strlen(text)); }
+
+void append(Output& out, const std::string& text) { append(out, text.data(), text.size()); }
+
+// A byte from the file as the output may show it: printable ASCII as it is,
+// every other byte as \xHH (no terminal control reaches the console).
+void append_file_byte(Output& out, unsigned char byte) {
+  if (byte >= 0x20 && byte < 0x7F) {
+    const char c = static_cast<char>(byte);
+    append(out, &c, 1);
+    return;
+  }
+  constexpr const char* hex = "0123456789ABCDEF";
+  const std::array<char, 4> escaped{'\\', 'x', hex[byte >> 4U], hex[byte & 0xFU]};
+  append(out, escaped.data(), escaped.size());
+}
+
+// A label as one CSV field: quoted (RFC 4180, quotes doubled) when it holds a
+// comma, a quote, or blanks at either end.
+void append_csv_label(Output& out, const char* text, std::size_t size) {
+  bool quote = size != 0 && (text[0] == ' ' || text[size - 1] == ' ');
+  for (std::size_t i = 0; i < size && !quote; ++i) {
+    quote = text[i] == ',' || text[i] == '"';
+  }
+  if (quote) {
+    append(out, "\"");
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] == '"') {
+      append(out, "\"\"");
+    } else {
+      append_file_byte(out, static_cast<unsigned char>(text[i]));
+    }
+  }
+  if (quote) {
+    append(out, "\"");
+  }
+}
+
+// A label as a JSON string: quote and backslash escaped, other bytes as the
+// CSV writes them but with \u00HH for those that are not printable ASCII.
+void append_json_label(Output& out, const char* text, std::size_t size) {
+  append(out, "\"");
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '"' || byte == '\\') {
+      const std::array<char, 2> escaped{'\\', static_cast<char>(byte)};
+      append(out, escaped.data(), escaped.size());
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      append_file_byte(out, byte);
+    } else {
+      constexpr const char* hex = "0123456789abcdef";
+      const std::array<char, 6> escaped{'\\', 'u', '0', '0', hex[byte >> 4U], hex[byte & 0xFU]};
+      append(out, escaped.data(), escaped.size());
+    }
+  }
+  append(out, "\"");
+}
+
+// The command-line text as a JSON string (UTF-8 kept as it is).
+void append_json_argument(Output& out, const char* text) {
+  append(out, "\"");
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte == '"' || byte == '\\') {
+      const std::array<char, 2> escaped{'\\', *p};
+      append(out, escaped.data(), escaped.size());
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr const char* hex = "0123456789abcdef";
+      const std::array<char, 6> escaped{'\\', 'u', '0', '0', hex[byte >> 4U], hex[byte & 0xFU]};
+      append(out, escaped.data(), escaped.size());
+    } else {
+      append(out, p, 1);
+    }
+  }
+  append(out, "\"");
+}
+
+void append_time(Output& out, const TypeStep& step, bool json) {
+  if (!step.has_time) {
+    if (json) {
+      append(out, "null");
+    }
+    return;
+  }
+  std::array<char, max_argument_chars> text{};
+  append(out, text.data(), write_shortest(step.time, text.data()));
+}
+
+struct Options {
+  const char* source = nullptr;
+  const char* type = nullptr;
+  std::vector<std::int64_t> nodes;
+  std::vector<const char*> node_words;
+  StepSelection steps;
+  bool json = false;
+};
+
+struct Progress {
+  std::FILE* source = nullptr;
+  std::int64_t total = -1;
+  std::int64_t shown_at = 0;
+  bool on = false;
+  bool shown = false;
+};
+
+constexpr std::int64_t progress_bytes = std::int64_t{64} * 1000 * 1000;
+
+void show_progress(Progress& progress) {
+  const long at = std::ftell(progress.source);
+  if (at < 0 || at - progress.shown_at < progress_bytes) {
+    return;
+  }
+  progress.shown_at = at;
+  std::string text = "\rrivlok-series: " + std::to_string(at / 1000000) + " MB";
+  if (progress.total >= 0) {
+    text += " of " + std::to_string(progress.total / 1000000) + " MB";
+  }
+  say(text + " read");
+  progress.shown = true;
+}
+
+void clear_progress(Progress& progress) {
+  if (progress.shown) {
+    say("\r                                                  \r");
+    progress.shown = false;
+  }
+}
+
+// Collects a step's values at the nodes and writes its row.
+struct SeriesWriter {
+  const Options* options = nullptr;
+  const NodeColumns* columns = nullptr;
+  Progress* progress = nullptr;
+  std::vector<ListedValue> values;
+  std::vector<bool> present;
+  std::vector<bool> ever_present;
+  std::uint64_t rows = 0;
+
+  void between_steps() const {
+    if (progress->on) {
+      show_progress(*progress);
+    }
+  }
+
+  [[nodiscard]] bool wants(std::uint64_t ordinal) const {
+    return is_selected(options->steps, ordinal);
+  }
+
+  void step(const TypeStep& step) {
+    std::fill(present.begin(), present.end(), false);
+    const char* const kind = step.kind == TimeStepKind::datum ? "DATUM" : "ZEIT";
+    if (options->json) {
+      append(output, rows == 0 ? "\n    {\"step\": " : ",\n    {\"step\": ");
+      append(output, std::to_string(step.ordinal));
+      append(output, ", \"kind\": \"");
+      append(output, kind);
+      append(output, "\", \"label\": ");
+      append_json_label(output, step.label, step.label_size);
+      append(output, ", \"time\": ");
+      append_time(output, step, true);
+      append(output, ", \"values\": [");
+    } else {
+      append(output, std::to_string(step.ordinal));
+      append(output, ",");
+      append(output, kind);
+      append(output, ",");
+      append_csv_label(output, step.label, step.label_size);
+      append(output, ",");
+      append_time(output, step, false);
+    }
+    ++rows;
+  }
+
+  void record(const Record& record) {
+    columns->for_each_column(node_number(record), [this, &record](std::size_t column) {
+      if (!present[column]) {  // the first record of a node in the block counts
+        present[column] = true;
+        values[column] = listed_value(record);
+      }
+    });
+  }
+
+  void step_end() {
+    std::array<char, max_fixed_chars> text{};
+    for (std::size_t column = 0; column < values.size(); ++column) {
+      if (options->json) {
+        if (column != 0) {
+          append(output, ", ");
+        }
+        if (!present[column]) {
+          append(output, "null");
+        } else if (!values[column].has_millionths && std::isinf(values[column].value)) {
+          append(output, values[column].value < 0 ? "-1e999" : "1e999");
+        } else {
+          append(output, text.data(), write_listed_value(values[column], text.data()));
+        }
+      } else {
+        append(output, ",");
+        if (present[column]) {
+          append(output, text.data(), write_listed_value(values[column], text.data()));
+        }
+      }
+      if (present[column]) {
+        ever_present[column] = true;
+      }
+    }
+    append(output, options->json ? "]}" : "\n");
+  }
+};
+
+// Reads the command line into options; returns -1 to go on, else the status
+// to end with.
+int read_command_line(int argc, char** argv, Options& options) {
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* const word = argv[i];
+    if (is_option(word, options_done)) {
+      if (const int status = answer_help_or_version(word, program); status >= 0) {
+        return status;
+      }
+      if (std::strcmp(word, "--json") == 0) {
+        options.json = true;
+      } else if (std::strcmp(word, "--csv") == 0) {
+        options.json = false;
+      } else if (std::strcmp(word, "--steps") == 0) {
+        if (i + 1 == argc || !read_step_selection(argv[i + 1], options.steps)) {
+          return wrong_command_line(
+              program, "--steps needs a list of step numbers and ranges such as 1,5,10-20");
+        }
+        ++i;
+      } else if (std::strcmp(word, "--") == 0) {
+        options_done = true;
+      } else {
+        return wrong_command_line(program, std::string("unknown option '") + word + "'");
+      }
+    } else if (options.source == nullptr) {
+      options.source = word;
+    } else if (options.type == nullptr) {
+      options.type = word;
+    } else {
+      std::int64_t node = 0;
+      const char* const end = word + std::strlen(word);
+      const auto [at, error] = std::from_chars(word, end, node);
+      if (error != std::errc{} || at != end) {
+        return wrong_command_line(program, "not a node number: '" + std::string(word) + "'");
+      }
+      options.nodes.push_back(node);
+      options.node_words.push_back(word);
+    }
+  }
+  if (options.source == nullptr) {
+    return wrong_command_line(program, "no source named");
+  }
+  if (options.type == nullptr) {
+    return wrong_command_line(program, "no data type named");
+  }
+  if (options.nodes.empty()) {
+    return wrong_command_line(program, "no node named");
+  }
+  return -1;
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  if (const int status = read_command_line(argc, argv, options); status >= 0) {
+    return status;
+  }
+  std::FILE* const source = open_source(options.source);
+  if (source == nullptr) {
+    say("rivlok-series: cannot open " + quoted(options.source) + ": " + system_error_text() + "\n");
+    return 1;
+  }
+  Progress progress;
+  progress.source = source;
+  progress.total = file_size(source);
+  progress.on = is_terminal(stderr);
+
+  const NodeColumns columns(options.nodes);
+  SeriesWriter writer;
+  writer.options = &options;
+  writer.columns = &columns;
+  writer.progress = &progress;
+  writer.values.resize(options.nodes.size());
+  writer.present.resize(options.nodes.size());
+  writer.ever_present.resize(options.nodes.size());
+
+  if (options.json) {
+    append(output, "{\n  \"source\": ");
+    append_json_argument(output, options.source);
+    append(output, ",\n  \"type\": ");
+    append_json_argument(output, options.type);
+    append(output, ",\n  \"nodes\": [");
+    for (std::size_t i = 0; i < options.nodes.size(); ++i) {
+      append(output, i == 0 ? "" : ", ");
+      append(output, std::to_string(options.nodes[i]));
+    }
+    append(output, "],\n  \"steps\": [");
+  } else {
+    append(output, "step,kind,label,time");
+    for (const std::int64_t node : options.nodes) {
+      append(output, "," + std::to_string(node));
+    }
+    append(output, "\n");
+  }
+
+  LineReader reader = make_line_reader(source, source_block);
+  const int node_width = read_node_width(reader);
+  // The values are wanted as the net file writes them only: their rounding
+  // (millionths) without their doubles, as rivlok-info reads them.
+  walk_type_steps(reader, node_width, options.type, RecordValues::millionths, writer, label_store);
+  const bool read_failed = reader.failed;
+  static_cast<void>(std::fclose(source));  // read only: nothing can be lost
+  clear_progress(progress);
+  if (options.json) {
+    append(output, writer.rows == 0 ? "]\n}\n" : "\n  ]\n}\n");
+  }
+  flush(output);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    say("rivlok-series: cannot write the series to standard output\n");
+    return 1;
+  }
+  if (read_failed) {
+    say("rivlok-series: cannot read " + quoted(options.source) + "\n");
+    return 1;
+  }
+  if (writer.rows == 0) {
+    say("rivlok-series: no time step holds data type " + quoted(options.type) + "\n");
+    return 1;
+  }
+  int status = 0;
+  for (std::size_t column = 0; column < options.nodes.size(); ++column) {
+    if (!writer.ever_present[column]) {
+      say("rivlok-series: node " + std::string(options.node_words[column]) +
+          " is in no block of data type " + quoted(options.type) + "\n");
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+RIVLOK_MAIN(run)

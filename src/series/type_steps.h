@@ -1,0 +1,100 @@
+// One data type over the time steps of a transient result file, in one pass:
+// every time step in file order, and in each the block the converter finds
+// for the type (the first line of the step that begins with the type's first
+// four characters) with its records. rivlok-series and the Python module
+// read with it, so that a step's records are the ones rivlok converts for
+// that step.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "text/line_reader.h"
+#include "text/record.h"
+#include "transient/record_lines.h"
+#include "transient/transient_reader.h"
+
+namespace rivlok {
+
+// A time step that holds the type, as the walk reports it. The label is the
+// label line's content without its line feed; it stays valid until the walk
+// reports the next step.
+struct TypeStep {
+  std::uint64_t ordinal = 0;  // 1, 2, ... over every time step in file order
+  TimeStepKind kind = TimeStepKind::datum;
+  const char* label = "";
+  std::size_t label_size = 0;
+  bool has_time = false;  // a ZEIT label that holds a number
+  double time = 0.0;
+};
+
+// Room for one label (a label line is one piece of at most max_line_piece).
+using LabelStore = std::array<char, max_line_piece>;
+
+// The label's content without its line feed, copied to store: the label
+// line itself is gone once the walk reads on.
+TypeStep make_type_step(std::uint64_t ordinal, const TimeStep& step, LabelStore& store);
+
+// Walks the source from where read_node_width left it. For each time step
+// visitor.wants(ordinal) says whether to look into it; in such a step that
+// holds the type, visitor.step(const TypeStep&) is called, then
+// visitor.record(const Record&) for each of its records (read with values),
+// then visitor.step_end(). visitor.between_steps() is called before every
+// step. Returns the number of time steps. A visitor may stop the walk by
+// throwing.
+template <class Visitor>
+std::uint64_t walk_type_steps(LineReader& source, int node_width, const char* type,
+                              RecordValues values, Visitor& visitor, LabelStore& label) {
+  std::uint64_t ordinal = 0;
+  TimeStep found;
+  while (next_time_step(source, found)) {
+    ++ordinal;
+    visitor.between_steps();
+    if (!visitor.wants(ordinal)) {
+      continue;
+    }
+    const TypeStep step = make_type_step(ordinal, found, label);
+    if (!find_data_type(source, type)) {
+      continue;
+    }
+    visitor.step(step);
+    read_records(
+        source, node_width, [&visitor](const Record& record) { visitor.record(record); }, values);
+    visitor.step_end();
+  }
+  return ordinal;
+}
+
+// The columns of the nodes asked for, looked up by node number: a node asked
+// for twice has two columns.
+class NodeColumns {
+ public:
+  explicit NodeColumns(const std::vector<std::int64_t>& nodes);
+
+  // Calls f(column) for each column of node.
+  template <class F>
+  void for_each_column(std::int64_t node, F&& f) const {
+    if (node < lowest_ || node > highest_) {
+      return;
+    }
+    auto at = std::lower_bound(sorted_.begin(), sorted_.end(), node,
+                               [](const std::pair<std::int64_t, std::size_t>& entry,
+                                  std::int64_t wanted) { return entry.first < wanted; });
+    for (; at != sorted_.end() && at->first == node; ++at) {
+      f(at->second);
+    }
+  }
+
+  [[nodiscard]] std::size_t size() const { return sorted_.size(); }
+
+ private:
+  std::vector<std::pair<std::int64_t, std::size_t>> sorted_;  // (node, column), by node
+  std::int64_t lowest_ = 0;
+  std::int64_t highest_ = -1;
+};
+
+}  // namespace rivlok
