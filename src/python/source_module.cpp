@@ -327,7 +327,7 @@ struct DataArrays {
 };
 
 void read_block(Pass& pass, DataArrays& arrays, bool rounded) {
-  read_records(pass.reader, pass.node_width, [&](const Record& record) {
+  read_records(pass.reader, pass.node_width, RecordValues::with_double, [&](const Record& record) {
     *arrays.nodes.room_for<std::int64_t>(1) = node_number(record);
     arrays.nodes.add(1);
     *arrays.values.room_for<double>(1) =
@@ -570,11 +570,6 @@ py::list list_steps(const Source& source) {
   without_gil(source, [&] {
     // list_source reads the width lines itself.
     auto store = std::make_unique<ListingStore>();
-    const std::string again = "/proc/self/fd/" + std::to_string(fileno(pass->file));
-    auto rescan = std::make_unique<char[]>(pass_buffer_size);  // NOLINT
-    store->steps.source_path = again.c_str();
-    store->steps.rescan_block = rescan.get();
-    store->steps.rescan_capacity = pass_buffer_size;
     ListingSink sink;
     sink.context = &collector;
     sink.source = on_listed_source;

@@ -393,7 +393,7 @@ int run(int argc, char** argv) {
   const int node_width = read_node_width(reader);
   // The values are wanted as the net file writes them only: their rounding
   // (millionths) without their doubles, as rivlok-info reads them.
-  walk_type_steps(reader, node_width, options.type, RecordValues::millionths, writer, label_store);
+  walk_type_steps(reader, node_width, options.type, RecordValues::for_ranges, writer, label_store);
   const bool read_failed = reader.failed;
   static_cast<void>(std::fclose(source));  // read only: nothing can be lost
   clear_progress(progress);

@@ -62,8 +62,8 @@ std::uint64_t walk_type_steps(LineReader& source, int node_width, const char* ty
       continue;
     }
     visitor.step(step);
-    read_records(
-        source, node_width, [&visitor](const Record& record) { visitor.record(record); }, values);
+    read_records(source, node_width, values,
+                 [&visitor](const Record& record) { visitor.record(record); });
     visitor.step_end();
   }
   return ordinal;
