@@ -6,6 +6,7 @@
 // file cannot be read, no step holds the type, a node is in none of them, or
 // the output cannot be written; 2 for a wrong command line.
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -25,7 +26,9 @@
 #include "system/console.h"
 #include "system/files.h"
 #include "system/process.h"
+#include "system/progress.h"
 #include "text/line_reader.h"
+#include "text/printable.h"
 #include "transient/transient_reader.h"
 
 namespace {
@@ -33,28 +36,43 @@ namespace {
 using namespace rivlok;
 
 constexpr const char* help_text =
-    "Usage: rivlok-series [--steps LIST] [--csv | --json] source type node...\n"
+    "Usage: rivlok-series [OPTION]... source type node...\n"
     "Writes the values of one data type at the given nodes over every time step\n"
     "of a KORVAL transient result file that holds the type, read in one pass:\n"
     "one row per step (step, kind, label, time, then one column per node),\n"
     "values as the net file writes them, empty where a step lacks the node.\n"
     "\n"
-    "  --steps LIST only these steps, e.g. 1,5,10-20\n"
-    "  --csv        CSV (the default): a header line, then one line per step\n"
-    "  --json       one JSON document instead (fields: man rivlok-series)\n"
-    "  --help       this text\n"
-    "  --version    the version\n";
+    "  source            the transient result file; - for standard input\n"
+    "  -s, --steps=LIST  only these steps, e.g. 1,5,10-20\n"
+    "      --csv         CSV (the default): a header line, then one line per step\n"
+    "      --json        one JSON document instead (fields: man rivlok-series)\n"
+    "  -q, --quiet       nothing but errors on standard error (no progress line)\n"
+    "  -h, --help        this text\n"
+    "  -V, --version     the version\n"
+    "  --                the words after it are no options\n"
+    "\n"
+    "On Windows the manual is rivlok-series.html beside the program.\n";
 
-constexpr ProgramText program{"rivlok-series", help_text, "rivlok-series " RIVLOK_VERSION "\n"};
+constexpr ProgramText program{"rivlok-series", help_text,
+                              "rivlok-series (rivlok) " RIVLOK_VERSION "\n"};
+
+enum OptionIndex : int { steps_option, csv_option, json_option, quiet_option };
+constexpr std::array<OptionSpec, 4> options_known = {{
+    {"steps", 's', true},
+    {"csv", '\0', false},
+    {"json", '\0', false},
+    {"quiet", 'q', false},
+}};
 
 // Fixed working storage, whatever the size of the source.
 alignas(reader_block_alignment)
     std::array<char, reader_block_alignment + std::size_t{512} * 1024> source_block;
 LabelStore label_store;
 
-void say(const std::string& text) { write_text(stderr, text); }
+// The progress line; every message takes it off first.
+Progress progress{"rivlok-series"};
 
-std::string quoted(const char* text) { return std::string("'") + text + "'"; }
+void say(const std::string& text) { rivlok::say(progress, text); }
 
 // Standard output through a buffer of fixed size.
 struct Output {
@@ -179,54 +197,21 @@ struct Options {
   std::vector<const char*> node_words;
   StepSelection steps;
   bool json = false;
+  bool quiet = false;
 };
-
-struct Progress {
-  std::FILE* source = nullptr;
-  std::int64_t total = -1;
-  std::int64_t shown_at = 0;
-  bool on = false;
-  bool shown = false;
-};
-
-constexpr std::int64_t progress_bytes = std::int64_t{64} * 1000 * 1000;
-
-void show_progress(Progress& progress) {
-  const long at = std::ftell(progress.source);
-  if (at < 0 || at - progress.shown_at < progress_bytes) {
-    return;
-  }
-  progress.shown_at = at;
-  std::string text = "\rrivlok-series: " + std::to_string(at / 1000000) + " MB";
-  if (progress.total >= 0) {
-    text += " of " + std::to_string(progress.total / 1000000) + " MB";
-  }
-  say(text + " read");
-  progress.shown = true;
-}
-
-void clear_progress(Progress& progress) {
-  if (progress.shown) {
-    say("\r                                                  \r");
-    progress.shown = false;
-  }
-}
 
 // Collects a step's values at the nodes and writes its row.
 struct SeriesWriter {
   const Options* options = nullptr;
   const NodeColumns* columns = nullptr;
-  Progress* progress = nullptr;
+  const LineReader* reader = nullptr;
   std::vector<ListedValue> values;
   std::vector<bool> present;
   std::vector<bool> ever_present;
   std::uint64_t rows = 0;
+  std::uint64_t steps_seen = 0;
 
-  void between_steps() const {
-    if (progress->on) {
-      show_progress(*progress);
-    }
-  }
+  void between_steps() { show_progress(progress, reader->bytes_read, ++steps_seen); }
 
   [[nodiscard]] bool wants(std::uint64_t ordinal) const {
     return is_selected(options->steps, ordinal);
@@ -296,42 +281,45 @@ struct SeriesWriter {
 
 // Reads the command line into options; returns -1 to go on, else the status
 // to end with.
-int read_command_line(int argc, char** argv, Options& options) {
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* const word = argv[i];
-    if (is_option(word, options_done)) {
-      if (const int status = answer_help_or_version(word, program); status >= 0) {
-        return status;
-      }
-      if (std::strcmp(word, "--json") == 0) {
-        options.json = true;
-      } else if (std::strcmp(word, "--csv") == 0) {
-        options.json = false;
-      } else if (std::strcmp(word, "--steps") == 0) {
-        if (i + 1 == argc || !read_step_selection(argv[i + 1], options.steps)) {
+int read_options(int argc, char** argv, Options& options) {
+  std::vector<CommandWord> words;
+  if (const int status = read_command_line(argc, argv, program, options_known, words);
+      status >= 0) {
+    return status;
+  }
+  for (const CommandWord& word : words) {
+    switch (word.option) {
+      case steps_option:
+        if (!read_step_selection(word.text, options.steps)) {
           return wrong_command_line(
               program, "--steps needs a list of step numbers and ranges such as 1,5,10-20");
         }
-        ++i;
-      } else if (std::strcmp(word, "--") == 0) {
-        options_done = true;
-      } else {
-        return wrong_command_line(program, std::string("unknown option '") + word + "'");
-      }
-    } else if (options.source == nullptr) {
-      options.source = word;
-    } else if (options.type == nullptr) {
-      options.type = word;
-    } else {
-      std::int64_t node = 0;
-      const char* const end = word + std::strlen(word);
-      const auto [at, error] = std::from_chars(word, end, node);
-      if (error != std::errc{} || at != end) {
-        return wrong_command_line(program, "not a node number: '" + std::string(word) + "'");
-      }
-      options.nodes.push_back(node);
-      options.node_words.push_back(word);
+        break;
+      case json_option:
+        options.json = true;
+        break;
+      case csv_option:
+        options.json = false;
+        break;
+      case quiet_option:
+        options.quiet = true;
+        break;
+      default:
+        if (options.source == nullptr) {
+          options.source = word.text;
+        } else if (options.type == nullptr) {
+          options.type = word.text;
+        } else {
+          std::int64_t node = 0;
+          const char* const end = word.text + std::strlen(word.text);
+          const auto [at, error] = std::from_chars(word.text, end, node);
+          if (error != std::errc{} || at != end) {
+            return wrong_command_line(program,
+                                      "not a node number: '" + std::string(word.text) + "'");
+          }
+          options.nodes.push_back(node);
+          options.node_words.push_back(word.text);
+        }
     }
   }
   if (options.source == nullptr) {
@@ -348,24 +336,23 @@ int read_command_line(int argc, char** argv, Options& options) {
 
 int run(int argc, char** argv) {
   Options options;
-  if (const int status = read_command_line(argc, argv, options); status >= 0) {
+  if (const int status = read_options(argc, argv, options); status >= 0) {
     return status;
   }
-  std::FILE* const source = open_source(options.source);
+  const bool from_standard_input = std::strcmp(options.source, "-") == 0;
+  std::FILE* const source =
+      from_standard_input ? standard_input_source() : open_source(options.source);
   if (source == nullptr) {
-    say("rivlok-series: cannot open " + quoted(options.source) + ": " + system_error_text() + "\n");
+    say("cannot open " + quoted(options.source) + ": " + system_error_text());
     return 1;
   }
-  Progress progress;
-  progress.source = source;
-  progress.total = file_size(source);
-  progress.on = is_terminal(stderr);
+  progress = start_progress("rivlok-series", file_size(source), 0);
+  progress.on = progress.on && !options.quiet;
 
   const NodeColumns columns(options.nodes);
   SeriesWriter writer;
   writer.options = &options;
   writer.columns = &columns;
-  writer.progress = &progress;
   writer.values.resize(options.nodes.size());
   writer.present.resize(options.nodes.size());
   writer.ever_present.resize(options.nodes.size());
@@ -390,34 +377,39 @@ int run(int argc, char** argv) {
   }
 
   LineReader reader = make_line_reader(source, source_block);
+  writer.reader = &reader;
   const int node_width = read_node_width(reader);
   // The values are wanted as the net file writes them only: their rounding
   // (millionths) without their doubles, as rivlok-info reads them.
   walk_type_steps(reader, node_width, options.type, RecordValues::for_ranges, writer, label_store);
   const bool read_failed = reader.failed;
-  static_cast<void>(std::fclose(source));  // read only: nothing can be lost
+  const std::string read_error = read_failed ? read_error_text(reader) : "";
+  if (!from_standard_input) {
+    static_cast<void>(std::fclose(source));  // read only: nothing can be lost
+  }
   clear_progress(progress);
   if (options.json) {
     append(output, writer.rows == 0 ? "]\n}\n" : "\n  ]\n}\n");
   }
   flush(output);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    say("rivlok-series: cannot write the series to standard output\n");
+    say(std::string("cannot write the series to standard output: ") +
+        std::strerror(errno));  // NOLINT(concurrency-mt-unsafe): one thread
     return 1;
   }
   if (read_failed) {
-    say("rivlok-series: cannot read " + quoted(options.source) + "\n");
+    say("cannot read " + quoted(options.source) + ": " + read_error);
     return 1;
   }
   if (writer.rows == 0) {
-    say("rivlok-series: no time step holds data type " + quoted(options.type) + "\n");
+    say("no time step holds data type " + quoted(options.type));
     return 1;
   }
   int status = 0;
   for (std::size_t column = 0; column < options.nodes.size(); ++column) {
     if (!writer.ever_present[column]) {
-      say("rivlok-series: node " + std::string(options.node_words[column]) +
-          " is in no block of data type " + quoted(options.type) + "\n");
+      say("node " + std::string(options.node_words[column]) + " is in no block of data type " +
+          quoted(options.type));
       status = 1;
     }
   }

@@ -420,7 +420,9 @@ tool_e2e(series_type_missing PROGRAM series SOURCE "${E2E_SAMPLE}" ARGS sample.t
          STDOUT "step,kind,label,time,1%n"
          STDERR "rivlok-series: no time step holds data type 'TEMP'%n")
 tool_e2e(series_help PROGRAM series ARGS --help STATUS 0 STDOUT_FILE series_help.txt)
-tool_e2e(series_version PROGRAM series ARGS --version STATUS 0 STDOUT "rivlok-series ${PROJECT_VERSION}%n")
+tool_e2e(series_version PROGRAM series ARGS -V STATUS 0 STDOUT "rivlok-series (rivlok) ${PROJECT_VERSION}%n")
+tool_e2e(series_option_forms PROGRAM series SOURCE "${E2E_SAMPLE}" ARGS --steps=2 -q sample.tra POTE -- 1
+         STATUS 0 STDOUT "step,kind,label,time,1%n2,ZEIT,\"  12.5\",12.5,124.000000%n")
 tool_e2e(series_no_node PROGRAM series ARGS sample.tra POTE STATUS 2
          STDERR "rivlok-series: no node named (see rivlok-series --help)%n")
 tool_e2e(series_no_source PROGRAM series STATUS 2
@@ -439,5 +441,5 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
            STDOUT "step,kind,label,time,12%n1,ZEIT,\"   0.0\",0,1.234568%n2,ZEIT,\"  12.5\",12.5,1.234600%n3,DATUM,01.01.2000,,1.234700%n")
   tool_e2e(series_write_error PROGRAM series SOURCE "${E2E_SAMPLE}" SHELL
            ARGS "@PROGRAM@ sample.tra POTE 1 >/dev/full" STATUS 1
-           STDERR "rivlok-series: cannot write the series to standard output%n")
+           STDERR "rivlok-series: cannot write the series to standard output: No space left on device%n")
 endif()
