@@ -56,11 +56,24 @@ std::string_view folder_of(std::string_view path) {
 
 std::uint64_t pending_count = 0;
 
+std::uint64_t process_number();
+
+// A new temporary name in final_path's folder: ".<program>-<process>-<count>.part".
+std::string next_pending_name(const char* final_path, const char* program) {
+  return std::string(folder_of(final_path)) + "." + program + "-" +
+         std::to_string(process_number()) + "-" + std::to_string(++pending_count) + ".part";
+}
+
+// Tries a few names: another run may have left one of them.
+constexpr int pending_name_attempts = 100;
+
 }  // namespace
 
 #if defined(_WIN32)
 
 namespace {
+
+std::uint64_t process_number() { return GetCurrentProcessId(); }
 
 // The pending file that an interrupt removes. The console's handler runs on
 // a thread of its own, so the name is published with release and read with
@@ -147,10 +160,8 @@ bool name_fits_system(const char* path) {
 }
 
 bool create_pending_file(const char* final_path, const char* program, PendingFile& file) {
-  const std::string folder(folder_of(final_path));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    file.path = folder + "." + program + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(++pending_count) + ".part";
+  for (int attempt = 0; attempt < pending_name_attempts; ++attempt) {
+    file.path = next_pending_name(final_path, program);
     const std::wstring name = system_path(file.path.c_str());
     HANDLE const handle =
         CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -228,6 +239,8 @@ void discard_pending_file(PendingFile& file) {
 #else
 
 namespace {
+
+std::uint64_t process_number() { return static_cast<std::uint64_t>(getpid()); }
 
 // The pending file that an interrupt removes: set to 0 while the name is
 // being changed, so that the handler sees either no name or a whole one.
@@ -342,10 +355,8 @@ bool name_fits_system(const char* path) {
 }
 
 bool create_pending_file(const char* final_path, const char* program, PendingFile& file) {
-  const std::string folder(folder_of(final_path));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    file.path = folder + "." + program + "-" + std::to_string(getpid()) + "-" +
-                std::to_string(++pending_count) + ".part";
+  for (int attempt = 0; attempt < pending_name_attempts; ++attempt) {
+    file.path = next_pending_name(final_path, program);
     // Named before it exists, so that an interrupt between the two cannot
     // leave it behind.
     set_interrupt_path(file.path);

@@ -17,25 +17,12 @@ case_name=$1 rivlok=$2 work=$3 sample=$4 expected=$5
 shift 5
 emulator=("$@")
 
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 # The bytes of two files must be the same.
 same() {
   cmp -s "$1" "$2" || fail "$3: $(od -c "$2" | head -n 5)"
 }
-
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
-cp "$sample" sample.tra
-# A line end in the console: CR LF from the Windows build.
-if ((${#emulator[@]})); then nl=$'\r\n'; else nl=$'\n'; fi
 
 # Runs the program with standard input at its end: its exit status in status,
 # its standard output in console (every byte); standard error must be empty.

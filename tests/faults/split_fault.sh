@@ -13,20 +13,8 @@ case_name=$1 split=$2 rivlok=$3 work=$4 sample=$5
 shift 5
 emulator=("$@")
 
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
-cp "$sample" sample.tra
-if ((${#emulator[@]})); then nl=$'\r\n'; else nl=$'\n'; fi
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 
 steps=4
 # A source of $steps ZEIT steps 1, 2, ... of POTE with $1 records each, the

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "source_folder.h"
 #include "system/console.h"
 #include "system/process.h"
 #include "system/wide_text.h"
@@ -21,49 +22,16 @@ namespace rivlok {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::read_all;
+using testing::utf8;
+using testing::write_all;
 
 // A folder of the test's own with a source file in it, opened for reading.
-class TargetTest : public ::testing::Test {
+class TargetTest : public testing::SourceFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("rivlok_files_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    write_all(path("source.tra"), "the source's bytes\n");
-    source_ = open_source(utf8(path("source.tra")).c_str());
-    ASSERT_NE(source_, nullptr);
-  }
-  void TearDown() override {
-    if (source_ != nullptr) {
-      static_cast<void>(std::fclose(source_));
-    }
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  fs::path path(const char* name) const { return folder_ / name; }
-
   TargetOpen open(const fs::path& target_path, bool replace_existing, std::FILE*& target) const {
     return open_target(utf8(target_path).c_str(), source_, replace_existing, target);
   }
-
-  fs::path folder_;
-  std::FILE* source_ = nullptr;
 };
 
 TEST_F(TargetTest, NewTargetIsCreatedWrittenAndClosed) {

@@ -13,48 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include "source_folder.h"
 #include "system/files.h"
 
 namespace rivlok {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_all;
+using testing::utf8;
+using testing::write_all;
 
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class PendingFileTest : public ::testing::Test {
+class PendingFileTest : public testing::SourceFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("rivlok_pending_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    write_all(path("source.tra"), "the source's bytes\n");
-    source_ = open_source(utf8(path("source.tra")).c_str());
-    ASSERT_NE(source_, nullptr);
-  }
-  void TearDown() override {
-    if (source_ != nullptr) {
-      static_cast<void>(std::fclose(source_));
-    }
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  fs::path path(const char* name) const { return folder_ / name; }
-
   // Writes text as a pending file and gives it the name.
   Commit write(const char* name, const std::string& text, bool replace) {
     PendingFile file;
@@ -80,9 +51,6 @@ class PendingFileTest : public ::testing::Test {
     std::sort(found.begin(), found.end());
     return found;
   }
-
-  fs::path folder_;
-  std::FILE* source_ = nullptr;
 };
 
 TEST_F(PendingFileTest, NewNameOnlyWhenComplete) {
