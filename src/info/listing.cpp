@@ -185,27 +185,18 @@ void count_line(const ListingSink& sink, std::uint64_t& line_number) {
   }
 }
 
-// The block being added up: the listing the sink gets and the ranges so far.
-struct OpenBlock {
-  BlockListing listing;
-  BlockRange range;
-};
-
-// A block's end: with its ranges, to the sink.
-void close_block(Walk& walk, OpenBlock& block) {
-  finish_block(block.listing, block.range);
-  walk.sink.block(walk.sink.context, block.listing);
+// A block's end: to the sink, its ranges set (finish_block).
+void close_block(Walk& walk, const BlockListing& block) {
+  walk.sink.block(walk.sink.context, block);
   ++walk.totals.blocks;
 }
 
 // A line that does not begin with an integer starts a block: the type that
 // finds it, and whether an earlier line of the step is found by that type
 // first.
-void open_block(Walk& walk, OpenBlock& block, Line line, std::uint64_t line_number) {
+void open_block(Walk& walk, BlockListing& listing, Line line, std::uint64_t line_number) {
   const std::size_t size = content_size(line);
-  block.listing = BlockListing{};
-  block.range = BlockRange{};
-  BlockListing& listing = block.listing;
+  listing = BlockListing{};
   listing.line = line_number;
   listing.text_size = size - (size != 0 && line.data[size - 1] == '\n' ? 1 : 0);
   std::memcpy(walk.store.block_text.data(), line.data, listing.text_size);
@@ -251,7 +242,8 @@ void list_steps(Walk& walk) {
   const int node_width = walk.node_width;
   std::array<Record, records_per_line> records{};
   ValueShapes shapes;
-  OpenBlock block;
+  BlockListing block;
+  BlockRange range;
   Line line;
   TimeStep found;
   while (next_time_step(source, found)) {
@@ -270,7 +262,7 @@ void list_steps(Walk& walk) {
             read_full_record_line(source, node_width, records, shapes, RecordValues::for_ranges)) {
           count_line(sink, line_number);
           for (const Record& record : records) {
-            add_record(block.listing, block.range, record);
+            add_record(block, range, record);
           }
           note_record_line(blocks, start.data(), type_chars, line_number);
           continue;
@@ -282,21 +274,24 @@ void list_steps(Walk& walk) {
       count_line(sink, line_number);
       if (!is_record_line(line)) {
         if (in_block) {
+          finish_block(block, range);
           close_block(walk, block);
         }
         open_block(walk, block, line, line_number);
+        range = BlockRange{};
         in_block = true;
         continue;
       }
       if (in_block) {
         const std::size_t count = cut_record_line(line, node_width, records);
         for (std::size_t i = 0; i < count; ++i) {
-          add_record(block.listing, block.range, records[i]);
+          add_record(block, range, records[i]);
         }
       }
       note_record_line(blocks, line.data, content_size(line), line_number);
     }
     if (in_block) {
+      finish_block(block, range);
       close_block(walk, block);
     }
     walk.line_number = line_number;
