@@ -1,4 +1,4 @@
-// rivlok-info [--json] [--brief] source
+// rivlok-info [OPTION]... source
 //
 // Lists what a KORVAL transient result file holds: a summary of the whole
 // file, then every time step with the time-step argument that makes rivlok
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "info/listing.h"
 #include "info/listing_output.h"
@@ -18,39 +19,56 @@
 #include "system/console.h"
 #include "system/files.h"
 #include "system/process.h"
+#include "system/progress.h"
 #include "text/line_reader.h"
+#include "text/printable.h"
 
 namespace {
 
 using namespace rivlok;
 
 constexpr const char* help_text =
-    "Usage: rivlok-info [--json] [--brief] source\n"
+    "Usage: rivlok-info [OPTION]... source\n"
     "Lists the time steps and data-type blocks of a KORVAL transient result file:\n"
     "first a summary (steps, times, dates, data types, nodes, records), then for\n"
     "every time step the argument that makes rivlok pick it (or the earlier step\n"
     "that shadows it), for every block the type that selects it, its record\n"
     "count, node range and value range.\n"
     "\n"
-    "  --brief    one line per time step: its argument and the types it holds\n"
-    "  --json     one JSON document instead of text (fields: man rivlok-info)\n"
-    "  --help     this text\n"
-    "  --version  the version\n";
+    "  source         the transient result file; - for standard input\n"
+    "  -b, --brief    one line per time step: its argument and the types it holds\n"
+    "  -j, --json     one JSON document instead of text (fields: man rivlok-info)\n"
+    "  -q, --quiet    nothing but errors on standard error (no progress line)\n"
+    "  -h, --help     this text\n"
+    "  -V, --version  the version\n"
+    "  --             the words after it are no options\n"
+    "\n"
+    "On Windows the manual is rivlok-info.html beside the program.\n";
 
-constexpr ProgramText program{"rivlok-info", help_text, "rivlok-info " RIVLOK_VERSION "\n"};
+constexpr ProgramText program{"rivlok-info", help_text,
+                              "rivlok-info (rivlok) " RIVLOK_VERSION "\n"};
+
+enum OptionIndex : int { brief_option, json_option, quiet_option };
+constexpr std::array<OptionSpec, 3> options_known = {{
+    {"brief", 'b', false},
+    {"json", 'j', false},
+    {"quiet", 'q', false},
+}};
 
 // Fixed working storage, whatever the size of the source.
 std::array<char, std::size_t{128} * 1024> source_block;
 ListingStore store;
 ListingWriter writer;
 
-struct Progress {
-  std::FILE* source = nullptr;
-  std::int64_t total = -1;
-  bool shown = false;
-};
+// The progress line; every message takes it off first.
+Progress progress{"rivlok-info"};
 
-void say(const std::string& text) { write_text(stderr, text); }
+void say(const std::string& text) { rivlok::say(progress, text); }
+
+// What the listing's progress calls need: the bytes the reader has read.
+struct ProgressSource {
+  const LineReader* reader = nullptr;
+};
 
 // Whether the source begins with the gzip signature (1f 8b). Asked only once
 // the listing found no time step, where the source can be read again from
@@ -64,97 +82,89 @@ bool begins_gzip_compressed(std::FILE* source) {
          start[1] == 0x8b;
 }
 
-// The system's words for a failed read, after ": ". The line reader keeps no
-// error code yet, so there are none to give; this is where they go once it
-// does.
-std::string read_error_reason(const LineReader& /*reader*/) { return ""; }
-
-void show_progress(void* context) {
-  auto& progress = *static_cast<Progress*>(context);
-  const long at = std::ftell(progress.source);
-  std::string text = "\rrivlok-info: " + std::to_string(at < 0 ? 0 : at / 1000000) + " MB";
-  if (progress.total >= 0) {
-    text += " of " + std::to_string(progress.total / 1000000) + " MB";
-  }
-  say(text + " read");
-  progress.shown = true;
+void show_listing_progress(void* context) {
+  const auto& watched = *static_cast<const ProgressSource*>(context);
+  show_progress(progress, watched.reader->bytes_read, 0);
 }
 
 int run(int argc, char** argv) {
   const char* source_path = nullptr;
   bool json = false;
   bool brief = false;
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* const word = argv[i];
-    if (is_option(word, options_done)) {
-      if (const int status = answer_help_or_version(word, program); status >= 0) {
-        return status;
-      }
-      if (std::strcmp(word, "--json") == 0) {
-        json = true;
-      } else if (std::strcmp(word, "--brief") == 0) {
+  bool quiet = false;
+  std::vector<CommandWord> words;
+  if (const int status = read_command_line(argc, argv, program, options_known, words);
+      status >= 0) {
+    return status;
+  }
+  for (const CommandWord& word : words) {
+    switch (word.option) {
+      case brief_option:
         brief = true;
-      } else if (std::strcmp(word, "--") == 0) {
-        options_done = true;
-      } else {
-        return wrong_command_line(program, std::string("unknown option '") + word + "'");
-      }
-    } else if (source_path == nullptr) {
-      source_path = word;
-    } else {
-      return wrong_command_line(program, std::string("one source only, not also '") + word + "'");
+        break;
+      case json_option:
+        json = true;
+        break;
+      case quiet_option:
+        quiet = true;
+        break;
+      default:
+        if (source_path != nullptr) {
+          return wrong_command_line(program,
+                                    std::string("one source only, not also '") + word.text + "'");
+        }
+        source_path = word.text;
     }
   }
   if (source_path == nullptr) {
     return wrong_command_line(program, "no source named");
   }
 
-  std::FILE* const source = open_source(source_path);
+  const bool from_standard_input = std::strcmp(source_path, "-") == 0;
+  std::FILE* const source =
+      from_standard_input ? standard_input_source() : open_source(source_path);
   if (source == nullptr) {
-    say(std::string("rivlok-info: cannot open '") + source_path + "': " + system_error_text() +
-        "\n");
+    say("cannot open " + quoted(source_path) + ": " + system_error_text());
     return 1;
   }
-  Progress progress;
-  progress.source = source;
-  progress.total = file_size(source);
+  progress = start_progress("rivlok-info", file_size(source), 0);
+  progress.on = progress.on && !quiet;
   writer.json = json;
   writer.brief = brief;
   writer.source_path = source_path;
-  if (is_terminal(stderr)) {
-    writer.progress = show_progress;
-    writer.progress_context = &progress;
-  }
   LineReader reader = make_line_reader(source, source_block);
+  ProgressSource watched{&reader};
+  if (progress.on) {
+    writer.progress = show_listing_progress;
+    writer.progress_context = &watched;
+  }
   const ListingTotals totals = list_source(reader, store, make_listing_sink(writer));
   const bool read_failed = reader.failed;
-  const bool gzip = totals.steps == 0 && !read_failed && begins_gzip_compressed(source);
-  static_cast<void>(std::fclose(source));  // read only: nothing can be lost
-  if (progress.shown) {
-    say("\r                                                  \r");
+  const bool gzip =
+      totals.steps == 0 && !read_failed && !from_standard_input && begins_gzip_compressed(source);
+  if (!from_standard_input) {
+    static_cast<void>(std::fclose(source));  // read only: nothing can be lost
   }
+  clear_progress(progress);
   if (read_failed) {
-    say(std::string("rivlok-info: cannot read '") + source_path + "'" + read_error_reason(reader) +
-        "\n");
+    say("cannot read " + quoted(source_path) + ": " + read_error_text(reader));
     return 1;
   }
   if (!finish_listing(writer, totals)) {
-    say(std::string("rivlok-info: cannot hold the listing in a temporary file: ") +
-        std::strerror(writer.held.error) + "\n");
+    say(std::string("cannot hold the listing in a temporary file: ") +
+        std::strerror(writer.held.error));  // NOLINT(concurrency-mt-unsafe): one thread
     return 1;
   }
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     // errno: the reason of the last write that failed, where one did.
-    say(std::string("rivlok-info: cannot write the listing to standard output") +
-        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) + "\n");
+    say(std::string("cannot write the listing to standard output") +
+        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
     return 1;
   }
   if (totals.steps == 0) {
-    say(std::string("rivlok-info: '") + source_path + "': no time step found: " +
-        (gzip ? "it looks gzip-compressed; decompress it first" : "not a transient result file") +
-        "\n");
+    say(quoted(source_path) + ": no time step found: " +
+        (gzip ? "it looks gzip-compressed; decompress it first" : "not a transient result file"));
     return 1;
   }
   return 0;

@@ -107,7 +107,7 @@ int read_command_line(int argc, char** argv, const ProgramText& program,
         return status;
       }
     }
-    if (options_done || !is_option(word, false) || reads_as_negative_number(word)) {
+    if (options_done || word[0] != '-' || word[1] == '\0' || reads_as_negative_number(word)) {
       words.push_back({-1, word});
       continue;
     }
@@ -120,20 +120,6 @@ int read_command_line(int argc, char** argv, const ProgramText& program,
     if (status >= 0) {
       return status;
     }
-  }
-  return -1;
-}
-
-bool is_option(const char* word, bool options_done) {
-  return !options_done && word[0] == '-' && word[1] != '\0';
-}
-
-int answer_help_or_version(const char* word, const ProgramText& program) {
-  if (std::strcmp(word, "--help") == 0) {
-    return answer(program.help);
-  }
-  if (std::strcmp(word, "--version") == 0) {
-    return answer(program.version);
   }
   return -1;
 }

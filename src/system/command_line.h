@@ -50,13 +50,4 @@ inline int wrong_command_line(const ProgramText& program, const std::string& wha
   return 2;
 }
 
-// Whether word is an option: it begins with '-' and is more than "-" alone
-// (which names standard input), and no "--" came before it.
-bool is_option(const char* word, bool options_done);
-
-// For --help or --version writes its text to standard output and returns the
-// status to end with (1 when the text cannot be written); for any other word
-// returns -1 and writes nothing.
-int answer_help_or_version(const char* word, const ProgramText& program);
-
 }  // namespace rivlok

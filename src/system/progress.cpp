@@ -62,9 +62,11 @@ void show_progress(Progress& progress, std::uint64_t bytes_read, std::uint64_t s
   } else {
     line += std::to_string(bytes_read / 1000000) + " MB read";
   }
-  line += ", step " + std::to_string(steps_done);
-  if (progress.total_steps != 0) {
-    line += " of " + std::to_string(progress.total_steps);
+  if (steps_done != 0) {
+    line += ", step " + std::to_string(steps_done);
+    if (progress.total_steps != 0) {
+      line += " of " + std::to_string(progress.total_steps);
+    }
   }
   if (seconds >= 0.5) {
     const double rate = static_cast<double>(bytes_read) / seconds;

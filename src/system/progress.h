@@ -23,8 +23,8 @@ struct Progress {
 
 Progress start_progress(const char* program, std::int64_t total_bytes, std::uint64_t total_steps);
 
-// Draws the line for the bytes read and steps done so far, unless it was
-// drawn less than a tenth of a second ago.
+// Draws the line for the bytes read and steps done so far (0: not told),
+// unless it was drawn less than a tenth of a second ago.
 void show_progress(Progress& progress, std::uint64_t bytes_read, std::uint64_t steps_done);
 
 // Takes the line off the terminal (before a message, or at the end).

@@ -107,7 +107,9 @@ tool_e2e(info_json_not_numbers PROGRAM info
          ARGS --json in.tra STATUS 0 STDOUT_FILE not_numbers_info.json)
 tool_e2e(info_help PROGRAM info ARGS --help STATUS 0 STDOUT_FILE info_help.txt)
 tool_e2e(info_version PROGRAM info ARGS --version STATUS 0
-         STDOUT "rivlok-info ${PROJECT_VERSION}%n")
+         STDOUT "rivlok-info (rivlok) ${PROJECT_VERSION}%n")
+tool_e2e(info_option_forms PROGRAM info SOURCE "${E2E_SAMPLE}" ARGS -bq -- sample.tra STATUS 0
+         STDOUT_FILE sample_info_brief.txt)
 tool_e2e(info_no_source PROGRAM info STATUS 2
          STDERR "rivlok-info: no source named (see rivlok-info --help)%n")
 tool_e2e(info_two_sources PROGRAM info ARGS a.tra b.tra STATUS 2
@@ -374,7 +376,7 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   # A read error (reading /proc/self/mem from its start fails) and a full
   # standard output: status 1 and a message.
   tool_e2e(info_read_error PROGRAM info ARGS /proc/self/mem STATUS 1
-           STDERR "rivlok-info: cannot read '/proc/self/mem'%n")
+           STDERR "rivlok-info: cannot read '/proc/self/mem': Input/output error%n")
   tool_e2e(info_write_error PROGRAM info SOURCE "${E2E_SAMPLE}" SHELL
            ARGS "@PROGRAM@ sample.tra > /dev/full" STATUS 1
            STDERR "rivlok-info: cannot write the listing to standard output: No space left on device%n")
@@ -392,7 +394,7 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   find_program(SCRIPT_PROGRAM script)
   if(SCRIPT_PROGRAM)
     tool_e2e(info_progress PROGRAM info SHELL
-             ARGS "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bnZEIT%bn1%bnPOTE%bn' && yes '     1       1.0' | head -n 70000 ) > long.tra && echo $(script -qec '@PROGRAM@ long.tra > /dev/null' /dev/null | grep -c 'rivlok-info: 1 MB of 1 MB read') $(@PROGRAM@ long.tra 2>&1 > /dev/null | wc -c)"
+             ARGS "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bnZEIT%bn1%bnPOTE%bn' && yes '     1       1.0' | head -n 70000 ) > long.tra && echo $(script -qec '@PROGRAM@ long.tra > /dev/null' /dev/null | grep -c 'rivlok-info: [0-9]*%, [01] of 1 MB') $(@PROGRAM@ long.tra 2>&1 > /dev/null | wc -c)"
              STATUS 0 STDOUT "1 0%n")
   endif()
 endif()

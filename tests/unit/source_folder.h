@@ -36,10 +36,11 @@ inline void write_all(const fs::path& path, const std::string& bytes) {
 class SourceFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("rivlok_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::temp_directory_path() /
+        ("rivlok_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     write_all(path("source.tra"), "the source's bytes\n");
