@@ -367,9 +367,7 @@ void check_listing(const std::string& source_bytes) {
   require(source != nullptr, "stream opens");
   std::vector<char> block(min_reader_capacity);
   LineReader reader = make_line_reader(source, block);
-  listing_store.steps.slots.fill(StepTableSlot{});
-  listing_store.steps.used = 0;
-  listing_store.steps.full = false;
+  listing_store.steps = StepTable{};
   std::vector<ListedStep> steps;
   ListingSink sink;
   sink.context = &steps;
