@@ -362,9 +362,13 @@ bool node_field_word(const char* field, std::size_t width, std::uint64_t& word,
 
 }  // namespace
 
+// The two readers are always inlined where the whole program is optimised
+// at once (LTO): they are the body of the record loop, and GCC's own measure
+// left them calls in some programs (rivlok-split: 5 % more instructions).
 template <RecordValues values>
-bool read_node_field_quickly(const char* field, std::size_t width, std::int64_t& node,
-                             std::uint64_t& chars) {
+[[gnu::always_inline]] inline bool read_node_field_quickly(const char* field, std::size_t width,
+                                                           std::int64_t& node,
+                                                           std::uint64_t& chars) {
   std::uint64_t word = 0;
   if (!node_field_word(field, width, word, chars)) {
     return false;
@@ -427,7 +431,8 @@ const ValueShape* shape_of(const FieldLanes& lanes, ValueShapes& shapes) {
 }  // namespace
 
 template <RecordValues values>
-bool read_value_field_quickly(const char* field, QuickValue& value, ValueShapes& shapes) {
+[[gnu::always_inline]] inline bool read_value_field_quickly(const char* field, QuickValue& value,
+                                                            ValueShapes& shapes) {
   const FieldLanes lanes = classify(field);
   const ValueShape* const shape = shape_of(lanes, shapes);
   return shape != nullptr &&

@@ -64,10 +64,12 @@ std::size_t line_end_after(std::span<const char> ahead, std::size_t size) {
 // The five records of such a line, when the quick field readers take every
 // field. Each accepted field holds only blanks, digits, points, signs and E
 // or e: so the line holds no NUL and no line feed before its end, and its
-// records are exactly what cut_record_line would find.
+// records are exactly what cut_record_line would find. Always inlined, as
+// the field readers are (quick_fields.cpp): the record loop's body.
 template <RecordValues values>
-bool read_five_records(const char* text, std::size_t width,
-                       std::array<Record, records_per_line>& records, ValueShapes& shapes) {
+[[gnu::always_inline]] inline bool read_five_records(const char* text, std::size_t width,
+                                                     std::array<Record, records_per_line>& records,
+                                                     ValueShapes& shapes) {
   const std::size_t stride = width + quick_value_field;
   for (std::size_t k = 0; k < records_per_line; ++k) {
     const char* const node_field = text + k * stride;  // 8 bytes readable: a value field follows
@@ -79,7 +81,9 @@ bool read_five_records(const char* text, std::size_t width,
     }
     record.value = values == RecordValues::with_double ? value.value : 0.0;
     record.rounded = value.rounded;
-    record.digits = value.digits;
+    if constexpr (values == RecordValues::for_writing) {
+      record.digits = value.digits;  // else never set: digits stay 0
+    }
     record.state = value.state;
   }
   return true;

@@ -120,24 +120,27 @@ TEST(LineReader, TextModeRules) {
 // Random files of short and long lines, CR LF, lone CRs and the odd Ctrl-Z,
 // read through buffers of several sizes so that lines straddle refills.
 // A read error ends the reading like the end of the file, and keeps the
-// system's reason: a stream open for writing only, and on POSIX systems a
-// folder (which opens, and fails at the first read).
+// system's reason: a stream open for writing only, and a folder (which
+// opens, and fails at the first read). The C library on Windows reads
+// nothing from either without a failure, so there is none to provoke there.
 TEST(LineReader, ReadErrorKeepsTheSystemsReason) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no read error to provoke with this C library";
+#else
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / "rivlok_line_reader_write_only.tra";
-  std::FILE* const write_only = std::fopen(path.string().c_str(), "wb");
+  std::FILE* const write_only = std::fopen(path.c_str(), "wb");
   ASSERT_NE(write_only, nullptr);
   std::vector<char> buffer(min_reader_capacity);
   LineReader reader = make_line_reader(write_only, buffer);
   Line line;
   EXPECT_FALSE(read_line(reader, line));
   EXPECT_TRUE(reader.failed);
-  EXPECT_NE(reader.error, 0);
-  EXPECT_STREQ(read_error_text(reader), std::strerror(reader.error));
+  EXPECT_EQ(reader.error, EBADF);
+  EXPECT_STREQ(read_error_text(reader), std::strerror(EBADF));
   static_cast<void>(std::fclose(write_only));
   std::filesystem::remove(path);
 
-#if !defined(_WIN32)
   std::FILE* const folder = std::fopen(std::filesystem::temp_directory_path().c_str(), "rb");
   ASSERT_NE(folder, nullptr);
   reader = make_line_reader(folder, buffer);
