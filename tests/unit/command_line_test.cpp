@@ -26,6 +26,7 @@ constexpr ProgramText program{"test", "", ""};
 std::string read(std::vector<std::string> words) {
   words.insert(words.begin(), "test");
   std::vector<char*> argv;
+  argv.reserve(words.size());
   for (std::string& word : words) {
     argv.push_back(word.data());
   }

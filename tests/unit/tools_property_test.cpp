@@ -331,7 +331,11 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
       std::string number = std::to_string(listed.step.ordinal);
       number.insert(0, static_cast<std::size_t>(digits) - number.size(), '0');
       const std::filesystem::path alone = folder / (number + ".net");
-      const std::filesystem::path in_one_pass = folder / (type + "_" + number + ".net");
+      std::string typed_name = type;
+      typed_name += "_";
+      typed_name += number;
+      typed_name += ".net";
+      const std::filesystem::path in_one_pass = folder / typed_name;
       ASSERT_EQ(std::filesystem::exists(in_one_pass), all_held && std::filesystem::exists(alone))
           << "round " << round << " step " << listed.step.ordinal;
       if (std::filesystem::exists(in_one_pass)) {
