@@ -170,9 +170,9 @@ constexpr std::array<std::uint64_t, 8> three_lane_masks = {0x000000, 0x0000FF, 0
 //
 // The shape of a field (where its blanks, sign, digits, point and exponent
 // lie) is a function of its kind masks alone, and so is everything that
-// analyse works out from it: a reader may keep it for the next field of the
+// shape_of works out from it: a reader may keep it for the next field of the
 // same masks (ValueShapes).
-ValueShape analyse(const FieldLanes& lanes) {
+ValueShape shape_of(const FieldLanes& lanes) {
   constexpr std::uint32_t field_lanes = (1U << quick_value_field) - 1;
   ValueShape shape;
   // The shape, checked in full before anything is used: blanks in front
@@ -258,41 +258,36 @@ bool digits_of(LanePair joined, int scale, bool negative, QuickValue& result) {
   return true;
 }
 
-// with_double: whether result.value is wanted too; otherwise it is left as it
-// is, and with as_digits the magnitude comes as digits where they give it.
-template <bool with_double, bool as_digits>
-bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result) {
-  // One division must round once (text/bits.h).
-  if (!double_operations_round_once || !shape.accepted) {
-    return false;
-  }
+// The mantissa's digits joined (lane 10 its last place, the whole part's
+// lanes moved up by one to close the point's gap) and the power of ten of its
+// last place, exponent included.
+struct JoinedDigits {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  int scale = 0;
+};
+
+[[gnu::always_inline]] inline JoinedDigits join_digits(const ValueShape& shape,
+                                                       const FieldLanes& lanes) {
   const std::uint64_t whole_low = lanes.digits_low & shape.whole_lanes_low;
   const std::uint64_t whole_high = lanes.digits_high & shape.whole_lanes_high;
-  const std::uint64_t joined_low =
-      (whole_low << 8U) | (lanes.digits_low & shape.fraction_lanes_low);
-  const std::uint64_t joined_high =
+  JoinedDigits joined;
+  joined.low = (whole_low << 8U) | (lanes.digits_low & shape.fraction_lanes_low);
+  joined.high =
       (whole_high << 8U) | (whole_low >> 56U) | (lanes.digits_high & shape.fraction_lanes_high);
   const std::uint64_t exponent_lanes =
       ((lanes.digits_low >> 56U) | (lanes.digits_high << 8U)) & shape.exponent_lanes;
   const auto exponent_size = static_cast<int>(value_of_3_digits(exponent_lanes));
-  const int exponent_value = shape.exponent_negative ? -exponent_size : exponent_size;
+  joined.scale = shape.scale + (shape.exponent_negative ? -exponent_size : exponent_size);
+  return joined;
+}
 
-  const int scale = shape.scale + exponent_value;
-  const bool negative = shape.negative;
-  result.state = ValueState::rounded;
-  if (as_digits && !with_double && digits_of({joined_low, joined_high}, scale, negative, result)) {
-    return true;
-  }
-  // n = the mantissa's digits as a whole number, lane 10 its last place.
-  const std::uint64_t n = value_of_8_digits(joined_low) * 1000 + value_of_3_digits(joined_high);
-  result.rounded.negative = negative && n != 0;
-  if (n == 0) {
-    if (with_double) {
-      result.value = negative ? -0.0 : 0.0;
-    }
-    result.rounded.magnitude = 0;
-    return true;
-  }
+// n * 10^scale (n > 0) rounded half up to millionths into
+// result.rounded.magnitude; false where that needs more than 64 bits' care:
+// |value| of 10^9 or more, beyond 10^-16 of a millionth, or exactly half a
+// millionth past one.
+[[gnu::always_inline]] inline bool round_to_millionths(std::uint64_t n, int scale,
+                                                       QuickValue& result) {
   if (scale >= 0) {
     // |value| < 10^9: n * 10^scale < 10^15.
     if (scale > 15) {
@@ -303,32 +298,68 @@ bool decide(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result
       return false;
     }
     result.rounded.magnitude = n * powers_of_ten_64[static_cast<std::size_t>(scale)];
-  } else {
-    // Beyond 10^-16 of a millionth the double below needs more than one
-    // exact power of ten.
-    if (scale < -16) {
-      return false;
-    }
-    const std::uint64_t divisor = powers_of_ten_64[static_cast<std::size_t>(-scale)];
-    const std::uint64_t whole = n / divisor;
-    const std::uint64_t twice_rest = 2 * (n - whole * divisor);
-    if (twice_rest == divisor) {
-      return false;  // exactly half a millionth past a millionth
-    }
-    result.rounded.magnitude = whole + (twice_rest > divisor ? 1U : 0U);
-  }
-  if (!with_double) {
     return true;
   }
-  // n < 10^11 < 2^53 and the power of ten (at most 10^22) are exact doubles:
-  // one multiplication or division rounds the decimal value correctly.
+  // Beyond 10^-16 of a millionth the double below needs more than one exact
+  // power of ten.
+  if (scale < -16) {
+    return false;
+  }
+  const std::uint64_t divisor = powers_of_ten_64[static_cast<std::size_t>(-scale)];
+  const std::uint64_t whole = n / divisor;
+  const std::uint64_t twice_rest = 2 * (n - whole * divisor);
+  if (twice_rest == divisor) {
+    return false;  // exactly half a millionth past a millionth
+  }
+  result.rounded.magnitude = whole + (twice_rest > divisor ? 1U : 0U);
+  return true;
+}
+
+// The double nearest n * 10^(scale - 6), for the n and scale that
+// round_to_millionths took: n < 10^11 < 2^53 and the power of ten (at most
+// 10^22) are exact doubles, so one multiplication or division rounds the
+// decimal value correctly.
+[[gnu::always_inline]] inline double nearest_double(std::uint64_t n, int scale) {
   const int power = scale - 6;
   RIVLOK_ASSERT(power >= -22 && power <= 9);
   const auto n_double = static_cast<double>(n);
-  const double magnitude =
-      power < 0 ? n_double / exact_double_powers_of_ten[static_cast<std::size_t>(-power)]
-                : n_double * exact_double_powers_of_ten[static_cast<std::size_t>(power)];
-  result.value = negative ? -magnitude : magnitude;
+  return power < 0 ? n_double / exact_double_powers_of_ten[static_cast<std::size_t>(-power)]
+                   : n_double * exact_double_powers_of_ten[static_cast<std::size_t>(power)];
+}
+
+// Reads a field of an accepted shape: its rounding, and with with_double its
+// double too (otherwise result.value is left as it is); with as_digits the
+// magnitude comes as digits where they give it.
+template <bool with_double, bool as_digits>
+bool read_shaped_value(const ValueShape& shape, const FieldLanes& lanes, QuickValue& result) {
+  // One division must round once (text/bits.h).
+  if (!double_operations_round_once || !shape.accepted) {
+    return false;
+  }
+  const JoinedDigits joined = join_digits(shape, lanes);
+  const bool negative = shape.negative;
+  result.state = ValueState::rounded;
+  if (as_digits && !with_double &&
+      digits_of({joined.low, joined.high}, joined.scale, negative, result)) {
+    return true;
+  }
+  // n = the mantissa's digits as a whole number, lane 10 its last place.
+  const std::uint64_t n = value_of_8_digits(joined.low) * 1000 + value_of_3_digits(joined.high);
+  result.rounded.negative = negative && n != 0;
+  if (n == 0) {
+    if (with_double) {
+      result.value = negative ? -0.0 : 0.0;
+    }
+    result.rounded.magnitude = 0;
+    return true;
+  }
+  if (!round_to_millionths(n, joined.scale, result)) {
+    return false;
+  }
+  if (with_double) {
+    const double magnitude = nearest_double(n, joined.scale);
+    result.value = negative ? -magnitude : magnitude;
+  }
   return true;
 }
 
@@ -393,7 +424,7 @@ template bool read_node_field_quickly<RecordValues::with_double>(const char*, st
 
 bool read_value_field_portably(const char* field, QuickValue& value) {
   const FieldLanes lanes = classify_portably(field);
-  return decide<true, false>(analyse(lanes), lanes, value);
+  return read_shaped_value<true, false>(shape_of(lanes), lanes, value);
 }
 
 namespace {
@@ -422,7 +453,7 @@ const ValueShape* shape_of(const FieldLanes& lanes, ValueShapes& shapes) {
   ValueShape& slot = shapes.slots[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15U) >> 58U)];
   static_assert(value_shape_slots == 64);
   if (slot.key != key) {
-    slot = analyse(lanes);
+    slot = shape_of(lanes);
     slot.key = key;
   }
   return &slot;
@@ -436,8 +467,8 @@ template <RecordValues values>
   const FieldLanes lanes = classify(field);
   const ValueShape* const shape = shape_of(lanes, shapes);
   return shape != nullptr &&
-         decide<values == RecordValues::with_double, values == RecordValues::for_writing>(
-             *shape, lanes, value);
+         read_shaped_value<values == RecordValues::with_double,
+                           values == RecordValues::for_writing>(*shape, lanes, value);
 }
 
 template bool read_value_field_quickly<RecordValues::for_writing>(const char*, QuickValue&,
