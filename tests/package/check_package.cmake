@@ -1,9 +1,9 @@
 # Installs the build into a temporary prefix, converts the sample with the
 # installed converter and compares the target; checks every program's man
 # page (Linux) or version resource and manifest (Windows); then makes the
-# packages, checks what they hold, and has lintian check the .deb.
+# packages and checks what they hold (lintian: package/lintian.cmake).
 #   BUILD, WORK, SAMPLE, EXPECTED, EMULATOR, WINDOWS, VERSION, VERSION_DOTS,
-#   PROGRAMS (the list, ';' written as '|'), RC (windres, Windows), LINTIAN
+#   PROGRAMS (the list, ';' written as '|'), RC (windres, Windows)
 #   (empty: not checked), PYTHON (the interpreter the Python module is built
 #   for; empty: no module) (-D)
 
@@ -172,12 +172,7 @@ else()
       require_in("${output}" "python3-numpy")
       list(APPEND deb "${module_deb}")
     endif()
-    if(LINTIAN)
-      run("${LINTIAN}" --fail-on error,warning --display-info ${deb})
-      message("lintian: ${output}")
-    else()
-      message("lintian is not installed: the .deb is not checked by it")
-    endif()
+    # lintian checks the .debs in a test of its own (package/lintian.cmake).
   else()
     message("dpkg-deb or dpkg-shlibdeps is not installed: no .deb made")
   endif()
