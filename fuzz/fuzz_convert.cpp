@@ -241,8 +241,9 @@ void check_quick_fields(const std::string& bytes) {
 
 // The wide record line reader at every place and node width of the
 // fuzzer-made bytes: where it takes a line, the quick field readers take each
-// of its fields, giving the same records (the same rounding where they hold
-// it in millionths rather than digits).
+// of its fields, giving the same records (the value as text there, as digits
+// or millionths here). That the text is written as the rest is, the writer's
+// tests and the conversions compared below show.
 void check_wide_lines(const std::string& bytes) {
   if (!wide_record_lines_available()) {
     return;
@@ -269,13 +270,13 @@ void check_wide_lines(const std::string& bytes) {
         quick.digits = value.digits;
         quick.state = value.state;
         const Record& got = wide[k];
-        require(got.state == ValueState::digits && got.node == quick.node &&
+        require(got.state == ValueState::text && got.node == quick.node &&
                     got.node_chars == quick.node_chars &&
                     got.rounded.negative == quick.rounded.negative,
                 "a wide line's record is the quick one");
-        require(quick.state == ValueState::digits
-                    ? got.digits == quick.digits
-                    : magnitude_of(got.digits) == quick.rounded.magnitude,
+        require(magnitude_of(got.text) == (quick.state == ValueState::digits
+                                               ? magnitude_of(quick.digits)
+                                               : quick.rounded.magnitude),
                 "a wide line's value is the quick one");
       }
     }

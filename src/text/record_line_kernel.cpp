@@ -16,38 +16,45 @@ namespace rivlok {
 
 namespace {
 
-// The target's digit lanes (MillionthsDigits, text/millionths.h): lane i
-// holds the digit of 10^(9 - i). A value field's digit in column c of its
-// mantissa, whose point (or, without one, the mantissa's end) is in column p,
-// is the digit of 10^(p - 1 - c) left of the point and of 10^(p - c) right of
-// it; its exponent x moves it to 10^(that + x). So (p, x) alone says which
-// column each lane takes its digit from: one byte shuffle.
-//
-// Lanes 0-2 (10^9 to 10^7) take none: a digit there would make the value too
-// wide for the common line, and a column that no lane takes must hold a 0.
+// The value's 14 columns as the target writes them (ValueState::text): seven
+// whole digits (10^6 to 10^0), the point, six decimals, then two blanks. A
+// value field's digit in column c of its mantissa, whose point (or, without
+// one, the mantissa's end) is in column p, is the digit of 10^(p - 1 - c)
+// left of the point and of 10^(p - c) right of it; its exponent x moves it to
+// 10^(that + x). So (p, x) alone says which column of the field each column
+// of the text takes its digit from: one byte shuffle. A column of the field
+// that none takes must hold a 0 (beyond the sixth decimal it would need a
+// rounding, before 10^6 the value is too wide for the common line).
 constexpr std::size_t value_columns = 10;
 constexpr std::size_t point_columns = value_columns + 1;  // p = 0 to 10
 constexpr std::size_t table_exponents =
     static_cast<std::size_t>(wide_max_exponent - wide_min_exponent + 1);
-constexpr unsigned first_taking_lane = 3;
+constexpr int whole_columns = 7;
+constexpr int decimals = 6;
 constexpr std::uint8_t no_column = 0x80;  // the shuffle puts a 0 in such a lane
 
 struct Shuffle {
-  std::array<std::uint8_t, 16> columns{};  // per lane: the column of its digit, or no_column
-  std::uint16_t taken = 0;                 // the columns some lane takes
+  std::array<std::uint8_t, 16> columns{};  // per text column: the field column of its digit
+  std::uint16_t taken = 0;                 // the field columns some text column takes
 };
 
 constexpr Shuffle shuffle_for(int point, int exponent) {
   Shuffle shuffle;
-  for (unsigned lane = 0; lane < 16; ++lane) {
-    shuffle.columns[lane] = no_column;
-    if (lane < first_taking_lane) {
-      continue;
+  for (int text_column = 0; text_column < 16; ++text_column) {
+    shuffle.columns[static_cast<std::size_t>(text_column)] = no_column;
+    // 10^place at this column of the text, then in the mantissa.
+    int place = 0;
+    if (text_column < whole_columns) {
+      place = whole_columns - 1 - text_column;
+    } else if (text_column > whole_columns && text_column <= whole_columns + decimals) {
+      place = whole_columns - text_column;
+    } else {
+      continue;  // the point and the blanks after the decimals
     }
-    const int place = 9 - static_cast<int>(lane) - exponent;  // 10^place in the mantissa
+    place -= exponent;
     const int column = place >= 0 ? point - 1 - place : point - place;
     if (column >= 0 && column < static_cast<int>(value_columns)) {
-      shuffle.columns[lane] = static_cast<std::uint8_t>(column);
+      shuffle.columns[static_cast<std::size_t>(text_column)] = static_cast<std::uint8_t>(column);
       shuffle.taken = static_cast<std::uint16_t>(shuffle.taken | (1U << column));
     }
   }
@@ -60,6 +67,31 @@ constexpr std::array<Shuffle, point_columns * table_exponents> shuffles = [] {
     for (std::size_t i = 0; i < table_exponents; ++i) {
       table[point * table_exponents + i] =
           shuffle_for(static_cast<int>(point), static_cast<int>(i) + wide_min_exponent);
+    }
+  }
+  return table;
+}();
+
+// What the shuffled digits (0 to 9, 0 elsewhere) are ORed with: the digits'
+// 30 hex, the point, the blanks.
+constexpr std::array<char, 16> text_fill = {'0', '0', '0', '0', '0', '0', '0', '.',
+                                            '0', '0', '0', '0', '0', '0', ' ', ' '};
+
+// What the text is then XORed with, for a first nonzero whole digit in
+// column first (0 to 6; the units are never left out) and the sign: each
+// zero before it turns into a blank (30 to 20 hex), the last of them into
+// the minus sign (to 2D hex) when negative. [negative][first]; a negative
+// value needs first >= 1.
+constexpr std::array<std::array<std::array<std::uint8_t, 16>, whole_columns>, 2> text_front = [] {
+  std::array<std::array<std::array<std::uint8_t, 16>, whole_columns>, 2> table{};
+  for (std::size_t negative = 0; negative < 2; ++negative) {
+    for (std::size_t first = 0; first < static_cast<std::size_t>(whole_columns); ++first) {
+      for (std::size_t column = 0; column < first; ++column) {
+        table[negative][first][column] = 0x10;
+      }
+      if (negative == 1 && first >= 1) {
+        table[negative][first][first - 1] = 0x10 ^ 0x0D;
+      }
     }
   }
   return table;
@@ -223,19 +255,18 @@ RIVLOK_WIDE_TARGET inline bool group_shape_fits(const Kinds& kinds, const GroupC
 
 // The value field of 10 columns at field (16 bytes readable), whose shape
 // group_shape_fits has checked, with its points, letters and minus signs in
-// the low bits of points, letters and minus: its digits moved into the
-// target's digit lanes. Declines a field with two points, an exponent
-// outside the table, a nonzero digit in a column no lane takes (beyond the
-// sixth decimal it needs a rounding; before 10^6 the value is too wide), and
-// a negative value with a digit in lane 3.
+// the low bits of points, letters and minus: its text as the target writes
+// it, from its digits moved into place. Declines a field with two points, an
+// exponent outside the table, a nonzero digit in a column the text does not
+// take, and a negative value with seven whole digits.
 RIVLOK_WIDE_TARGET inline bool read_value(const char* field, std::uint32_t points,
                                           std::uint32_t letters, std::uint32_t minus,
                                           Record& record) {
   if ((points & (points - 1)) != 0) {
     return false;
   }
-  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field));  // NOLINT
-  const __m128i values = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+  const __m128i values = _mm_sub_epi8(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(field)), _mm_set1_epi8('0'));  // NOLINT
   const __m128i digit_values =
       _mm_and_si128(values, _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values));
   // The exponent: its digits in columns 8 and 9 (the letter or a sign in 8
@@ -251,7 +282,7 @@ RIVLOK_WIDE_TARGET inline bool read_value(const char* field, std::uint32_t point
   const auto point = static_cast<unsigned>(std::countr_zero(points | (1U << end)));
   const Shuffle& shuffle =
       shuffles[point * table_exponents + static_cast<std::size_t>(exponent - wide_min_exponent)];
-  // The mantissa's digits alone, every nonzero one in a column a lane takes.
+  // The mantissa's digits alone, every nonzero one in a column the text takes.
   const __m128i mantissa = _mm_and_si128(
       digit_values,
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns_before[end].data())));  // NOLINT
@@ -260,20 +291,26 @@ RIVLOK_WIDE_TARGET inline bool read_value(const char* field, std::uint32_t point
   if ((nonzero & ~std::uint32_t{shuffle.taken}) != 0) {
     return false;
   }
-  const __m128i lanes = _mm_shuffle_epi8(
+  const __m128i digits = _mm_shuffle_epi8(
       mantissa, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle.columns.data())));  // NOLINT
-  const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes));
-  const auto high = static_cast<std::uint64_t>(_mm_extract_epi64(lanes, 1));
-  // A negative zero is written as zero; a negative value leaves lane 3 for
-  // its sign.
+  // The first nonzero whole digit; a negative zero is written as zero, and a
+  // negative value needs a column before that digit for its sign.
+  const std::uint32_t nonzero_columns =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_setzero_si128())));
+  const auto first = static_cast<unsigned>(
+      std::countr_zero(nonzero_columns | (1U << static_cast<unsigned>(whole_columns - 1))));
   const bool negative = (minus & ~exponent_minus) != 0 && nonzero != 0;
-  if (negative && (low & 0xFF000000U) != 0) {
+  if (negative && first == 0) {
     return false;
   }
-  record.value = 0.0;
-  record.rounded = Millionths{0, negative};
-  record.digits = MillionthsDigits{low, high};
-  record.state = ValueState::digits;
+  const __m128i text = _mm_xor_si128(
+      _mm_or_si128(digits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(  // NOLINT
+                               text_fill.data()))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(  // NOLINT
+          text_front[negative ? 1 : 0][first].data())));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&record.text), text);  // NOLINT: x86, column 0 lowest
+  record.rounded.negative = negative;
+  record.state = ValueState::text;
   return true;
 }
 
@@ -318,6 +355,7 @@ RIVLOK_WIDE_TARGET bool read_record_line_wide(const char* line, std::size_t node
     std::uint64_t word = 0;
     std::memcpy(&word, node_field, sizeof word);  // x86: column 0 in the lowest byte
     record.node = 0;
+    record.value = 0.0;
     record.node_chars = (word << below) | blanks_below;
     if (!read_value(node_field + node_width, field(kinds.point), field(kinds.letter),
                     field(kinds.minus), record)) {

@@ -1,11 +1,10 @@
 // The common record line read whole with AVX2: five records of a node field
 // of 1 to 8 columns and a value field of 10, each field of the common shapes,
-// taken at once and given as the quick field readers (quick_fields.h) give
-// them to a writer (RecordValues::for_writing), with the value as digits
-// (ValueState::digits): the value field's digits are moved into the target's
-// digit lanes by one byte shuffle chosen from a small table, never turned
-// into a number. Any other line is declined whole; the caller reads it the
-// way it always does.
+// taken at once and given as a writer wants them (RecordValues::for_writing),
+// with the value as the text the target holds (ValueState::text): the value
+// field's digits are moved into their columns by one byte shuffle chosen from
+// a small table, never turned into a number. Any other line is declined
+// whole; the caller reads it the way it always does.
 //
 // Used only where the processor has AVX2 (asked once, at start-up); every
 // other processor, and every line declined here, takes the portable way

@@ -41,6 +41,7 @@ std::size_t cut_record_line(Line line, int node_width,
     read_real(first, last, record.value);
     record.rounded = Millionths{};
     record.digits = MillionthsDigits{};
+    record.text = ValueText{};
     record.node_chars = 0;
     record.state = ValueState::double_only;
     ++count;
@@ -81,6 +82,7 @@ bool read_five_records(const char* text, std::size_t width,
     record.value = values == RecordValues::with_double ? value.value : 0.0;
     record.rounded = value.rounded;
     record.digits = value.digits;
+    record.text = ValueText{};
     record.state = value.state;
   }
   return true;

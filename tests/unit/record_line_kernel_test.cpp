@@ -93,15 +93,16 @@ bool expect_same_as_today(const std::string& line, std::size_t node_width) {
   for (std::size_t k = 0; k < today.count; ++k) {
     const Record& before = today.records[k];
     const Record& now = wide[k];
-    EXPECT_EQ(now.state, ValueState::digits) << line << " record " << k;
-    if (before.state == ValueState::digits) {
-      EXPECT_EQ(now, before) << '"' << line << "\" record " << k;
-    } else {
-      EXPECT_EQ(magnitude_of(now.digits), before.rounded.magnitude)
-          << '"' << line << "\" record " << k;
-      EXPECT_EQ(now.rounded.negative, before.rounded.negative) << '"' << line << "\" record " << k;
-      EXPECT_EQ(node_number(now), node_number(before)) << '"' << line << "\" record " << k;
-    }
+    const std::string where = '"' + line + "\" record " + std::to_string(k);
+    EXPECT_EQ(now.state, ValueState::text) << where;
+    EXPECT_EQ(magnitude_of(now.text), before.state == ValueState::digits
+                                          ? magnitude_of(before.digits)
+                                          : before.rounded.magnitude)
+        << where;
+    EXPECT_EQ(now.rounded.negative, before.rounded.negative) << where;
+    EXPECT_EQ(now.node_chars, before.node_chars) << where;
+    EXPECT_EQ(now.node, before.node) << where;
+    EXPECT_EQ(now.value, 0.0) << where;
   }
   for (const int output_width : output_widths) {
     EXPECT_EQ(written(wide.data(), wide.size(), output_width),
