@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t value_columns = 10;
 constexpr std::size_t point_columns = value_columns + 1;  // p = 0 to 10
 constexpr std::size_t table_exponents =
-    static_cast<std::size_t>(wide_max_exponent - wide_min_exponent + 1);
+    static_cast<std::size_t>(wide_max_exponent) + static_cast<std::size_t>(-wide_min_exponent) + 1;
 constexpr int whole_columns = 7;
 constexpr int decimals = 6;
 constexpr std::uint8_t no_column = 0x80;  // the shuffle puts a 0 in such a lane
@@ -61,7 +61,7 @@ constexpr Shuffle shuffle_for(int point, int exponent) {
   return shuffle;
 }
 
-constexpr std::array<Shuffle, point_columns * table_exponents> shuffles = [] {
+constexpr std::array<Shuffle, point_columns* table_exponents> shuffles = [] {
   std::array<Shuffle, point_columns * table_exponents> table{};
   for (std::size_t point = 0; point < point_columns; ++point) {
     for (std::size_t i = 0; i < table_exponents; ++i) {
@@ -120,6 +120,9 @@ struct GroupColumns {
 
 constexpr GroupColumns group_columns(std::size_t width, std::size_t records) {
   GroupColumns columns;
+  if (width == 0) {
+    return columns;  // never asked for
+  }
   const std::size_t stride = width + value_columns;
   for (std::size_t k = 0; k < records; ++k) {
     const std::size_t node = k * stride;
@@ -190,16 +193,15 @@ RIVLOK_WIDE_TARGET inline std::uint64_t equal(__m256i low, __m256i high, char c)
 
 // The 64 bytes at text sorted by kind.
 RIVLOK_WIDE_TARGET inline Kinds kinds_of(const char* text) {
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));        // NOLINT
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32));  // NOLINT
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32));
   const __m256i zero_char = _mm256_set1_epi8('0');
   const __m256i nine = _mm256_set1_epi8(9);
   const __m256i low_values = _mm256_sub_epi8(low, zero_char);
   const __m256i high_values = _mm256_sub_epi8(high, zero_char);
   Kinds kinds;
-  kinds.digit =
-      bits_of(_mm256_cmpeq_epi8(_mm256_min_epu8(low_values, nine), low_values),
-              _mm256_cmpeq_epi8(_mm256_min_epu8(high_values, nine), high_values));
+  kinds.digit = bits_of(_mm256_cmpeq_epi8(_mm256_min_epu8(low_values, nine), low_values),
+                        _mm256_cmpeq_epi8(_mm256_min_epu8(high_values, nine), high_values));
   kinds.blank = equal(low, high, ' ');
   kinds.point = equal(low, high, '.');
   kinds.minus = equal(low, high, '-');
@@ -265,8 +267,8 @@ RIVLOK_WIDE_TARGET inline bool read_value(const char* field, std::uint32_t point
   if ((points & (points - 1)) != 0) {
     return false;
   }
-  const __m128i values = _mm_sub_epi8(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(field)), _mm_set1_epi8('0'));  // NOLINT
+  const __m128i values =
+      _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field)), _mm_set1_epi8('0'));
   const __m128i digit_values =
       _mm_and_si128(values, _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values));
   // The exponent: its digits in columns 8 and 9 (the letter or a sign in 8
@@ -284,15 +286,14 @@ RIVLOK_WIDE_TARGET inline bool read_value(const char* field, std::uint32_t point
       shuffles[point * table_exponents + static_cast<std::size_t>(exponent - wide_min_exponent)];
   // The mantissa's digits alone, every nonzero one in a column the text takes.
   const __m128i mantissa = _mm_and_si128(
-      digit_values,
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns_before[end].data())));  // NOLINT
+      digit_values, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns_before[end].data())));
   const std::uint32_t nonzero =
       static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(mantissa, _mm_setzero_si128())));
   if ((nonzero & ~std::uint32_t{shuffle.taken}) != 0) {
     return false;
   }
   const __m128i digits = _mm_shuffle_epi8(
-      mantissa, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle.columns.data())));  // NOLINT
+      mantissa, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle.columns.data())));
   // The first nonzero whole digit; a negative zero is written as zero, and a
   // negative value needs a column before that digit for its sign.
   const std::uint32_t nonzero_columns =
@@ -304,11 +305,10 @@ RIVLOK_WIDE_TARGET inline bool read_value(const char* field, std::uint32_t point
     return false;
   }
   const __m128i text = _mm_xor_si128(
-      _mm_or_si128(digits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(  // NOLINT
-                               text_fill.data()))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(  // NOLINT
-          text_front[negative ? 1 : 0][first].data())));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&record.text), text);  // NOLINT: x86, column 0 lowest
+      _mm_or_si128(digits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_fill.data()))),
+      _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(text_front[negative ? 1 : 0][first].data())));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&record.text), text);  // x86: column 0 lowest
   record.rounded.negative = negative;
   record.state = ValueState::text;
   return true;

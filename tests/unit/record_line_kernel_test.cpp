@@ -48,10 +48,10 @@ TodaysRecords todays_records(const std::string& line, std::size_t node_width) {
     const char* const node_field = bytes.data() + k * stride;
     Record& record = today.records[k];
     QuickValue value;
-    today.quick = read_node_field_quickly<RecordValues::for_writing>(
-                      node_field, node_width, record.node, record.node_chars) &&
-                  read_value_field_quickly<RecordValues::for_writing>(node_field + node_width,
-                                                                      value, shapes);
+    today.quick =
+        read_node_field_quickly<RecordValues::for_writing>(node_field, node_width, record.node,
+                                                           record.node_chars) &&
+        read_value_field_quickly<RecordValues::for_writing>(node_field + node_width, value, shapes);
     record.value = 0.0;
     record.rounded = value.rounded;
     record.digits = value.digits;
@@ -60,9 +60,8 @@ TodaysRecords todays_records(const std::string& line, std::size_t node_width) {
   today.count = records_per_line;
   if (!today.quick) {
     const std::string with_end = line + "\n";
-    today.count =
-        cut_record_line(Line(with_end.data(), with_end.size()), static_cast<int>(node_width),
-                        today.records);
+    today.count = cut_record_line(Line(with_end.data(), with_end.size()),
+                                  static_cast<int>(node_width), today.records);
   }
   return today;
 }
@@ -241,10 +240,9 @@ TEST_F(WideKernel, TakesTheCommonForms) {
       std::string line;
       for (std::size_t k = 0; k < records_per_line; ++k) {
         std::array<char, 32> text{};
-        static_cast<void>(std::snprintf(text.data(), text.size(), "%*llu",
-                                        static_cast<int>(width),
-                                        static_cast<unsigned long long>(
-                                            1 + random() % (width >= 8 ? 99'999'999 : 9))));
+        static_cast<void>(std::snprintf(
+            text.data(), text.size(), "%*llu", static_cast<int>(width),
+            static_cast<unsigned long long>(random() % (width >= 8 ? 99'999'999 : 9)) + 1));
         line += text.data();
         line += common_value_field(random);
       }
@@ -352,10 +350,9 @@ TEST_F(WideKernel, NodeFieldBoundaries) {
     bool taken;
   };
   const std::vector<Case> cases = {
-      {"       1", 8, true},  {"99999999", 8, true}, {"       0", 8, true},
-      {"      01", 8, false}, {"0", 1, true},        {"7", 1, true},
-      {"1       ", 8, false}, {"    1 1", 7, false}, {"   -1", 5, false},
-      {"   +1", 5, false},    {"     ", 5, false},   {"  1.0", 5, false},
+      {"       1", 8, true}, {"99999999", 8, true}, {"       0", 8, true},  {"      01", 8, false},
+      {"0", 1, true},        {"7", 1, true},        {"1       ", 8, false}, {"    1 1", 7, false},
+      {"   -1", 5, false},   {"   +1", 5, false},   {"     ", 5, false},    {"  1.0", 5, false},
   };
   for (const auto& c : cases) {
     for (std::size_t k = 0; k < records_per_line; ++k) {
@@ -373,8 +370,8 @@ TEST_F(WideKernel, NodeFieldBoundaries) {
 // Every exponent from -16 to 16 on mantissas whose digits reach every
 // place: taken exactly where the digits land within the target's columns.
 TEST_F(WideKernel, EveryExponent) {
-  const std::array<const char*, 6> mantissas = {"1.2345", "-1.234", "0.0001", "9.0000", "1234.",
-                                                "0.0000"};
+  const std::array<const char*, 6> mantissas = {"1.2345", "-1.234", "0.0001",
+                                                "9.0000", "1234.",  "0.0000"};
   std::size_t taken = 0;
   for (const char* mantissa : mantissas) {
     for (int exponent = -16; exponent <= 16; ++exponent) {

@@ -103,8 +103,8 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
       Record read = both.for_writing[i];
       if (read.state == ValueState::digits || read.state == ValueState::text) {
         EXPECT_EQ(quick.state, ValueState::rounded) << what << " record " << i;
-        read.rounded.magnitude = read.state == ValueState::digits ? magnitude_of(read.digits)
-                                                                   : magnitude_of(read.text);
+        read.rounded.magnitude =
+            read.state == ValueState::digits ? magnitude_of(read.digits) : magnitude_of(read.text);
         read.state = ValueState::rounded;
         read.digits = MillionthsDigits{};
         read.text = ValueText{};
