@@ -335,13 +335,17 @@ RIVLOK_WIDE_TARGET bool read_record_line_wide(const char* line, std::size_t node
   const std::size_t stride = node_width + value_columns;
   const char* const second_group = line + first_group_records * stride;
   const Kinds first = kinds_of(line);
+  if (!group_shape_fits(first, columns.first)) {
+    return false;
+  }
   const Kinds second = kinds_of(second_group);
-  if (!group_shape_fits(first, columns.first) || !group_shape_fits(second, columns.second)) {
+  if (!group_shape_fits(second, columns.second)) {
     return false;
   }
   const auto below = static_cast<unsigned>(8 * (8 - node_width));  // 0 to 56
   const std::uint64_t below_lanes = (std::uint64_t{1} << below) - 1;
   const std::uint64_t blanks_below = 0x2020202020202020U & below_lanes;
+#pragma GCC unroll 5
   for (std::size_t k = 0; k < wide_line_records; ++k) {
     const bool in_first = k < first_group_records;
     const Kinds& kinds = in_first ? first : second;
