@@ -11,6 +11,7 @@
 
 #include "net/net_writer.h"
 #include "output_capture.h"
+#include "temp_source.h"
 #include "text/quick_fields.h"
 #include "transient/record_lines.h"
 
@@ -390,6 +391,103 @@ TEST_F(WideKernel, EveryExponent) {
     }
   }
   EXPECT_GT(taken, 40U);
+}
+
+// A block through read_records as the converter reads it, and line by line
+// the exact way with every value written from its double: the same bytes.
+// Returns how many records came as text (the wide way).
+std::size_t expect_block_as_exact(const std::string& bytes, int node_width,
+                                  const std::string& what) {
+  std::size_t as_text = 0;
+  std::string wide_bytes;
+  std::string exact_bytes;
+  for (const int output_width : {6, -8}) {
+    const RecordFormat format = make_record_format(output_width);
+    {
+      testing::TempSource file(bytes);
+      std::vector<char> block(min_reader_capacity);
+      LineReader reader = make_line_reader(file.get(), block);
+      OutputCapture capture;
+      read_records(reader, node_width, RecordValues::for_writing, [&](const Record& record) {
+        as_text += record.state == ValueState::text ? 1 : 0;
+        write_net_record(capture.out(), format, record);
+      });
+      wide_bytes = capture.bytes();
+    }
+    testing::TempSource file(bytes);
+    std::vector<char> block(min_reader_capacity);
+    LineReader reader = make_line_reader(file.get(), block);
+    OutputCapture capture;
+    Line line;
+    std::array<Record, records_per_line> records{};
+    while (read_line(reader, line) && is_record_line(line)) {
+      const std::size_t count = cut_record_line(line, node_width, records);
+      for (std::size_t i = 0; i < count; ++i) {
+        write_net_record(capture.out(), format, records[i].value, records[i].node);
+      }
+    }
+    exact_bytes = capture.bytes();
+    EXPECT_EQ(wide_bytes, exact_bytes) << what << ", output width " << output_width;
+  }
+  return as_text / 2;
+}
+
+// Blocks of common lines through read_records: the wide way is taken for
+// every line that has the bytes past it in view, and lines broken by a
+// Ctrl-Z, a NUL, a CR or a line feed, lines cut short or made longer, and
+// the file's last lines go the other ways, all writing what the exact way
+// writes.
+TEST_F(WideKernel, ReadRecordsTakesItWhole) {
+  std::mt19937_64 random(5);
+  for (int node_width = 1; node_width <= static_cast<int>(max_wide_node_field); ++node_width) {
+    const auto width = static_cast<std::size_t>(node_width);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 150; ++i) {
+      std::string line;
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        line += std::string(width - 1, ' ') + static_cast<char>('1' + k);
+        line += common_value_field(random);
+      }
+      lines.push_back(line);
+    }
+    std::string plain;
+    for (const std::string& line : lines) {
+      plain += line + (random() % 2 == 0 ? "\r\n" : "\n");
+    }
+    const std::string what = "width " + std::to_string(node_width);
+    // All but the last few lines the wide way (the last lack the bytes past
+    // them that the wide way looks at).
+    EXPECT_GE(expect_block_as_exact(plain + "POTE\r\n", node_width, what),
+              (lines.size() - 2) * records_per_line)
+        << what;
+    expect_block_as_exact(plain, node_width, what + " at the end");
+    struct Break {
+      const char* name;
+      std::string bytes;
+    };
+    const std::vector<Break> breaks = {
+        {"Ctrl-Z", std::string(1, '\x1a')},
+        {"NUL", std::string(1, '\0')},
+        {"CR", "\r"},
+        {"line feed", "\n"},
+        {"blank", " "},
+        {"digit", "7"},
+    };
+    for (const Break& b : breaks) {
+      for (int round = 0; round < 4; ++round) {
+        // Put it somewhere in a line or just past one.
+        std::string bytes = plain + "POTE\r\n";
+        const std::size_t at = random() % (bytes.size() - 100);
+        if (round % 2 == 0) {
+          bytes.insert(at, b.bytes);
+        } else {
+          bytes.replace(at, 1, b.bytes);
+        }
+        expect_block_as_exact(bytes, node_width,
+                              what + ", " + b.name + " at " + std::to_string(at));
+      }
+    }
+  }
 }
 
 }  // namespace
