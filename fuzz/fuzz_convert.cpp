@@ -45,6 +45,7 @@
 #include "text/check.h"
 #include "text/line_reader.h"
 #include "text/quick_fields.h"
+#include "text/record_line_kernel.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
 
@@ -238,6 +239,50 @@ void check_quick_fields(const std::string& bytes) {
   }
 }
 
+// The wide record line reader at every place and node width of the
+// fuzzer-made bytes: where it takes a line, the quick field readers take each
+// of its fields, giving the same records (the value as text there, as digits
+// or millionths here). That the text is written as the rest is, the writer's
+// tests and the conversions compared below show.
+void check_wide_lines(const std::string& bytes) {
+  if (!wide_record_lines_available()) {
+    return;
+  }
+  const std::size_t last = std::min<std::size_t>(bytes.size(), 512);
+  for (std::size_t width = 1; width <= max_wide_node_field; ++width) {
+    const std::size_t stride = width + quick_value_field;
+    for (std::size_t at = 0; at + wide_line_bytes(width) <= last; ++at) {
+      const char* const line = bytes.data() + at;
+      std::array<Record, wide_line_records> wide{};
+      if (!read_record_line_wide(line, width, wide)) {
+        continue;
+      }
+      ValueShapes shapes;
+      for (std::size_t k = 0; k < wide_line_records; ++k) {
+        Record quick;
+        QuickValue value;
+        require(read_node_field_quickly<RecordValues::for_writing>(line + k * stride, width,
+                                                                   quick.node, quick.node_chars) &&
+                    read_value_field_quickly<RecordValues::for_writing>(line + k * stride + width,
+                                                                        value, shapes),
+                "a wide line's fields are quick fields");
+        quick.rounded = value.rounded;
+        quick.digits = value.digits;
+        quick.state = value.state;
+        const Record& got = wide[k];
+        require(got.state == ValueState::text && got.node == quick.node &&
+                    got.node_chars == quick.node_chars &&
+                    got.rounded.negative == quick.rounded.negative,
+                "a wide line's record is the quick one");
+        require(magnitude_of(got.text) == (quick.state == ValueState::digits
+                                               ? magnitude_of(quick.digits)
+                                               : quick.rounded.magnitude),
+                "a wide line's value is the quick one");
+      }
+    }
+  }
+}
+
 std::FILE* open_bytes(const std::string& bytes) {
   if (bytes.empty()) {
     return std::fopen("/dev/null", "rb");
@@ -418,6 +463,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* const timestep_word = timestep.c_str();
 
   check_quick_fields(source);
+  check_wide_lines(source);
   const Result first =
       convert(source, type_word, timestep_word, output_width, min_reader_capacity, false);
   const Result again =

@@ -118,6 +118,11 @@ void write_other_record(OutputBuffer& target, const RecordFormat& format, const 
     case ValueState::rounded:
       write_net_record(target, format, record.rounded, node_number(record));
       return;
+    case ValueState::text:
+      write_net_record(target, format,
+                       Millionths{magnitude_of(record.text), record.rounded.negative},
+                       node_number(record));
+      return;
     case ValueState::double_only:
       write_net_record(target, format, record.value, node_number(record));
       return;

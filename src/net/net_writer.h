@@ -152,6 +152,20 @@ inline bool write_common_record(OutputBuffer& target, const RecordFormat& format
   return true;
 }
 
+// The common line from the value's text (ValueState::text, text/record.h).
+// Returns false, writing nothing, for every other line.
+inline bool write_common_record(OutputBuffer& target, const RecordFormat& format, ValueText text,
+                                std::int64_t node, std::uint64_t node_chars) {
+  if (!is_common_line(format, node, node_chars)) {
+    return false;
+  }
+  char* const p = reserve_output(target);
+  store_little_endian(p, text.low);
+  store_little_endian(p + 8, text.high);
+  common_line::finish(target, format, p + 16, node, node_chars);
+  return true;
+}
+
 // A record not written by write_common_record: from its millionths or
 // digits when known, else from its double.
 void write_other_record(OutputBuffer& target, const RecordFormat& format, const Record& record);
@@ -169,6 +183,11 @@ inline void write_net_record(OutputBuffer& target, const RecordFormat& format,
       break;
     case ValueState::rounded:
       if (write_common_record(target, format, record.rounded, record.node, record.node_chars)) {
+        return;
+      }
+      break;
+    case ValueState::text:
+      if (write_common_record(target, format, record.text, record.node, record.node_chars)) {
         return;
       }
       break;
