@@ -75,7 +75,10 @@ int read_short_options(int argc, char** argv, int& i, const ProgramText& program
       ++k;
     }
     if (k == options.size()) {
-      return wrong_command_line(program, std::string("unknown option '-") + *letter + "'");
+      std::string what = "unknown option '-";
+      what += *letter;
+      what += '\'';
+      return wrong_command_line(program, what);
     }
     CommandWord read{static_cast<int>(k), nullptr};
     if (options[k].takes_value) {
@@ -84,7 +87,10 @@ int read_short_options(int argc, char** argv, int& i, const ProgramText& program
       } else if (i + 1 < argc) {
         read.text = argv[++i];
       } else {
-        return wrong_command_line(program, std::string("-") + *letter + " needs a value");
+        std::string what = "-";
+        what += *letter;
+        what += " needs a value";
+        return wrong_command_line(program, what);
       }
       words.push_back(read);
       return -1;
