@@ -14,6 +14,9 @@ namespace rivlok {
 void write_text(std::FILE* stream, std::string_view utf8) {
   // The system's own handle: the C library's may be missing (its checks end
   // the process when a standard handle was closed at the start).
+  if (utf8.empty()) {
+    return;  // an empty view may have no data at all, which fwrite must not be given
+  }
   HANDLE const console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (console == nullptr || console == INVALID_HANDLE_VALUE ||
@@ -47,6 +50,9 @@ void write_text(std::FILE* stream, std::string_view utf8) {
 #else
 
 void write_text(std::FILE* stream, std::string_view utf8) {
+  if (utf8.empty()) {
+    return;  // an empty view may have no data at all, which fwrite must not be given
+  }
   static_cast<void>(std::fwrite(utf8.data(), 1, utf8.size(), stream));  // nothing to do if it fails
 }
 
