@@ -120,9 +120,7 @@ int run(int argc, char** argv) {
     return wrong_command_line(program, "no source named");
   }
 
-  const bool from_standard_input = std::strcmp(source_path, "-") == 0;
-  std::FILE* const source =
-      from_standard_input ? standard_input_source() : open_source(source_path);
+  std::FILE* const source = open_source_operand(source_path);
   if (source == nullptr) {
     say("cannot open " + quoted(source_path) + ": " + system_error_text());
     return 1;
@@ -141,10 +139,8 @@ int run(int argc, char** argv) {
   const ListingTotals totals = list_source(reader, store, make_listing_sink(writer));
   const bool read_failed = reader.failed;
   const bool gzip =
-      totals.steps == 0 && !read_failed && !from_standard_input && begins_gzip_compressed(source);
-  if (!from_standard_input) {
-    static_cast<void>(std::fclose(source));  // read only: nothing can be lost
-  }
+      totals.steps == 0 && !read_failed && source != stdin && begins_gzip_compressed(source);
+  close_source_operand(source);
   clear_progress(progress);
   if (read_failed) {
     say("cannot read " + quoted(source_path) + ": " + read_error_text(reader));

@@ -339,9 +339,7 @@ int run(int argc, char** argv) {
   if (const int status = read_options(argc, argv, options); status >= 0) {
     return status;
   }
-  const bool from_standard_input = std::strcmp(options.source, "-") == 0;
-  std::FILE* const source =
-      from_standard_input ? standard_input_source() : open_source(options.source);
+  std::FILE* const source = open_source_operand(options.source);
   if (source == nullptr) {
     say("cannot open " + quoted(options.source) + ": " + system_error_text());
     return 1;
@@ -384,9 +382,7 @@ int run(int argc, char** argv) {
   walk_type_steps(reader, node_width, options.type, RecordValues::for_ranges, writer, label_store);
   const bool read_failed = reader.failed;
   const std::string read_error = read_failed ? read_error_text(reader) : "";
-  if (!from_standard_input) {
-    static_cast<void>(std::fclose(source));  // read only: nothing can be lost
-  }
+  close_source_operand(source);
   clear_progress(progress);
   if (options.json) {
     append(output, writer.rows == 0 ? "]\n}\n" : "\n  ]\n}\n");

@@ -145,18 +145,14 @@ int run(int argc, char** argv) {
   if (status >= 0) {
     return status;
   }
-  const bool from_standard_input = std::strcmp(options.source, "-") == 0;
-  std::FILE* const source =
-      from_standard_input ? standard_input_source() : open_source(options.source);
+  std::FILE* const source = open_source_operand(options.source);
   if (source == nullptr) {
     write_text(stderr, std::string("rivlok-split: cannot open '") + options.source +
                            "': " + system_error_text() + "\n");
     return 1;
   }
   const int result = split_steps(source, options, store);
-  if (!from_standard_input) {
-    static_cast<void>(std::fclose(source));  // read only: nothing can be lost
-  }
+  close_source_operand(source);
   return result;
 }
 

@@ -243,12 +243,21 @@ std::int64_t file_size(std::FILE* file) {
 
 #endif
 
-std::FILE* standard_input_source() {
+std::FILE* open_source_operand(const char* operand) {
+  if (std::strcmp(operand, "-") != 0) {
+    return open_source(operand);
+  }
 #if defined(_WIN32)
   static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
 #endif
   static_cast<void>(std::setvbuf(stdin, nullptr, _IONBF, 0));
   return stdin;
+}
+
+void close_source_operand(std::FILE* source) {
+  if (source != stdin) {
+    static_cast<void>(std::fclose(source));
+  }
 }
 
 bool close_target(std::FILE* target) {

@@ -17,9 +17,14 @@ namespace rivlok {
 // file that can be read as one (a directory, for instance).
 std::FILE* open_source(const char* path);
 
-// Standard input as a source, for the companion programs' "-": binary, and
-// read in the reader's large blocks.
-std::FILE* standard_input_source();
+// The source a companion program's operand names: "-" is standard input
+// (binary, read in the reader's large blocks), anything else a path opened by
+// open_source. nullptr as for open_source.
+std::FILE* open_source_operand(const char* operand);
+
+// Closes a source of open_source_operand; standard input is left open. Read
+// only: nothing can be lost.
+void close_source_operand(std::FILE* source);
 
 enum class TargetOpen : std::uint8_t {
   opened,     // target holds the open, emptied stream
