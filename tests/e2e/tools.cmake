@@ -379,6 +379,12 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
            STDERR "rivlok-split: cannot read '/proc/self/mem': Input/output error%n")
   tool_e2e(split_read_error_standard_input PROGRAM split SHELL ARGS "@PROGRAM@ - POTE p{n} < ."
            STATUS 1 STDERR "rivlok-split: cannot read '-': Is a directory%n")
+  # A file size limit (ulimit -f, 512 KiB) the first file outgrows (1.4 MB;
+  # a limit the coverage build's counts fit in): the write fails,
+  # the run says why and stops, and no file is left, not even in part.
+  tool_e2e(split_file_size_limit PROGRAM split SHELL
+           ARGS "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bnZEIT%bn1%bnPOTE%bn' && yes '     1       1.0' | head -n 60000 ) > big.tra && ulimit -f 1024 && @PROGRAM@ big.tra POTE p{n}"
+           STATUS 1 STDERR "rivlok-split: cannot write 'p000001': File too large%n" FILES big.tra)
   tool_e2e(split_folder_in_the_way PROGRAM split
            SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nfirst%nPOTE%nDATUM%nsecond%nPOTE%n" SHELL
            ARGS "mkdir second && @PROGRAM@ --force in.tra POTE {label}" STATUS 2
