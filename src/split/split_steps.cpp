@@ -429,6 +429,10 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
     say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
     return 1;
   }
+  if (planned && written != found.files.size()) {  // cut short meanwhile
+    say(quoted(options.source) + " changed while it was read");
+    return 1;
+  }
   // From a pipe the data types cannot be looked for again.
   status =
       say_shortfall(ordinal, holding, looks_gzip, options, [] { return std::set<std::string>{}; });

@@ -217,6 +217,9 @@ CHECK
       [[ $(echo p00000*) == "$2" ]] || fail "$1: the files are $(echo p00000*)"
     }
     from_file "printf 'ZEIT\n3\nPOTE\n     1       3.0\n' >>grown.tra" "p000001 p000002"
+    # Cut short in the first step: its file holds what was read, the second
+    # step's is never made, and the run must not end as if all was written.
+    from_file "truncate -s 200000 grown.tra" "p000001"
     ;;
 
   full_volume)
