@@ -160,7 +160,43 @@ void append_json_label(Output& out, const char* text, std::size_t size) {
   append(out, "\"");
 }
 
-// The command-line text as a JSON string (UTF-8 kept as it is).
+// The size of the UTF-8 sequence of a character beyond ASCII that begins
+// text (2 to 4 bytes), or 0 where none does (RFC 3629: no overlong forms, no
+// surrogates, nothing beyond U+10FFFF).
+std::size_t utf8_sequence_size(const char* text) {
+  const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto continues = [&byte](std::size_t i) { return (byte(i) & 0xC0U) == 0x80; };
+  const unsigned lead = byte(0);
+  std::size_t size = 0;
+  unsigned low = 0x80;  // the range of the second byte
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3;
+    low = lead == 0xE0 ? 0xA0 : low;
+    high = lead == 0xED ? 0x9F : high;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4;
+    low = lead == 0xF0 ? 0x90 : low;
+    high = lead == 0xF4 ? 0x8F : high;
+  } else {
+    return 0;
+  }
+  if (byte(1) < low || byte(1) > high) {  // a NUL ends the text here too
+    return 0;
+  }
+  for (std::size_t i = 2; i < size; ++i) {
+    if (!continues(i)) {
+      return 0;
+    }
+  }
+  return size;
+}
+
+// The command-line text as a JSON string: UTF-8 kept as it is, any other
+// byte beyond printable ASCII as \u00HH, as in labels (a path on POSIX need
+// not be UTF-8, and a JSON document must be).
 void append_json_argument(Output& out, const char* text) {
   append(out, "\"");
   for (const char* p = text; *p != '\0'; ++p) {
@@ -168,12 +204,15 @@ void append_json_argument(Output& out, const char* text) {
     if (byte == '"' || byte == '\\') {
       const std::array<char, 2> escaped{'\\', *p};
       append(out, escaped.data(), escaped.size());
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      append(out, p, 1);
+    } else if (const std::size_t size = utf8_sequence_size(p); size != 0) {
+      append(out, p, size);
+      p += size - 1;
+    } else {
       constexpr const char* hex = "0123456789abcdef";
       const std::array<char, 6> escaped{'\\', 'u', '0', '0', hex[byte >> 4U], hex[byte & 0xFU]};
       append(out, escaped.data(), escaped.size());
-    } else {
-      append(out, p, 1);
     }
   }
   append(out, "\"");

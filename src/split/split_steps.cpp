@@ -246,19 +246,37 @@ int write_step(LineReader& reader, const SplitOptions& options, SplitStore& stor
     return 1;
   }
   OutputBuffer out = make_output_buffer(file.stream, store.target_block);
+  // The reason of a failed write is kept at once: the reading that goes on
+  // after it changes errno.
+  bool write_failed = false;
+  const auto note_write_failure = [&out, &write_failed] {
+    if (out.failed && !write_failed) {
+      write_failed = true;
+      keep_write_error();
+    }
+  };
   write_net_header(out, type);
+  note_write_failure();
   std::uint64_t records = 0;
   // Each record written as the converter writes it.
   // The progress line moves on within a long step too.
   constexpr std::uint64_t records_between_progress = std::uint64_t{1} << 12U;
-  read_records(reader, node_width, RecordValues::for_writing,
-               [&out, &records, &reader, ordinal, format](const Record& record) {
-                 write_net_record(out, format, record);
-                 if (++records % records_between_progress == 0) {
-                   show_progress(progress, reader.bytes_read, ordinal);
-                 }
-               });
-  static_cast<void>(flush_output(out));  // a failed write is told by the commit
+  read_records(
+      reader, node_width, RecordValues::for_writing,
+      [&out, &records, &reader, ordinal, format, &note_write_failure](const Record& record) {
+        write_net_record(out, format, record);
+        note_write_failure();
+        if (++records % records_between_progress == 0) {
+          show_progress(progress, reader.bytes_read, ordinal);
+        }
+      });
+  static_cast<void>(flush_output(out));
+  note_write_failure();
+  if (write_failed) {
+    discard_pending_file(file);
+    say("cannot write " + quoted(name) + ": " + system_error_text());
+    return 1;
+  }
   switch (commit_pending_file(file, name.c_str(), options.force)) {
     case Commit::done:
       break;
@@ -409,6 +427,10 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
   clear_progress(progress);
   if (reader.failed) {
     say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
+    return 1;
+  }
+  if (planned && written != found.files.size()) {  // cut short meanwhile
+    say(quoted(options.source) + " changed while it was read");
     return 1;
   }
   // From a pipe the data types cannot be looked for again.

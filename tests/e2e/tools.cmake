@@ -287,6 +287,14 @@ tool_e2e(split_bad_steps PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS --steps 3-1 s
          FILES sample.tra)
 tool_e2e(split_too_few_arguments PROGRAM split ARGS sample.tra POTE STATUS 2
          STDERR "rivlok-split: source, type and pattern are needed (see rivlok-split --help)%n")
+tool_e2e(split_too_many_arguments PROGRAM split ARGS sample.tra POTE p{n} 8 9 STATUS 2
+         STDERR "rivlok-split: too many arguments: '9' (see rivlok-split --help)%n")
+set(types "")
+foreach(number RANGE 1 64)
+  list(APPEND types --type "T${number}")
+endforeach()
+tool_e2e(split_too_many_types PROGRAM split ARGS ${types} sample.tra POTE p{type}{n} STATUS 2
+         STDERR "rivlok-split: at most 64 types in one run (see rivlok-split --help)%n")
 tool_e2e(split_source_missing PROGRAM split ARGS x.tra POTE p{n} STATUS 1
          STDERR "rivlok-split: cannot open 'x.tra': ${no_such_file}%n")
 tool_e2e(split_help PROGRAM split ARGS --help STATUS 0 STDOUT_FILE split_help.txt)
@@ -356,6 +364,27 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
            STATUS 0 FILES sample.tra keep p000001 p000002 p000003
            SAME_AS_RIVLOK p000001|POTE|0 p000002|POTE|12.5 p000003|POTE|01.01.2000
            CONTENT "keep|old%n")
+  # Names that cannot be looked up or made: said in the system's words,
+  # before anything is written to them.
+  tool_e2e(split_name_through_a_file PROGRAM split SOURCE "${E2E_SAMPLE}"
+           ARGS sample.tra POTE sample.tra/p{n} STATUS 1
+           STDERR "rivlok-split: cannot look up 'sample.tra/p000001': Not a directory%n"
+           FILES sample.tra)
+  tool_e2e(split_folder_missing PROGRAM split SOURCE "${E2E_SAMPLE}"
+           ARGS sample.tra POTE missing/p{n} STATUS 1
+           STDERR "rivlok-split: cannot create a file beside 'missing/p000001': ${no_such_file}%n"
+           FILES sample.tra)
+  # Read errors before the first file and from standard input (a folder).
+  tool_e2e(split_read_error PROGRAM split ARGS /proc/self/mem POTE p{n} STATUS 1
+           STDERR "rivlok-split: cannot read '/proc/self/mem': Input/output error%n")
+  tool_e2e(split_read_error_standard_input PROGRAM split SHELL ARGS "@PROGRAM@ - POTE p{n} < ."
+           STATUS 1 STDERR "rivlok-split: cannot read '-': Is a directory%n")
+  # A file size limit (ulimit -f, 512 KiB) the first file outgrows (1.4 MB;
+  # a limit the coverage build's counts fit in): the write fails,
+  # the run says why and stops, and no file is left, not even in part.
+  tool_e2e(split_file_size_limit PROGRAM split SHELL
+           ARGS "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bnZEIT%bn1%bnPOTE%bn' && yes '     1       1.0' | head -n 60000 ) > big.tra && ulimit -f 1024 && @PROGRAM@ big.tra POTE p{n}"
+           STATUS 1 STDERR "rivlok-split: cannot write 'p000001': File too large%n" FILES big.tra)
   tool_e2e(split_folder_in_the_way PROGRAM split
            SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nfirst%nPOTE%nDATUM%nsecond%nPOTE%n" SHELL
            ARGS "mkdir second && @PROGRAM@ --force in.tra POTE {label}" STATUS 2
@@ -365,6 +394,13 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   tool_e2e(info_json_path_not_utf8 PROGRAM info SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1%n" SHELL
            ARGS "cp in.tra \"$(printf 'bad-\\377.tra')\" && @PROGRAM@ --json --brief \"$(printf 'bad-\\377.tra')\" | sed -n 3p"
            STATUS 0 STDOUT "  \"source\": \"bad-\\u00ff.tra\",%n")
+  # The same in rivlok-series' JSON; UTF-8 in the type kept as it is, every
+  # other byte beyond ASCII escaped: a lone continuation byte, an overlong
+  # form, a surrogate, a character beyond U+10FFFF, a cut sequence.
+  tool_e2e(series_json_arguments_not_utf8 PROGRAM series SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "cp sample.tra \"$(printf 'bad-\\377.tra')\" && @PROGRAM@ --json \"$(printf 'bad-\\377.tra')\" \"$(printf 'POTE\\303\\244\\200\\300\\200\\355\\240\\200\\360\\237\\230\\200\\364\\220\\200\\200\\342\\202')\" 12 | sed -n 2,3p"
+           STATUS 0
+           STDOUT "  \"source\": \"bad-\\u00ff.tra\",%n  \"type\": \"POTEä\\u0080\\u00c0\\u0080\\u00ed\\u00a0\\u0080😀\\u00f4\\u0090\\u0080\\u0080\\u00e2\\u0082\",%n")
   # Every document valid JSON for programs; pandas gives numbers as numbers.
   add_test(NAME e2e.info_json_for_programs
            COMMAND sh "${E2E_DIR}/info_json.sh" "$<TARGET_FILE:rivlok-info>"
@@ -437,6 +473,20 @@ tool_e2e(series_bad_steps PROGRAM series ARGS --steps 0 sample.tra POTE 1 STATUS
          STDERR "rivlok-series: --steps needs a list of step numbers and ranges such as 1,5,10-20 (see rivlok-series --help)%n")
 tool_e2e(series_source_missing PROGRAM series ARGS x.tra POTE 1 STATUS 1
          STDERR "rivlok-series: cannot open 'x.tra': ${no_such_file}%n")
+tool_e2e(series_no_type PROGRAM series ARGS sample.tra STATUS 2
+         STDERR "rivlok-series: no data type named (see rivlok-series --help)%n")
+# The last of --csv and --json counts.
+tool_e2e(series_csv_after_json PROGRAM series SOURCE "${E2E_SAMPLE}" ARGS --json --csv sample.tra POTE 12
+         STATUS 0
+         STDOUT "step,kind,label,time,12%n1,ZEIT,\"   0.0\",0,1.234568%n2,ZEIT,\"  12.5\",12.5,1.234600%n3,DATUM,01.01.2000,,1.234700%n")
+# Quote, backslash, an escape sequence and bytes beyond ASCII in a label and
+# in the type typed: escaped in CSV and JSON alike, never raw on the console.
+set(escaped_label_source
+    "1%n2%n3%n4%n5%n6%n7%nDATUM%nq\"b%b%ecä%nPOTE%n     1       1.0%nZEIT%n 2.5 %nPOTE%n     1       2.0%n")
+tool_e2e(series_labels_escaped PROGRAM series SOURCE_TEXT "${escaped_label_source}"
+         ARGS in.tra POTE 1 STATUS 0 STDOUT_FILE series_labels_escaped.csv)
+tool_e2e(series_labels_escaped_json PROGRAM series SOURCE_TEXT "${escaped_label_source}"
+         ARGS --json in.tra "POTE\"%b%e" 1 STATUS 0 STDOUT_FILE series_labels_escaped.json)
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   tool_e2e(series_from_pipe PROGRAM series SOURCE "${E2E_SAMPLE}" SHELL
            ARGS "cat sample.tra | @PROGRAM@ /dev/stdin POTE 12" STATUS 0
@@ -444,4 +494,16 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   tool_e2e(series_write_error PROGRAM series SOURCE "${E2E_SAMPLE}" SHELL
            ARGS "@PROGRAM@ sample.tra POTE 1 >/dev/full" STATUS 1
            STDERR "rivlok-series: cannot write the series to standard output: No space left on device%n")
+  # Read errors, of a file (reading /proc/self/mem from its start fails) and
+  # of standard input (a folder): what was read is written, and the reason said.
+  tool_e2e(series_read_error PROGRAM series ARGS /proc/self/mem POTE 1 STATUS 1
+           STDOUT "step,kind,label,time,1%n"
+           STDERR "rivlok-series: cannot read '/proc/self/mem': Input/output error%n")
+  tool_e2e(series_read_error_standard_input PROGRAM series SHELL ARGS "@PROGRAM@ - POTE 1 < ."
+           STATUS 1 STDOUT "step,kind,label,time,1%n"
+           STDERR "rivlok-series: cannot read '-': Is a directory%n")
+  # An output many times the size of the program's buffer, byte for byte.
+  tool_e2e(series_long_output PROGRAM series SHELL
+           ARGS "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bn' && yes 'ZEIT%n7%nPOTE%n     1       1.5%n     2     -2.25' | head -n 150000 ) > many.tra && ( echo step,kind,label,time,2,1 && seq 30000 | sed 's/$/,ZEIT,7,7,-2.250000,1.500000/' ) > expected.csv && @PROGRAM@ many.tra POTE 2 1 | cmp - expected.csv && wc -c < expected.csv"
+           STATUS 0 STDOUT "1008919%n")
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the outside world does to rivlok-split, provoked for real: runs
-# interrupted and killed half-way, two runs at once on one pattern, a full
+# interrupted and killed half-way, two runs at once on one pattern, names and
+# the source changed by another program while the files are written, a full
 # volume. Every file under a final name must be one complete step, byte for
 # byte what rivlok writes for it.
 #
@@ -146,6 +147,79 @@ CHECK
     for ((s = 1; s <= steps; ++s)); do rm "$(printf 'p%06d' "$s")"; done
     eval "$slow" | "$split" /dev/stdin POTE p{n} 2>errors.txt
     [[ ! -s errors.txt ]] || fail "without a terminal: $(head -c 300 errors.txt)"
+    ;;
+
+  meanwhile)
+    # Another program acts on the names while a step's file is being written
+    # (from a pipe, held half-way until the temporary file is there; from a
+    # file, the run stopped then): a file or folder made under the final
+    # name, the temporary file removed, the source grown or cut short. Each is
+    # said, and no file is left under a final name but what was there.
+    header=$'KORVAL\nfault test\n\n\n\n\nNUM  6\nZEIT\n1\nPOTE\n'
+    records() { yes '     1       1.0' | head -n "$1"; }
+    pending() { compgen -G '.rivlok-split-*.part' >/dev/null; }
+    wait_for_pending() {
+      local deadline=$((SECONDS + 20))
+      until pending; do
+        ((SECONDS < deadline)) || fail "$1: no temporary file appeared"
+      done
+    }
+    # $1: what to do meanwhile; $2: the expected message; the rest: options.
+    from_pipe() {
+      local act=$1 expected=$2
+      shift 2
+      rm -rf p000001 feed ./.rivlok-split-*.part
+      mkfifo feed
+      "${emulator[@]}" "$split" "$@" feed POTE p{n} </dev/null 2>errors.txt &
+      local pid=$!
+      exec 3>feed
+      # More than one block of the reader (128 KiB): the first is read and
+      # its records written while the rest is held back.
+      { printf '%s' "$header" && records 10000; } >&3
+      wait_for_pending "$act"
+      eval "$act"
+      records 10 >&3
+      exec 3>&-
+      wait "$pid"
+      local status=$?
+      [[ $status == 1 && $(cat errors.txt; echo .) == "rivlok-split: $expected$nl." ]] ||
+        fail "$act: status $status, standard error: $(head -c 300 errors.txt)"
+      ! pending || fail "$act: a temporary file is left"
+    }
+    from_pipe 'echo other >p000001' \
+      "'p000001' exists (--force replaces it); made by another program meanwhile"
+    [[ $(cat p000001) == other ]] || fail "the file made meanwhile was replaced"
+    from_pipe 'mkdir p000001' \
+      "'p000001' is not a regular file (a link, folder or device); nothing written to it" --force
+    [[ -d p000001 ]] || fail "the folder made meanwhile is gone"
+    from_pipe 'rm ./.rivlok-split-*.part' "cannot name 'p000001': No such file or directory"
+    [[ ! -e p000001 ]] || fail "a file was named after its temporary file was removed"
+    from_pipe 'rm ./.rivlok-split-*.part' "cannot name 'p000001': No such file or directory" --force
+    [[ ! -e p000001 ]] || fail "a file was named after its temporary file was removed (--force)"
+
+    # From a file: every name is made before the first is written; a step
+    # more, or fewer, when the files are written is a source that changed.
+    # $1: the change; $2: the files expected afterwards.
+    from_file() {
+      rm -rf p00000* ./.rivlok-split-*.part
+      { printf '%s' "$header" && records 400000 && printf 'ZEIT\n2\nPOTE\n' && records 5; } >grown.tra
+      "${emulator[@]}" "$split" grown.tra POTE p{n} </dev/null 2>errors.txt &
+      local pid=$!
+      wait_for_pending "$1"
+      kill -STOP "$pid"
+      eval "$1"
+      kill -CONT "$pid"
+      wait "$pid"
+      local status=$?
+      [[ $status == 1 && $(cat errors.txt; echo .) == "rivlok-split: 'grown.tra' changed while it was read$nl." ]] ||
+        fail "$1: status $status, standard error: $(head -c 300 errors.txt)"
+      ! pending || fail "$1: a temporary file is left"
+      [[ $(echo p00000*) == "$2" ]] || fail "$1: the files are $(echo p00000*)"
+    }
+    from_file "printf 'ZEIT\n3\nPOTE\n     1       3.0\n' >>grown.tra" "p000001 p000002"
+    # Cut short in the first step: its file holds what was read, the second
+    # step's is never made, and the run must not end as if all was written.
+    from_file "truncate -s 200000 grown.tra" "p000001"
     ;;
 
   full_volume)

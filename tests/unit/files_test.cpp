@@ -18,6 +18,12 @@
 #include "system/process.h"
 #include "system/wide_text.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace rivlok {
 namespace {
 
@@ -127,6 +133,46 @@ TEST_F(TargetTest, FailedFlushIsReported) {
   ASSERT_GE(std::fputs("held in the stream's buffer", target), 0);
   EXPECT_FALSE(close_target(target));
   EXPECT_EQ(std::string(system_error_text()), "No space left on device");
+}
+
+TEST_F(TargetTest, FailedWriteBeforeTheCloseIsReported) {
+  // More than the stream holds: the write itself fails, and the flush at the
+  // close has nothing left to fail on.
+  std::FILE* target = nullptr;
+  ASSERT_EQ(open_target("/dev/full", source_, true, target), TargetOpen::opened);
+  const std::string block(std::size_t{1} << 20U, 'x');
+  EXPECT_LT(std::fwrite(block.data(), 1, block.size(), target), block.size());
+  EXPECT_FALSE(close_target(target));
+  EXPECT_EQ(std::string(system_error_text()), "No space left on device");
+}
+
+TEST_F(TargetTest, FailedCloseIsReported) {
+  // The close is the last word of some file systems on a write (NFS, for
+  // one); here the descriptor is gone under the stream.
+  std::FILE* target = nullptr;
+  ASSERT_EQ(open(path("closed.net"), true, target), TargetOpen::opened);
+  ASSERT_EQ(::close(fileno(target)), 0);
+  EXPECT_FALSE(close_target(target));
+  EXPECT_EQ(std::string(system_error_text()), std::strerror(EBADF));
+}
+#endif
+
+#if defined(__linux__)
+TEST_F(TargetTest, TargetThatCannotBeEmptiedIsLeftAsItWas) {
+  // A file sealed against shrinking (the seals of memfd_create): the target
+  // is opened, but emptying it fails; that is said, and nothing is written.
+  const int file = memfd_create("sealed", MFD_ALLOW_SEALING);
+  ASSERT_NE(file, -1);
+  ASSERT_EQ(::write(file, "older", 5), 5);
+  ASSERT_EQ(fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK),
+            0);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  const std::string name = "/proc/self/fd/" + std::to_string(file);
+  std::FILE* target = nullptr;
+  EXPECT_EQ(open_target(name.c_str(), source_, true, target), TargetOpen::failed);
+  EXPECT_EQ(target, nullptr);
+  EXPECT_EQ(std::string(system_error_text()), std::strerror(EPERM));
+  EXPECT_EQ(read_all(name), "older");
+  static_cast<void>(::close(file));
 }
 #endif
 

@@ -16,6 +16,38 @@
 #include "source_folder.h"
 #include "system/files.h"
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#endif
+#if defined(__linux__)
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The system's renameat2, unless a test has it fail as on a file system that
+// cannot rename without replacing (EINVAL, ENOSYS, ENOTSUP) or refuses otherwise:
+// this definition stands in for the C library's in the test program.
+namespace {
+int renameat2_error = 0;
+}  // namespace
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int renameat2(int old_folder, const char* old_path, int new_folder, const char* new_path,
+                         unsigned int flags) noexcept {
+  if (renameat2_error != 0) {
+    errno = renameat2_error;
+    return -1;
+  }
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  return static_cast<int>(
+      syscall(SYS_renameat2, old_folder, old_path, new_folder, new_path, flags));
+}
+#endif
+
 namespace rivlok {
 namespace {
 
@@ -131,6 +163,122 @@ TEST_F(PendingFileTest, NameLengths) {
 #endif
   EXPECT_EQ(write(longest.c_str(), "x", false), Commit::done);
 }
+
+#if !defined(_WIN32)
+// The count in a pending file's name ".rivlok-test-<process>-<count>.part".
+unsigned long pending_count_of(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  const std::size_t dash = name.rfind('-');
+  return std::stoul(name.substr(dash + 1, name.size() - dash - 1 - std::strlen(".part")));
+}
+
+TEST_F(PendingFileTest, NamesLeftByOtherRunsArePassedOver) {
+  PendingFile first;
+  const std::string final_path = utf8(path("c.net"));
+  ASSERT_TRUE(create_pending_file(final_path.c_str(), "rivlok-test", first));
+  const unsigned long count = pending_count_of(first.path);
+  discard_pending_file(first);
+  // The next names taken already (by a run killed outright, say): the one
+  // after them is made, and none of them is opened.
+  const std::string stem = utf8(path(".rivlok-test-")) + std::to_string(getpid()) + "-";
+  for (unsigned long taken = count + 1; taken <= count + 3; ++taken) {
+    write_all(stem + std::to_string(taken) + ".part", "another run's");
+  }
+  EXPECT_EQ(write("c.net", "made", false), Commit::done);
+  EXPECT_EQ(read_all(path("c.net")), "made");
+  for (unsigned long taken = count + 1; taken <= count + 3; ++taken) {
+    EXPECT_EQ(read_all(stem + std::to_string(taken) + ".part"), "another run's");
+  }
+  // A hundred names taken: no file is made, and the words say why.
+  for (unsigned long taken = count + 5; taken <= count + 104; ++taken) {
+    write_all(stem + std::to_string(taken) + ".part", "");
+  }
+  PendingFile last;
+  EXPECT_FALSE(create_pending_file(final_path.c_str(), "rivlok-test", last));
+  EXPECT_EQ(std::string(system_error_text()), std::strerror(EEXIST));
+  EXPECT_EQ(names().size(), 2 + 3 + 100U);
+}
+
+TEST_F(PendingFileTest, PathsTooLongOrThroughAFileSayWhy) {
+  const std::string too_long = utf8(folder_) + "/" + std::string(PATH_MAX, 'a') + "/b.net";
+  EXPECT_FALSE(name_fits_system(too_long.c_str()));
+  PendingFile file;
+  EXPECT_FALSE(create_pending_file(too_long.c_str(), "rivlok-test", file));
+  EXPECT_EQ(std::string(system_error_text()), std::strerror(ENAMETOOLONG));
+  const std::string through_file = utf8(path("source.tra") / "b.net");
+  EXPECT_EQ(look_up_name(through_file.c_str(), source_), NameKind::unknown);
+  EXPECT_EQ(std::string(system_error_text()), std::strerror(ENOTDIR));
+  EXPECT_EQ(names(), std::vector<std::string>{"source.tra"});
+}
+
+TEST_F(PendingFileTest, TemporaryFileRemovedMeanwhile) {
+  // Another program tidying up has removed the temporary file before it is
+  // named: the renaming fails and says why, whether replacing or not.
+  for (const bool replace : {false, true}) {
+    PendingFile file;
+    const std::string final_path = utf8(path("d.net"));
+    ASSERT_TRUE(create_pending_file(final_path.c_str(), "rivlok-test", file));
+    ASSERT_GE(std::fputs("lost", file.stream), 0);
+    fs::remove(file.path);
+    EXPECT_EQ(commit_pending_file(file, final_path.c_str(), replace), Commit::failed);
+    EXPECT_EQ(std::string(system_error_text()), std::strerror(ENOENT));
+    EXPECT_EQ(names(), std::vector<std::string>{"source.tra"});
+  }
+}
+
+TEST_F(PendingFileTest, FailedWriteLeavesNothing) {
+  // A file size limit (ulimit -f) of 16 bytes: the flush at the commit fails.
+  struct rlimit old_limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 16;
+  void (*const old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  PendingFile file;
+  const std::string final_path = utf8(path("e.net"));
+  const bool created = create_pending_file(final_path.c_str(), "rivlok-test", file);
+  if (created) {
+    EXPECT_GE(std::fputs("more than sixteen bytes, held in the stream", file.stream), 0);
+  }
+  const Commit result =
+      created ? commit_pending_file(file, final_path.c_str(), true) : Commit::done;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  static_cast<void>(std::signal(SIGXFSZ, old_handler));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(result, Commit::write_failed);
+  EXPECT_EQ(std::string(system_error_text()), std::strerror(EFBIG));
+  EXPECT_EQ(names(), std::vector<std::string>{"source.tra"});
+}
+#endif
+
+#if defined(__linux__)
+// Where renaming without replacing is not to be had, a second name is made
+// where there is none and the temporary one removed: the same outcomes.
+TEST_F(PendingFileTest, WithoutRenamingThatKeepsTheOldFile) {
+  for (const int missing : {EINVAL, ENOSYS, ENOTSUP}) {
+    renameat2_error = missing;
+    fs::remove(path("f.net"));
+    EXPECT_EQ(write("f.net", "first", false), Commit::done) << missing;
+    EXPECT_EQ(write("f.net", "second", false), Commit::exists) << missing;
+    EXPECT_EQ(std::string(system_error_text()), std::strerror(EEXIST));
+    EXPECT_EQ(read_all(path("f.net")), "first");
+    EXPECT_EQ(names(), (std::vector<std::string>{"f.net", "source.tra"}));
+    // The temporary file gone meanwhile: nothing to link.
+    PendingFile file;
+    const std::string final_path = utf8(path("g.net"));
+    ASSERT_TRUE(create_pending_file(final_path.c_str(), "rivlok-test", file));
+    fs::remove(file.path);
+    EXPECT_EQ(commit_pending_file(file, final_path.c_str(), false), Commit::failed);
+    EXPECT_EQ(std::string(system_error_text()), std::strerror(ENOENT));
+  }
+  // Any other refusal is final: no second name is tried.
+  renameat2_error = EPERM;
+  EXPECT_EQ(write("h.net", "refused", false), Commit::failed);
+  EXPECT_EQ(std::string(system_error_text()), std::strerror(EPERM));
+  renameat2_error = 0;
+  EXPECT_EQ(names(), (std::vector<std::string>{"f.net", "source.tra"}));
+}
+#endif
 
 }  // namespace
 }  // namespace rivlok
