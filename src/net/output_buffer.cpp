@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "system/system_error.h"
 #include "text/check.h"
 
 namespace rivlok {
@@ -19,6 +20,9 @@ OutputBuffer make_output_buffer(std::FILE* file, std::span<char> buffer) {
 bool flush_output(OutputBuffer& out) {
   if (out.size != 0 && !out.failed) {
     out.failed = std::fwrite(out.data, 1, out.size, out.file) != out.size;
+    if (out.failed) {
+      keep_write_error();  // now: whatever runs next may change errno
+    }
     out.flushed += out.size;
   }
   out.size = 0;

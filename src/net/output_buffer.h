@@ -27,7 +27,8 @@ inline constexpr std::size_t max_direct_write = 1024;
 // buffer.size() must be at least 2 * max_direct_write.
 OutputBuffer make_output_buffer(std::FILE* file, std::span<char> buffer);
 
-// Writes out what the buffer holds. False once any write has failed.
+// Writes out what the buffer holds. False once any write has failed; the
+// failed write's reason is kept then (system/system_error.h).
 bool flush_output(OutputBuffer& out);
 
 // Room for at least max_direct_write bytes at data + size: a writer puts its
