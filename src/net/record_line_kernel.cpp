@@ -565,7 +565,10 @@ RIVLOK_WIDE_TARGET WideLines write_lines(std::span<const char> source, std::size
                                          std::span<char> target) {
   constexpr std::size_t columns = wide_line_records * (W + value_columns);
   constexpr std::size_t view = wide_line_bytes(W);
+  // The last record's comma and line end are stored as 4 bytes.
   static_assert(wide_line_records * (16 + max_wide_node_column + 3) + 1 <= wide_line_target_room);
+  // The line end is looked at in the two bytes after the line's columns.
+  static_assert(columns + 2 <= view);
   if (source.size() < view || target.size() < wide_line_target_room) {
     return {};
   }
