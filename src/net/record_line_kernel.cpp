@@ -18,7 +18,7 @@ namespace rivlok {
 
 namespace {
 
-// The value's 14 columns as the target writes them (ValueState::text): seven
+// The value's 14 columns as the target writes them: seven
 // whole digits (10^6 to 10^0), the point, six decimals, then two blanks. A
 // value field's digit in column c of its mantissa, whose point (or, without
 // one, the mantissa's end) is in column p, is the digit of 10^(p - 1 - c)
