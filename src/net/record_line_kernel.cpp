@@ -159,6 +159,9 @@ struct GroupColumns {
 
 constexpr GroupColumns group_columns(std::size_t width, std::size_t records) {
   GroupColumns columns;
+  if (width == 0) {
+    return columns;  // never asked for
+  }
   const std::size_t stride = width + value_columns;
   for (std::size_t k = 0; k < records; ++k) {
     const std::size_t node = k * stride;
