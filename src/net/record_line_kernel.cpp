@@ -499,8 +499,9 @@ template <std::size_t W, std::size_t k>
   };
   const char* const value_field = line + node_at + W;
   const std::uint32_t letters = field(fields.letter);
-  const unsigned end = _tzcnt_u32(letters | (1U << value_columns));
-  const std::size_t point = _tzcnt_u32(field(fields.point) | (1U << end));
+  const std::size_t end = _tzcnt_u64(std::uint64_t{letters} | (1U << value_columns));
+  const std::size_t point =
+      _tzcnt_u64(std::uint64_t{field(fields.point)} | (std::uint64_t{1} << end));
   // The exponent: its digits in columns 8 and 9 (the letter or a sign in 8
   // counts 0), its sign right after the letter.
   auto entry = static_cast<std::size_t>(-wide_min_exponent);
@@ -514,7 +515,7 @@ template <std::size_t W, std::size_t k>
   }
   entry += point * table_exponents;
   // The mantissa's nonzero digits, every one in a column the text takes.
-  const std::uint32_t nonzero = _bzhi_u32(field(fields.nonzero), end);
+  const std::uint32_t nonzero = _bzhi_u32(field(fields.nonzero), static_cast<unsigned>(end));
   if ((nonzero & ~std::uint32_t{tables.shuffle_taken[entry]}) != 0) {
     return false;
   }
@@ -532,7 +533,7 @@ template <std::size_t W, std::size_t k>
   const std::uint32_t nonzero_columns =
       static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_setzero_si128())));
   const std::size_t first =
-      _tzcnt_u32(nonzero_columns | (1U << static_cast<unsigned>(whole_columns - 1)));
+      _tzcnt_u64(std::uint64_t{nonzero_columns} | (1U << static_cast<unsigned>(whole_columns - 1)));
   const std::size_t negative = (nonzero != 0 && field(fields.minus) != 0) ? 1U : 0U;
   if (negative > first) {
     return false;
