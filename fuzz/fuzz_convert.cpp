@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,11 @@
 #include "net/fixed_format.h"
 #include "net/net_writer.h"
 #include "net/output_buffer.h"
+#include "net/record_line_kernel.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
 #include "text/line_reader.h"
 #include "text/quick_fields.h"
-#include "text/record_line_kernel.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
 
@@ -239,46 +240,69 @@ void check_quick_fields(const std::string& bytes) {
   }
 }
 
-// The wide record line reader at every place and node width of the
-// fuzzer-made bytes: where it takes a line, the quick field readers take each
-// of its fields, giving the same records (the value as text there, as digits
-// or millionths here). That the text is written as the rest is, the writer's
-// tests and the conversions compared below show.
+std::FILE* open_bytes(const std::string& bytes);
+
+// The record lines at the front of lines written the exact way: each cut by
+// column, its values read as doubles and written from them.
+std::string written_exactly(std::span<const char> lines, std::size_t count, int node_width,
+                            const RecordFormat& format) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* target = open_memstream(&text, &size);
+  require(target != nullptr, "stream opens");
+  std::vector<char> block(2 * max_direct_write);
+  OutputBuffer out = make_output_buffer(target, block);
+  std::array<Record, records_per_line> records{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* const end =
+        static_cast<const char*>(std::memchr(lines.data() + at, '\n', lines.size() - at));
+    require(end != nullptr, "a line the line way takes ends with a line feed");
+    const auto piece = static_cast<std::size_t>(end - lines.data()) + 1 - at;
+    const Line line(lines.data() + at, piece);
+    require(line.content_size == piece, "a line the line way takes holds no NUL");
+    const std::size_t records_cut = cut_record_line(line, node_width, records);
+    require(records_cut == records_per_line, "a line the line way takes holds five records");
+    for (std::size_t k = 0; k < records_cut; ++k) {
+      write_net_record(out, format, records[k].value, records[k].node);
+    }
+    at += piece;
+  }
+  require(flush_output(out), "a memory stream writes without error");
+  static_cast<void>(std::fclose(target));
+  std::string written(text, size);
+  std::free(text);
+  return written;
+}
+
+// The line way (net/record_line_kernel.h) at every place of the fuzzer-made
+// bytes, every node field width and node column: the lines it takes, it
+// passes over whole (a line feed last, no NUL, no CR before it but as a CR
+// LF) and writes exactly as the exact way writes their records.
 void check_wide_lines(const std::string& bytes) {
   if (!wide_record_lines_available()) {
     return;
   }
-  const std::size_t last = std::min<std::size_t>(bytes.size(), 512);
+  const std::size_t last = std::min<std::size_t>(bytes.size(), 1024);
+  std::vector<char> target(8 * wide_line_target_room);
   for (std::size_t width = 1; width <= max_wide_node_field; ++width) {
-    const std::size_t stride = width + quick_value_field;
-    for (std::size_t at = 0; at + wide_line_bytes(width) <= last; ++at) {
-      const char* const line = bytes.data() + at;
-      std::array<Record, wide_line_records> wide{};
-      if (!read_record_line_wide(line, width, wide)) {
+    for (std::size_t at = 0; at < last; ++at) {
+      const std::span<const char> source(bytes.data() + at, last - at);
+      const std::size_t column = (at + width) % (max_wide_node_column + 1);
+      const WideLines done = write_wide_lines(source, width, column, target);
+      if (done.lines == 0) {
+        require(done.read == 0 && done.written == 0, "nothing taken, nothing written");
         continue;
       }
-      ValueShapes shapes;
-      for (std::size_t k = 0; k < wide_line_records; ++k) {
-        Record quick;
-        QuickValue value;
-        require(read_node_field_quickly<RecordValues::for_writing>(line + k * stride, width,
-                                                                   quick.node, quick.node_chars) &&
-                    read_value_field_quickly<RecordValues::for_writing>(line + k * stride + width,
-                                                                        value, shapes),
-                "a wide line's fields are quick fields");
-        quick.rounded = value.rounded;
-        quick.digits = value.digits;
-        quick.state = value.state;
-        const Record& got = wide[k];
-        require(got.state == ValueState::text && got.node == quick.node &&
-                    got.node_chars == quick.node_chars &&
-                    got.rounded.negative == quick.rounded.negative,
-                "a wide line's record is the quick one");
-        require(magnitude_of(got.text) == (quick.state == ValueState::digits
-                                               ? magnitude_of(quick.digits)
-                                               : quick.rounded.magnitude),
-                "a wide line's value is the quick one");
-      }
+      require(done.read <= source.size() && source[done.read - 1] == '\n',
+              "the line way passes over whole lines");
+      require(std::memchr(source.data(), '\x1a', done.read) == nullptr,
+              "the line way passes over no Ctrl-Z");
+      const std::string direct(target.data(), done.written);
+      require(
+          direct == written_exactly(source.first(done.read), done.lines, static_cast<int>(width),
+                                    make_record_format(static_cast<int>(column))),
+          "the line way writes what the exact way writes");
     }
   }
 }
@@ -292,8 +316,14 @@ std::FILE* open_bytes(const std::string& bytes) {
 
 // Converts the source; plainly: with the plain search, and then the plain
 // record loop from where it found the type.
+// How a conversion reads the records: whole lines where the line way takes
+// them and record by record otherwise (as the converter does), record by
+// record only (as on a processor without AVX2), or plainly.
+enum class Way { by_lines, by_records, plainly };
+
 Result convert(const std::string& source_bytes, const char* type, const char* timestep,
-               int output_width, std::size_t block_size, bool plainly) {
+               int output_width, std::size_t block_size, Way way) {
+  const bool plainly = way == Way::plainly;
   const PlainSearch plain = plainly ? search_plainly(source_bytes, type, timestep) : PlainSearch{};
   const std::string plain_records =
       plain.outcome == Outcome::converted ? source_bytes.substr(plain.records_at) : std::string();
@@ -322,8 +352,12 @@ Result convert(const std::string& source_bytes, const char* type, const char* ti
     } else if (!find_data_type(reader, type)) {
       result.outcome = Outcome::no_data_type;
     } else {
-      read_records(reader, node_width, RecordValues::for_writing,
-                   [&](const Record& record) { write_net_record(out, format, record); });
+      if (way == Way::by_lines) {
+        read_records(reader, node_width, RecordValues::for_writing, NetSink{&out, format});
+      } else {
+        read_records(reader, node_width, RecordValues::for_writing,
+                     [&](const Record& record) { write_net_record(out, format, record); });
+      }
     }
   }
   require(!reader.failed, "a memory stream reads without error");
@@ -441,7 +475,7 @@ void check_listing(const std::string& source_bytes) {
     for (std::size_t b = 0; b < std::min(steps[s].blocks.size(), checked_blocks); ++b) {
       const ListedBlock& listed = steps[s].blocks[b];
       const Result result = convert(source_bytes, listed.type.c_str(), steps[s].argument.c_str(), 6,
-                                    min_reader_capacity, false);
+                                    min_reader_capacity, Way::by_lines);
       require(result.outcome == Outcome::converted, "a listed block is found with its arguments");
       const auto lines =
           static_cast<std::uint64_t>(std::count(result.target.begin(), result.target.end(), '\n'));
@@ -465,13 +499,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_quick_fields(source);
   check_wide_lines(source);
   const Result first =
-      convert(source, type_word, timestep_word, output_width, min_reader_capacity, false);
-  const Result again =
-      convert(source, type_word, timestep_word, output_width, std::size_t{64} * 1024, false);
+      convert(source, type_word, timestep_word, output_width, min_reader_capacity, Way::by_lines);
+  const Result again = convert(source, type_word, timestep_word, output_width,
+                               std::size_t{64} * 1024, Way::by_lines);
+  const Result by_records =
+      convert(source, type_word, timestep_word, output_width, min_reader_capacity, Way::by_records);
   const Result plain =
-      convert(source, type_word, timestep_word, output_width, min_reader_capacity, true);
+      convert(source, type_word, timestep_word, output_width, min_reader_capacity, Way::plainly);
   require(first.outcome == again.outcome && first.target == again.target,
           "the same input gives the same result");
+  require(first.outcome == by_records.outcome && first.target == by_records.target,
+          "the line way and the record way agree");
   require(first.outcome == plain.outcome && first.target == plain.target,
           "the search and the record lines agree with the plain ones");
   check_target(first, type_word, make_record_format(output_width));

@@ -82,10 +82,9 @@ int run(int argc, char** argv) {
     }
   } else {
     // The writer needs the values' doubles only where their rounding is not
-    // known. (The format taken by value: not read again after every
-    // character stored.)
-    read_records(reader, node_width, RecordValues::for_writing,
-                 [&out, format](const Record& record) { write_net_record(out, format, record); });
+    // known; common lines go whole. (The format taken by value: not read
+    // again after every character stored.)
+    read_records(reader, node_width, RecordValues::for_writing, NetSink{&out, format});
   }
   if (reader.failed) {
     ok = false;

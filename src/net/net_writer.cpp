@@ -108,6 +108,26 @@ void write_net_record(OutputBuffer& target, const RecordFormat& format, Milliont
   finish_record(target, format, line + write_millionths(value, value_width, line), node);
 }
 
+bool takes_net_lines(const RecordFormat& format, int node_width) {
+  return wide_record_lines_available() && !format.left_aligned &&
+         format.node_width <= max_wide_node_column && node_width >= 1 &&
+         node_width <= static_cast<int>(max_wide_node_field);
+}
+
+WideLines write_net_lines(OutputBuffer& target, const RecordFormat& format,
+                          std::span<const char> source, int node_width) {
+  RIVLOK_ASSERT(takes_net_lines(format, node_width));
+  // The room past reserve_output's, all of it: a flush at most every few
+  // thousand lines.
+  char* const room = reserve_output(target);
+  static_assert(wide_line_target_room <= max_direct_write);
+  const WideLines done =
+      write_wide_lines(source, static_cast<std::size_t>(node_width),
+                       static_cast<std::size_t>(format.node_width), {room, output_room(target)});
+  commit_output_run(target, done.written);
+  return done;
+}
+
 void write_other_record(OutputBuffer& target, const RecordFormat& format, const Record& record) {
   switch (record.state) {
     case ValueState::digits:
@@ -117,11 +137,6 @@ void write_other_record(OutputBuffer& target, const RecordFormat& format, const 
       return;
     case ValueState::rounded:
       write_net_record(target, format, record.rounded, node_number(record));
-      return;
-    case ValueState::text:
-      write_net_record(target, format,
-                       Millionths{magnitude_of(record.text), record.rounded.negative},
-                       node_number(record));
       return;
     case ValueState::double_only:
       write_net_record(target, format, record.value, node_number(record));

@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "net/decimal_digits.h"
 #include "net/fixed_format.h"
 #include "net/output_buffer.h"
+#include "net/record_line_kernel.h"
 #include "text/check.h"
 #include "text/record.h"
 
@@ -152,20 +155,6 @@ inline bool write_common_record(OutputBuffer& target, const RecordFormat& format
   return true;
 }
 
-// The common line from the value's text (ValueState::text, text/record.h).
-// Returns false, writing nothing, for every other line.
-inline bool write_common_record(OutputBuffer& target, const RecordFormat& format, ValueText text,
-                                std::int64_t node, std::uint64_t node_chars) {
-  if (!is_common_line(format, node, node_chars)) {
-    return false;
-  }
-  char* const p = reserve_output(target);
-  store_little_endian(p, text.low);
-  store_little_endian(p + 8, text.high);
-  common_line::finish(target, format, p + 16, node, node_chars);
-  return true;
-}
-
 // A record not written by write_common_record: from its millionths or
 // digits when known, else from its double.
 void write_other_record(OutputBuffer& target, const RecordFormat& format, const Record& record);
@@ -186,15 +175,44 @@ inline void write_net_record(OutputBuffer& target, const RecordFormat& format,
         return;
       }
       break;
-    case ValueState::text:
-      if (write_common_record(target, format, record.text, record.node, record.node_chars)) {
-        return;
-      }
-      break;
     case ValueState::double_only:
       break;
   }
   write_other_record(target, format, record);
 }
+
+// Whether write_net_lines writes lines of this node field width in this
+// format here: where the processor has what the wide lines need
+// (record_line_kernel.h), for a right-aligned node column of at most 8.
+bool takes_net_lines(const RecordFormat& format, int node_width);
+
+// The common record lines at the front of source (the bytes a line reader
+// shows, transient/record_lines.h), written whole: the same bytes as
+// write_net_record writes for each of their records. Stops at the first line
+// it does not take, which may be the first. Precondition:
+// takes_net_lines(format, node_width).
+WideLines write_net_lines(OutputBuffer& target, const RecordFormat& format,
+                          std::span<const char> source, int node_width);
+
+// What read_records (transient/record_lines.h) hands on, written to target:
+// each record with write_net_record, and where takes_net_lines says so,
+// whole lines with write_net_lines. Counts the records it writes.
+struct NetSink {
+  OutputBuffer* target = nullptr;
+  RecordFormat format;
+  std::uint64_t records = 0;
+
+  void operator()(const Record& record) {
+    write_net_record(*target, format, record);
+    ++records;
+  }
+  bool takes_lines(int node_width) const { return takes_net_lines(format, node_width); }
+  // The bytes of source passed over: whole lines, or 0.
+  std::size_t lines(std::span<const char> source, int node_width) {
+    const WideLines done = write_net_lines(*target, format, source, node_width);
+    records += done.lines * wide_line_records;
+    return done.read;
+  }
+};
 
 }  // namespace rivlok

@@ -48,6 +48,16 @@ inline void commit_output(OutputBuffer& out, const char* end) {
   out.size = static_cast<std::size_t>(end - out.data);
 }
 
+// The room at data + size, which a writer of more than max_direct_write bytes
+// may fill after reserve_output (that much or more), handing over how many
+// bytes it put there to commit_output_run.
+inline std::size_t output_room(const OutputBuffer& out) { return out.capacity - out.size; }
+
+inline void commit_output_run(OutputBuffer& out, std::size_t count) {
+  RIVLOK_ASSERT(count <= out.capacity - out.size);
+  out.size += count;
+}
+
 void put_bytes(OutputBuffer& out, const char* bytes, std::size_t count);
 void put_repeated(OutputBuffer& out, char byte, std::uint64_t count);
 

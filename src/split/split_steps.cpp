@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -246,33 +247,39 @@ int write_step(LineReader& reader, const SplitOptions& options, SplitStore& stor
     return 1;
   }
   OutputBuffer out = make_output_buffer(file.stream, store.target_block);
-  // The reason of a failed write is kept at once: the reading that goes on
-  // after it changes errno.
-  bool write_failed = false;
-  const auto note_write_failure = [&out, &write_failed] {
-    if (out.failed && !write_failed) {
-      write_failed = true;
-      keep_write_error();
+  write_net_header(out, type);
+  // Each record written as the converter writes it (common lines whole);
+  // the progress line moves on within a long step too.
+  struct StepSink {
+    NetSink net;
+    const LineReader* reader;
+    std::uint64_t ordinal;
+    std::uint64_t shown = 0;  // net.records when the progress line was last moved on
+
+    void moved_on() {
+      constexpr std::uint64_t records_between_progress = std::uint64_t{1} << 12U;
+      if (net.records - shown >= records_between_progress) {
+        shown = net.records;
+        show_progress(progress, reader->bytes_read, ordinal);
+      }
+    }
+    void operator()(const Record& record) {
+      net(record);
+      moved_on();
+    }
+    bool takes_lines(int width) const { return net.takes_lines(width); }
+    std::size_t lines(std::span<const char> source, int width) {
+      const std::size_t taken = net.lines(source, width);
+      moved_on();
+      return taken;
     }
   };
-  write_net_header(out, type);
-  note_write_failure();
-  std::uint64_t records = 0;
-  // Each record written as the converter writes it.
-  // The progress line moves on within a long step too.
-  constexpr std::uint64_t records_between_progress = std::uint64_t{1} << 12U;
-  read_records(
-      reader, node_width, RecordValues::for_writing,
-      [&out, &records, &reader, ordinal, format, &note_write_failure](const Record& record) {
-        write_net_record(out, format, record);
-        note_write_failure();
-        if (++records % records_between_progress == 0) {
-          show_progress(progress, reader.bytes_read, ordinal);
-        }
-      });
-  static_cast<void>(flush_output(out));
-  note_write_failure();
-  if (write_failed) {
+  StepSink sink{NetSink{&out, format}, &reader, ordinal};
+  read_records(reader, node_width, RecordValues::for_writing, sink);
+  const std::uint64_t records = sink.net.records;
+  if (!flush_output(out)) {
+    // Told now, in the failed write's own words (kept by the buffer): the
+    // commit's close would find only the stream's error flag.
     discard_pending_file(file);
     say("cannot write " + quoted(name) + ": " + system_error_text());
     return 1;

@@ -292,6 +292,13 @@ void skip_line(LineReader& reader, std::size_t count) {
   reader.begin += count;
 }
 
+void skip_lines(LineReader& reader, std::size_t count) {
+  RIVLOK_ASSERT(count >= 1 && count <= reader.checked - reader.begin);
+  RIVLOK_ASSERT(reader.buffer[reader.begin + count - 1] == '\n');
+  RIVLOK_ASSERT(std::memchr(reader.buffer + reader.begin, '\0', count) == nullptr);
+  reader.begin += count;
+}
+
 bool line_begins_with(Line line, const char* text, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const char have = i < line.content_size ? line.data[i] : '\0';

@@ -106,6 +106,11 @@ std::span<const char> peek_bytes(LineReader& reader, std::size_t count);
 // byte (possibly after a CR) and no other, count at most max_line_piece.
 void skip_line(LineReader& reader, std::size_t count);
 
+// The same for several whole lines at once: the first count bytes that
+// peek_bytes showed, each line at most max_line_piece characters with no NUL,
+// the last byte a line feed. (A reader of whole lines checks each of them.)
+void skip_lines(LineReader& reader, std::size_t count);
+
 // The number of characters before the first NUL byte (or line.size).
 inline std::size_t content_size(Line line) { return line.content_size; }
 

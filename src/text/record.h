@@ -23,29 +23,14 @@ enum class ValueState : std::uint8_t {
   // digits give it without any rounding and it is below 10^7 (10^6 when
   // negative), so digit lanes 0-2 (0-3) are 0. value is 0.
   digits,
-  // text holds the value's 14 columns as the target writes them, then two
-  // blanks, and rounded.negative its sign (rounded.magnitude and digits are
-  // not set): known under the same conditions as digits, from a reader that
-  // moves the characters straight into place (text/record_line_kernel.h).
-  // value is 0.
-  text,
-};
-
-// The 16 characters of ValueState::text: column i in bits 8(i % 8) to
-// 8(i % 8) + 7 of low for i < 8, of high from 8 on.
-struct ValueText {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-
-  bool operator==(const ValueText&) const = default;
 };
 
 // What a reader works out for the records it reads the quick way (a record
 // read the exact way, by cut_record_line in transient/record_lines.h, always
 // holds its node and its double: ValueState::double_only):
 //
-//   for_writing  what the writer needs: the value as ValueState::rounded,
-//                ::digits or ::text, the node's text in node_chars (node 0 where that
+//   for_writing  what the writer needs: the value as ValueState::rounded
+//                or ::digits, the node's text in node_chars (node 0 where that
 //                is known), no double
 //   for_ranges   what a reader that orders the values as written needs:
 //                ValueState::rounded (never ::digits) and the node number;
@@ -63,7 +48,6 @@ struct Record {
   double value = 0.0;
   Millionths rounded{};
   MillionthsDigits digits{};
-  ValueText text{};
   // When not 0: the node number's text as the target writes it, right-aligned
   // in 8 character lanes (lane i at bits 8i to 8i + 7, lane 0 first in the
   // text) with blanks before it. Known when the node field holds at most 8
@@ -73,20 +57,6 @@ struct Record {
 
   bool operator==(const Record&) const = default;
 };
-
-// The magnitude of a value held as ValueState::text: its digits, the six
-// after the point as millionths.
-inline std::uint64_t magnitude_of(ValueText text) {
-  std::uint64_t magnitude = 0;
-  for (unsigned column = 0; column < 14; ++column) {
-    const std::uint64_t word = column < 8 ? text.low : text.high;
-    const auto c = static_cast<unsigned>((word >> (8 * (column % 8))) & 0xFFU);
-    if (c >= '0' && c <= '9') {
-      magnitude = magnitude * 10 + (c - '0');
-    }
-  }
-  return magnitude;
-}
 
 // The node number of a record, from its characters where only those are
 // known.

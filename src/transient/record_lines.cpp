@@ -4,7 +4,6 @@
 
 #include "text/ascii_number.h"
 #include "text/quick_fields.h"
-#include "text/record_line_kernel.h"
 
 namespace rivlok {
 
@@ -41,7 +40,6 @@ std::size_t cut_record_line(Line line, int node_width,
     read_real(first, last, record.value);
     record.rounded = Millionths{};
     record.digits = MillionthsDigits{};
-    record.text = ValueText{};
     record.node_chars = 0;
     record.state = ValueState::double_only;
     ++count;
@@ -85,7 +83,6 @@ template <RecordValues values>
     record.rounded = value.rounded;
     if constexpr (values == RecordValues::for_writing) {
       record.digits = value.digits;  // else never set: digits stay 0
-      record.text = ValueText{};
     }
     record.state = value.state;
   }
@@ -104,25 +101,6 @@ bool read_full_line(LineReader& source, int node_width,
   const std::size_t size = records_per_line * (width + quick_value_field);
   static_assert(records_per_line * (max_quick_integer_field + quick_value_field) + 2 <=
                 max_line_piece);
-  if constexpr (values == RecordValues::for_writing) {
-    // The wide way first where the processor has it (record_line_kernel.h):
-    // it needs a few bytes past the line in view, which all but the file's
-    // last lines have; a line it declines goes on below as if it had not
-    // been looked at.
-    static_assert(records_per_line == wide_line_records &&
-                  max_quick_integer_field == max_wide_node_field);
-    static_assert(wide_line_bytes(max_wide_node_field) <= max_line_piece + 1);
-    if (wide_record_lines_available()) {
-      const std::span<const char> wide = peek_bytes(source, wide_line_bytes(width));
-      if (wide.size() >= wide_line_bytes(width)) {
-        const std::size_t line_end = line_end_after(wide, size);
-        if (line_end != 0 && read_record_line_wide(wide.data(), width, records)) {
-          skip_line(source, size + line_end);
-          return true;
-        }
-      }
-    }
-  }
   const std::span<const char> ahead = peek_bytes(source, size + 2);
   const std::size_t line_end = line_end_after(ahead, size);
   if (line_end == 0 || !read_five_records<values>(ahead.data(), width, records, shapes)) {

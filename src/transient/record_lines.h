@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
+#include <span>
 
 #include "text/line_reader.h"
 #include "text/quick_fields.h"
@@ -36,16 +38,42 @@ bool read_full_record_line(LineReader& source, int node_width,
                            std::array<Record, records_per_line>& records, ValueShapes& shapes,
                            RecordValues values);
 
+// A sink that may also take whole record lines as they stand in the source
+// (net/net_writer.h's NetSink): when takes_lines(node_width), lines(bytes,
+// node_width) is shown the bytes ahead and returns how many it took, whole
+// lines as the line reader delivers them (a line end last, each at most
+// max_line_piece characters, no NUL), or 0 when it takes not even the first.
+template <class Sink>
+concept LineSink = requires(Sink& sink, std::span<const char> bytes, int node_width) {
+  { sink.takes_lines(node_width) } -> std::convertible_to<bool>;
+  { sink.lines(bytes, node_width) } -> std::convertible_to<std::size_t>;
+};
+
 // Reads the record lines of the data-type block and hands every record to
-// sink(const Record&), in file order. The line that ends the block is put
-// back: the next read delivers it (it may be the next type or header line).
-// Each record holds what its state and values say (text/record.h).
+// sink(const Record&), in file order; a LineSink that takes lines gets them
+// whole where it takes them, the rest record by record. The line that ends
+// the block is put back: the next read delivers it (it may be the next type
+// or header line). Each record holds what its state and values say
+// (text/record.h).
 template <class Sink>
 void read_records(LineReader& source, int node_width, RecordValues values, Sink&& sink) {
   Line line;
   std::array<Record, records_per_line> records;
   ValueShapes shapes;
+  bool whole_lines = false;
+  if constexpr (LineSink<Sink>) {
+    whole_lines = sink.takes_lines(node_width);
+  }
   for (;;) {
+    if constexpr (LineSink<Sink>) {
+      if (whole_lines) {
+        const std::size_t taken = sink.lines(peek_bytes(source, max_line_piece + 1), node_width);
+        if (taken != 0) {
+          skip_lines(source, taken);
+          continue;
+        }
+      }
+    }
     std::size_t count = records_per_line;
     if (!read_full_record_line(source, node_width, records, shapes, values)) {
       if (!read_line(source, line)) {

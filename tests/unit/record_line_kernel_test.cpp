@@ -1,9 +1,12 @@
-#include "text/record_line_kernel.h"
+#include "net/record_line_kernel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,96 +23,92 @@ namespace {
 
 using testing::OutputCapture;
 
-// The output node widths whose layouts differ: the common ones and those
-// that go the general way (left-aligned, no padding, wider than 8).
-constexpr std::array<int, 6> output_widths = {6, 8, 2, 0, -8, 10};
+// The output node widths whose layouts differ: every node column the line
+// way writes (0 to 8) and those that go record by record (left-aligned,
+// wider than 8).
+constexpr std::array<int, 12> output_widths = {0, 1, 2, 3, 4, 5, 6, 7, 8, -8, 9, 10};
 
-// A line of the wide kernel's width in a buffer with the bytes it may look
-// at past the line: fill, so that they can be anything.
-std::vector<char> in_view(const std::string& line, std::size_t node_width, char fill) {
-  std::vector<char> bytes(line.begin(), line.end());
-  bytes.resize(std::max(bytes.size(), wide_line_bytes(node_width)), fill);
-  return bytes;
-}
-
-// Today's way through a line: the quick field readers where they take every
-// field, else the exact reading. quick says which.
-struct TodaysRecords {
+// What the exact way writes for one line (no line end): its records cut by
+// column, each value read as a double and written from it.
+std::string written_exactly(const std::string& line, std::size_t node_width, int output_width) {
+  const std::string with_end = line + "\n";
   std::array<Record, records_per_line> records{};
-  std::size_t count = 0;
-  bool quick = true;
-};
-
-TodaysRecords todays_records(const std::string& line, std::size_t node_width) {
-  TodaysRecords today;
-  const std::vector<char> bytes = in_view(line, node_width, ' ');
-  const std::size_t stride = node_width + quick_value_field;
-  ValueShapes shapes;
-  for (std::size_t k = 0; k < records_per_line && today.quick; ++k) {
-    const char* const node_field = bytes.data() + k * stride;
-    Record& record = today.records[k];
-    QuickValue value;
-    today.quick =
-        read_node_field_quickly<RecordValues::for_writing>(node_field, node_width, record.node,
-                                                           record.node_chars) &&
-        read_value_field_quickly<RecordValues::for_writing>(node_field + node_width, value, shapes);
-    record.value = 0.0;
-    record.rounded = value.rounded;
-    record.digits = value.digits;
-    record.state = value.state;
-  }
-  today.count = records_per_line;
-  if (!today.quick) {
-    const std::string with_end = line + "\n";
-    today.count = cut_record_line(Line(with_end.data(), with_end.size()),
-                                  static_cast<int>(node_width), today.records);
-  }
-  return today;
-}
-
-std::string written(const Record* records, std::size_t count, int output_width) {
+  const std::size_t count = cut_record_line(Line(with_end.data(), with_end.size()),
+                                            static_cast<int>(node_width), records);
   OutputCapture capture;
   const RecordFormat format = make_record_format(output_width);
   for (std::size_t i = 0; i < count; ++i) {
-    write_net_record(capture.out(), format, records[i]);
+    write_net_record(capture.out(), format, records[i].value, records[i].node);
   }
   return capture.bytes();
 }
 
-// The wide kernel on line (its five records, no line end) against today's
-// way: where it takes the line, today's way takes it too, with the same
-// records (or the same rounding where today's way holds it in millionths),
-// and every output node width writes the same bytes. Returns whether the
-// kernel took the line.
-bool expect_same_as_today(const std::string& line, std::size_t node_width) {
-  std::array<Record, wide_line_records> wide{};
-  const std::vector<char> bytes = in_view(line, node_width, '7');
-  if (!read_record_line_wide(bytes.data(), node_width, wide)) {
-    return false;
+// What the quick field readers make of the line's records, written as the
+// record way writes them; empty where they do not take every field.
+std::string written_quickly(const std::string& line, std::size_t node_width, int output_width) {
+  if (node_width > max_quick_integer_field) {
+    return {};
   }
-  const TodaysRecords today = todays_records(line, node_width);
-  EXPECT_TRUE(today.quick) << '"' << line << '"';
-  EXPECT_EQ(today.count, records_per_line) << '"' << line << '"';
-  for (std::size_t k = 0; k < today.count; ++k) {
-    const Record& before = today.records[k];
-    const Record& now = wide[k];
-    const std::string where = '"' + line + "\" record " + std::to_string(k);
-    EXPECT_EQ(now.state, ValueState::text) << where;
-    EXPECT_EQ(magnitude_of(now.text), before.state == ValueState::digits
-                                          ? magnitude_of(before.digits)
-                                          : before.rounded.magnitude)
-        << where;
-    EXPECT_EQ(now.rounded.negative, before.rounded.negative) << where;
-    EXPECT_EQ(now.node_chars, before.node_chars) << where;
-    EXPECT_EQ(now.node, before.node) << where;
-    EXPECT_EQ(now.value, 0.0) << where;
+  std::string bytes = line;
+  bytes.resize(line.size() + 16, ' ');
+  const std::size_t stride = node_width + quick_value_field;
+  ValueShapes shapes;
+  std::array<Record, records_per_line> records{};
+  for (std::size_t k = 0; k < records_per_line; ++k) {
+    const char* const node_field = bytes.data() + k * stride;
+    Record& record = records[k];
+    QuickValue value;
+    if (!read_node_field_quickly<RecordValues::for_writing>(node_field, node_width, record.node,
+                                                            record.node_chars) ||
+        !read_value_field_quickly<RecordValues::for_writing>(node_field + node_width, value,
+                                                             shapes)) {
+      return {};
+    }
+    record.rounded = value.rounded;
+    record.digits = value.digits;
+    record.state = value.state;
   }
-  for (const int output_width : output_widths) {
-    EXPECT_EQ(written(wide.data(), wide.size(), output_width),
-              written(today.records.data(), today.count, output_width))
-        << '"' << line << "\" output width " << output_width;
+  OutputCapture capture;
+  const RecordFormat format = make_record_format(output_width);
+  for (const Record& record : records) {
+    write_net_record(capture.out(), format, record);
   }
-  return true;
+  return capture.bytes();
+}
+
+// The line way on line (its five records, no line end) against the record
+// ways: where it takes the line, for every node column, it writes what the
+// exact way writes and what the quick field readers write (which take every
+// such line up to node width 8), passing over the line and its line end.
+// The bytes past the line end are fill, so that they can be anything.
+// Returns whether the line way took the line; it takes it or not whatever
+// the node column.
+bool expect_same_as_today(const std::string& line, std::size_t node_width, char fill = '7') {
+  std::string source = line + "\n";
+  source.resize(std::max(source.size(), wide_line_bytes(node_width)), fill);
+  std::vector<char> target(4 * wide_line_target_room);
+  bool taken = false;
+  for (std::size_t column = 0; column <= max_wide_node_column; ++column) {
+    const WideLines done = write_wide_lines(source, node_width, column, target);
+    const std::string where = '"' + line + "\" node column " + std::to_string(column);
+    if (column == 0) {
+      taken = done.lines == 1;
+    }
+    EXPECT_EQ(done.lines, taken ? 1U : 0U) << where;
+    if (done.lines == 0) {
+      EXPECT_EQ(done.read, 0U) << where;
+      EXPECT_EQ(done.written, 0U) << where;
+      continue;
+    }
+    EXPECT_EQ(done.read, line.size() + 1) << where;
+    const std::string direct(target.data(), done.written);
+    const auto output_width = static_cast<int>(column);
+    EXPECT_EQ(direct, written_exactly(line, node_width, output_width)) << where;
+    if (node_width <= max_quick_integer_field) {
+      EXPECT_EQ(direct, written_quickly(line, node_width, output_width)) << where;
+    }
+  }
+  return taken;
 }
 
 // A random digit, zero half the time: runs of zeros decide the boundaries.
@@ -198,6 +197,23 @@ std::string node_field(std::mt19937_64& random, std::size_t width) {
   return field.substr(field.size() - width);
 }
 
+// A line of five records, each node and value right-aligned in its field.
+std::string line_of(std::size_t node_width, const std::array<const char*, records_per_line>& nodes,
+                    const std::array<const char*, records_per_line>& values) {
+  std::string line;
+  for (std::size_t k = 0; k < records_per_line; ++k) {
+    const std::string node = nodes[k];
+    const std::string value = values[k];
+    line += std::string(node_width - std::min(node_width, node.size()), ' ') + node;
+    line += std::string(quick_value_field - std::min(quick_value_field, value.size()), ' ') + value;
+  }
+  return line;
+}
+
+// A line of the common forms with nodes of one to five digits.
+const std::string common_line = line_of(8, {"1", "22", "333", "4444", "55555"},
+                                        {"124.0000", "-12.5000", "1.5E+02", "0.", "1.0000e-3"});
+
 class WideKernel : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -207,14 +223,14 @@ class WideKernel : public ::testing::Test {
   }
 };
 
-// Random lines of every node width the kernel takes, the value fields in
-// every arrangement: whatever the kernel takes, it takes as today's way
-// does; and it takes most lines of the common shapes.
+// Random lines of every node width the line way takes, the value fields in
+// every arrangement: whatever it takes, it writes as the record ways do; and
+// it takes many lines of the common shapes.
 TEST_F(WideKernel, AgreesWithTodaysWayOnRandomLinesSweep) {
   std::mt19937_64 random(19);
   for (std::size_t width = 1; width <= max_wide_node_field; ++width) {
     std::size_t taken = 0;
-    constexpr int lines = 10'000;
+    constexpr int lines = 4'000;
     for (int i = 0; i < lines; ++i) {
       // Mostly one field in question among fields of the common form, so
       // that each arrangement decides whether its line is taken.
@@ -233,18 +249,20 @@ TEST_F(WideKernel, AgreesWithTodaysWayOnRandomLinesSweep) {
 }
 
 // The same lines the benchmark and the writers of these files make
-// ("%10.4f", "%10.4E", "%10.3E" for negative values), every one taken.
+// ("%10.4f", "%10.4E", "%10.3E" for negative values), every one taken, with
+// nodes of every size the node column holds.
 TEST_F(WideKernel, TakesTheCommonForms) {
   std::mt19937_64 random(7);
   for (std::size_t width = 1; width <= max_wide_node_field; ++width) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 200; ++i) {
       std::string line;
       for (std::size_t k = 0; k < records_per_line; ++k) {
-        std::array<char, 32> text{};
-        static_cast<void>(std::snprintf(
-            text.data(), text.size(), "%*llu", static_cast<int>(width),
-            static_cast<unsigned long long>(random() % (width >= 8 ? 99'999'999 : 9)) + 1));
-        line += text.data();
+        const std::size_t digits = 1 + random() % std::min<std::size_t>(width, 8);
+        std::string node = std::to_string(1 + random() % 9);
+        while (node.size() < digits) {
+          node += static_cast<char>('0' + random() % 10);
+        }
+        line += std::string(width - node.size(), ' ') + node;
         line += common_value_field(random);
       }
       EXPECT_TRUE(expect_same_as_today(line, width)) << '"' << line << '"';
@@ -281,6 +299,9 @@ TEST_F(WideKernel, FieldBoundaries) {
       {"0.0000E-11", true},
       {"0.0000E-12", false},
       {"1.2345E+06", true},
+      {"1.2345E+6 ", false},
+      {"  1.2345E6", true},
+      {"  1.2345e6", true},
       {"1.2345E+07", false},
       {"1.0000E-06", true},
       {"1.0000E-07", false},
@@ -317,6 +338,11 @@ TEST_F(WideKernel, FieldBoundaries) {
       {"     +-1.5", false},
       {"      1-.5", false},
       {"     1.5.5", false},
+      {"    1..5  ", false},
+      {"   1..5E01", false},
+      {"  .1.5E+01", false},
+      {"      1..5", false},
+      {"    .12345", true},
       {"        1.", true},
       {"         .", false},
       {"        -.", false},
@@ -343,7 +369,8 @@ TEST_F(WideKernel, FieldBoundaries) {
   }
 }
 
-// Node fields: blanks, then digits to the last column, no leading zero.
+// Node fields: blanks, then digits to the last column, no leading zero, at
+// most 8 digits (a wider field has blanks before its last 8 columns).
 TEST_F(WideKernel, NodeFieldBoundaries) {
   struct Case {
     const char* field;
@@ -351,9 +378,28 @@ TEST_F(WideKernel, NodeFieldBoundaries) {
     bool taken;
   };
   const std::vector<Case> cases = {
-      {"       1", 8, true}, {"99999999", 8, true}, {"       0", 8, true},  {"      01", 8, false},
-      {"0", 1, true},        {"7", 1, true},        {"1       ", 8, false}, {"    1 1", 7, false},
-      {"   -1", 5, false},   {"   +1", 5, false},   {"     ", 5, false},    {"  1.0", 5, false},
+      {"       1", 8, true},
+      {"99999999", 8, true},
+      {"       0", 8, true},
+      {"      01", 8, false},
+      {"0", 1, true},
+      {"7", 1, true},
+      {"1       ", 8, false},
+      {"    1 1", 7, false},
+      {"   -1", 5, false},
+      {"   +1", 5, false},
+      {"     ", 5, false},
+      {"  1.0", 5, false},
+      {" 99999999", 9, true},
+      {"123456789", 9, false},
+      {"  99999999", 10, true},
+      {" 123456789", 10, false},
+      {"1234567890", 10, false},
+      {"         0", 10, true},
+      {"        01", 10, false},
+      {"  1     1", 9, false},
+      {"\t 12345678", 10, false},
+      {"         5", 10, true},
   };
   for (const auto& c : cases) {
     for (std::size_t k = 0; k < records_per_line; ++k) {
@@ -376,63 +422,192 @@ TEST_F(WideKernel, EveryExponent) {
   std::size_t taken = 0;
   for (const char* mantissa : mantissas) {
     for (int exponent = -16; exponent <= 16; ++exponent) {
-      std::array<char, 32> text{};
-      static_cast<void>(std::snprintf(text.data(), text.size(), "%sE%+03d", mantissa, exponent));
-      std::string field(text.data());
-      if (field.size() > 10) {
-        continue;
+      for (const char* form : {"%sE%+03d", "%se%d", "%sE%02d"}) {
+        std::array<char, 32> text{};
+        static_cast<void>(std::snprintf(text.data(), text.size(), form, mantissa, exponent));
+        std::string field(text.data());
+        if (field.size() > 10) {
+          continue;
+        }
+        field.insert(0, 10 - field.size(), ' ');
+        std::string line;
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          line += "       5" + field;
+        }
+        taken += expect_same_as_today(line, 8) ? 1 : 0;
       }
-      field.insert(0, 10 - field.size(), ' ');
-      std::string line;
-      for (std::size_t k = 0; k < records_per_line; ++k) {
-        line += "       5" + field;
-      }
-      taken += expect_same_as_today(line, 8) ? 1 : 0;
     }
   }
-  EXPECT_GT(taken, 40U);
+  EXPECT_GT(taken, 100U);
 }
 
-// A block through read_records as the converter reads it, and line by line
-// the exact way with every value written from its double: the same bytes.
-// Returns how many records came as text (the wide way).
+// The letter in column 8 of a value field with a node field of one column
+// after it: the exponent's one digit, then the next record, whose value
+// field may begin with a blank.
+TEST_F(WideKernel, ExponentAtTheFieldsEnd) {
+  const std::array<const char*, records_per_line> nodes = {"1", "2", "3", "4", "5"};
+  EXPECT_TRUE(expect_same_as_today(
+      line_of(1, nodes, {"00000012E1", "1.5E+02", "0000001E-2", "1.5e-2", "-1."}), 1));
+  EXPECT_TRUE(expect_same_as_today(
+      line_of(1, nodes, {"00000012E1", "00000012E1", "0000012E+1", "000012E-01", "00000012E1"}),
+      1));
+  EXPECT_FALSE(expect_same_as_today(
+      line_of(1, nodes, {"00000012E1", "1.5E+02", "0000001E-2", "1.5e-2", "1.23E1E2"}), 1));
+}
+
+// The line end: LF or CR LF right after the fifth value field; anything else
+// there (a CR alone, a blank, a sixth record, CR CR LF) declines the line.
+// The bytes past the line end are never part of it.
+TEST_F(WideKernel, LineEnds) {
+  const std::string& line = common_line;
+  std::vector<char> target(4 * wide_line_target_room);
+  struct Case {
+    const char* end;
+    std::size_t read;  // 0: declined
+  };
+  const std::vector<Case> cases = {
+      {"\n", line.size() + 1},
+      {"\r\n", line.size() + 2},
+      {"\r", 0},
+      {"\r\r\n", 0},
+      {" \n", 0},
+      {"7\n", 0},
+      {"\0\n", 0},
+      {"\x1a\n", 0},
+  };
+  for (const Case& c : cases) {
+    for (const char fill : {' ', '\n', '7', '\0'}) {
+      std::string source = line + std::string(c.end, c.end[0] == '\0' ? 2 : std::strlen(c.end));
+      source.resize(wide_line_bytes(8), fill);
+      const WideLines done = write_wide_lines(source, 8, 6, target);
+      // A CR with a line feed after it is a CR LF.
+      const bool cr_lf = std::string(c.end) == "\r" && fill == '\n';
+      EXPECT_EQ(done.read, cr_lf ? line.size() + 2 : c.read)
+          << "line end " << ::testing::PrintToString(std::string(c.end)) << " then "
+          << ::testing::PrintToString(std::string(1, fill));
+    }
+  }
+}
+
+// Many lines at once: taken up to the first line declined, or up to where
+// fewer than wide_line_bytes of source or wide_line_target_room of target
+// are left, and not one byte further.
+TEST_F(WideKernel, StopsWhereTheRoomEnds) {
+  const std::string& line = common_line;
+  std::string source;
+  for (int i = 0; i < 10; ++i) {
+    source += line + (i % 2 == 0 ? "\n" : "\r\n");
+  }
+  const std::string expected = written_exactly(line, 8, 0);
+  std::vector<char> target(10 * wide_line_target_room);
+  // The whole source but its last line, which lacks the bytes past it.
+  WideLines done = write_wide_lines(source, 8, 0, target);
+  EXPECT_EQ(done.lines, 9U);
+  EXPECT_EQ(done.read, source.size() - line.size() - 2);
+  EXPECT_EQ(std::string(target.data(), done.written), [&] {
+    std::string nine;
+    for (int i = 0; i < 9; ++i) {
+      nine += expected;
+    }
+    return nine;
+  }());
+  // Exactly the bytes past a line that it needs.
+  const std::size_t two_lines = 2 * line.size() + 3;  // LF, then CR LF
+  done = write_wide_lines(std::span<const char>(source).first(two_lines + wide_line_bytes(8)), 8, 0,
+                          target);
+  EXPECT_EQ(done.lines, 3U);
+  done = write_wide_lines(std::span<const char>(source).first(two_lines + wide_line_bytes(8) - 1),
+                          8, 0, target);
+  EXPECT_EQ(done.lines, 2U);
+  // Exactly the room the third line needs after the first two.
+  const std::size_t third = 2 * expected.size() + wide_line_target_room;
+  done = write_wide_lines(source, 8, 0, std::span<char>(target).first(third));
+  EXPECT_EQ(done.lines, 3U);
+  done = write_wide_lines(source, 8, 0, std::span<char>(target).first(third - 1));
+  EXPECT_EQ(done.lines, 2U);
+  // A line declined in the middle.
+  std::string broken = source;
+  broken[3 * (line.size() + 1) + 10] = '.';
+  done = write_wide_lines(broken, 8, 0, target);
+  EXPECT_EQ(done.lines, 3U);
+}
+
+// A sink that takes whole lines the way the converter's does, counting the
+// records the line way wrote.
+struct CountingSink {
+  NetSink net;
+  std::size_t by_lines = 0;
+
+  void operator()(const Record& record) { net(record); }
+  bool takes_lines(int node_width) const { return net.takes_lines(node_width); }
+  std::size_t lines(std::span<const char> source, int node_width) {
+    const std::uint64_t before = net.records;
+    const std::size_t taken = net.lines(source, node_width);
+    by_lines += static_cast<std::size_t>(net.records - before);
+    return taken;
+  }
+};
+
+// A block through read_records three ways: with the converter's sink (the
+// line way where it takes the lines, every other line record by record), with
+// a sink of records alone (the portable way, as on a processor without
+// AVX2), and line by line the exact way with every value written from its
+// double: the same bytes, for every output width. Returns how many records
+// the line way wrote (at output width 6).
 std::size_t expect_block_as_exact(const std::string& bytes, int node_width,
                                   const std::string& what) {
-  std::size_t as_text = 0;
-  std::string wide_bytes;
-  std::string exact_bytes;
-  for (const int output_width : {6, -8}) {
+  std::size_t by_lines = 0;
+  for (const int output_width : output_widths) {
     const RecordFormat format = make_record_format(output_width);
-    {
+    const auto run = [&](auto&& sink) {
       testing::TempSource file(bytes);
       std::vector<char> block(min_reader_capacity);
       LineReader reader = make_line_reader(file.get(), block);
-      OutputCapture capture;
-      read_records(reader, node_width, RecordValues::for_writing, [&](const Record& record) {
-        as_text += record.state == ValueState::text ? 1 : 0;
-        write_net_record(capture.out(), format, record);
-      });
-      wide_bytes = capture.bytes();
+      read_records(reader, node_width, RecordValues::for_writing, sink);
+      Line after;
+      const bool more = read_line(reader, after);
+      return more ? std::string(after.data, after.size) : std::string("(end)");
+    };
+    OutputCapture by_line_capture;
+    CountingSink sink{NetSink{&by_line_capture.out(), format}};
+    const std::string next_by_lines = run(sink);
+    if (output_width == 6) {
+      by_lines = sink.by_lines;
     }
+    if (!takes_net_lines(format, node_width)) {
+      EXPECT_EQ(sink.by_lines, 0U) << what;
+    }
+    OutputCapture record_capture;
+    const std::string next_by_records =
+        run([&](const Record& record) { write_net_record(record_capture.out(), format, record); });
+
     testing::TempSource file(bytes);
     std::vector<char> block(min_reader_capacity);
     LineReader reader = make_line_reader(file.get(), block);
-    OutputCapture capture;
+    OutputCapture exact_capture;
     Line line;
     std::array<Record, records_per_line> records{};
-    while (read_line(reader, line) && is_record_line(line)) {
+    std::string next_exactly = "(end)";
+    while (read_line(reader, line)) {
+      if (!is_record_line(line)) {
+        next_exactly = std::string(line.data, line.size);
+        break;
+      }
       const std::size_t count = cut_record_line(line, node_width, records);
       for (std::size_t i = 0; i < count; ++i) {
-        write_net_record(capture.out(), format, records[i].value, records[i].node);
+        write_net_record(exact_capture.out(), format, records[i].value, records[i].node);
       }
     }
-    exact_bytes = capture.bytes();
-    EXPECT_EQ(wide_bytes, exact_bytes) << what << ", output width " << output_width;
+    const std::string exact = exact_capture.bytes();
+    EXPECT_EQ(by_line_capture.bytes(), exact) << what << ", output width " << output_width;
+    EXPECT_EQ(record_capture.bytes(), exact) << what << ", output width " << output_width;
+    EXPECT_EQ(next_by_lines, next_exactly) << what;
+    EXPECT_EQ(next_by_records, next_exactly) << what;
   }
-  return as_text / 2;
+  return by_lines;
 }
 
-// Blocks of common lines through read_records: the wide way is taken for
+// Blocks of common lines through read_records: the line way is taken for
 // every line that has the bytes past it in view, and lines broken by a
 // Ctrl-Z, a NUL, a CR or a line feed, lines cut short or made longer, and
 // the file's last lines go the other ways, all writing what the exact way
@@ -442,7 +617,7 @@ TEST_F(WideKernel, ReadRecordsTakesItWhole) {
   for (int node_width = 1; node_width <= static_cast<int>(max_wide_node_field); ++node_width) {
     const auto width = static_cast<std::size_t>(node_width);
     std::vector<std::string> lines;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 60; ++i) {
       std::string line;
       for (std::size_t k = 0; k < records_per_line; ++k) {
         line += std::string(width - 1, ' ') + static_cast<char>('1' + k);
@@ -455,8 +630,8 @@ TEST_F(WideKernel, ReadRecordsTakesItWhole) {
       plain += line + (random() % 2 == 0 ? "\r\n" : "\n");
     }
     const std::string what = "width " + std::to_string(node_width);
-    // All but the last few lines the wide way (the last lack the bytes past
-    // them that the wide way looks at).
+    // All but the last few lines the line way (the last lack the bytes past
+    // them that it looks at).
     EXPECT_GE(expect_block_as_exact(plain + "POTE\r\n", node_width, what),
               (lines.size() - 2) * records_per_line)
         << what;
@@ -474,7 +649,7 @@ TEST_F(WideKernel, ReadRecordsTakesItWhole) {
         {"digit", "7"},
     };
     for (const Break& b : breaks) {
-      for (int round = 0; round < 4; ++round) {
+      for (int round = 0; round < 3; ++round) {
         // Put it somewhere in a line or just past one.
         std::string bytes = plain + "POTE\r\n";
         const std::size_t at = random() % (bytes.size() - 100);
@@ -488,6 +663,46 @@ TEST_F(WideKernel, ReadRecordsTakesItWhole) {
       }
     }
   }
+}
+
+// A line piece of 2047 characters, a line of exactly the common line's
+// columns after it, and blocks edges: the line way never takes part of a
+// piece and reads the same lines as the record way.
+TEST_F(WideKernel, LongLinesAndBlockEdges) {
+  const std::string& line = common_line;
+  for (const std::size_t long_size : {2046U, 2047U, 2048U, 2047U + 90U, 4094U}) {
+    std::string long_line = "       9" + std::string(long_size - 8, ' ');
+    for (std::size_t i = 8; i + line.size() <= long_size; i += 2 * line.size()) {
+      long_line.replace(i, line.size(), line);  // a common line's bytes inside a long one
+    }
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) {
+      bytes += line + "\n";
+    }
+    bytes += long_line + "\n";
+    for (int i = 0; i < 80; ++i) {
+      bytes += line + "\r\n";
+    }
+    bytes += "ZEIT\n";
+    expect_block_as_exact(bytes, 8, "a line of " + std::to_string(long_size));
+  }
+}
+
+// The formats the line way does not write (left-aligned, node column wider
+// than 8) and the node field widths beyond it go record by record.
+TEST(NetLines, TakenFormatsAndWidths) {
+  const bool available = wide_record_lines_available();
+  for (const int output_width : {0, 1, 6, 8}) {
+    EXPECT_EQ(takes_net_lines(make_record_format(output_width), 8), available) << output_width;
+  }
+  for (const int output_width : {-1, -8, 9, 10, 100}) {
+    EXPECT_FALSE(takes_net_lines(make_record_format(output_width), 8)) << output_width;
+  }
+  EXPECT_EQ(takes_net_lines(make_record_format(6), 1), available);
+  EXPECT_EQ(takes_net_lines(make_record_format(6), 10), available);
+  EXPECT_FALSE(takes_net_lines(make_record_format(6), 0));
+  EXPECT_FALSE(takes_net_lines(make_record_format(6), 11));
+  EXPECT_FALSE(takes_net_lines(make_record_format(6), -3));
 }
 
 }  // namespace

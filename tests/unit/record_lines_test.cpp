@@ -98,16 +98,14 @@ std::size_t expect_same_records(const BothWays& both, const std::string& what) {
         << what << " record " << i << ": " << quick.value << " " << exact.value;
     if (i < both.for_writing.size()) {
       // The same records without the doubles of those whose rounding is known.
-      // (The rounding as digits or as the text where they give it.)
+      // (The rounding as digits where they give it.)
       Record without_double = quick;
       Record read = both.for_writing[i];
-      if (read.state == ValueState::digits || read.state == ValueState::text) {
+      if (read.state == ValueState::digits) {
         EXPECT_EQ(quick.state, ValueState::rounded) << what << " record " << i;
-        read.rounded.magnitude =
-            read.state == ValueState::digits ? magnitude_of(read.digits) : magnitude_of(read.text);
+        read.rounded.magnitude = magnitude_of(read.digits);
         read.state = ValueState::rounded;
         read.digits = MillionthsDigits{};
-        read.text = ValueText{};
       }
       if (quick.state == ValueState::rounded) {
         without_double.value = 0.0;

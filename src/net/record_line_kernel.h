@@ -1,0 +1,81 @@
+// The common record line read and written in one go with AVX2: five records
+// of a node field of 1 to 10 columns and a value field of 10, each field of
+// the common shapes, turned straight into the target's five lines. The value
+// field's digits are moved into their columns by one byte shuffle chosen from
+// a small table, never turned into a number; the node's text is copied as it
+// stands. Any other line is declined whole; the caller reads and writes it
+// the way it always does (record by record: transient/record_lines.h, then
+// write_net_record), which writes the same bytes.
+//
+// Used only where the processor has AVX2 and BMI1/BMI2 (asked once, at
+// start-up); every other processor, and every line declined here, takes the
+// portable way. The tests compare both byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace rivlok {
+
+inline constexpr std::size_t wide_line_records = 5;
+inline constexpr std::size_t max_wide_node_field = 10;
+// The widest node column the lines are written with here: a node field
+// wider than 8 columns is taken when its node has at most 8 digits.
+inline constexpr std::size_t max_wide_node_column = 8;
+
+// The bytes that must be readable from a line's first byte on, for a line of
+// node width w: the 32-byte loads that cover its 5(w + 10) columns, and at
+// least the two bytes after them (the line end).
+inline constexpr std::size_t wide_line_bytes(std::size_t node_width) {
+  const std::size_t columns = wide_line_records * (node_width + 10);
+  const std::size_t loaded = (columns + 31) / 32 * 32;
+  return loaded > columns + 2 ? loaded : columns + 2;
+}
+
+// The most bytes the lines of one record line take in the target, and the
+// bytes past them that the writing may store (and the next line overwrites):
+// the room write_wide_lines needs for each line.
+inline constexpr std::size_t wide_line_target_room = 160;
+
+// The exponents the shuffle table holds: a value field's exponent beyond
+// these declines the line. 12 is the largest that can still move a digit of
+// a ten-column field into the target's columns (".000001E12"), -11 the
+// smallest ("100000E-11").
+inline constexpr int wide_min_exponent = -11;
+inline constexpr int wide_max_exponent = 12;
+
+// Whether this processor has what write_wide_lines needs (AVX2, BMI1,
+// BMI2); false on every other kind of processor.
+bool wide_record_lines_available();
+
+// What write_wide_lines did: the bytes of the source it passed over (whole
+// lines, line ends included), the bytes it put into the target, the lines.
+struct WideLines {
+  std::size_t read = 0;
+  std::size_t written = 0;
+  std::size_t lines = 0;
+};
+
+// Writes the record lines at the front of source into target, one target
+// line per record, exactly as write_net_record (net_writer.h) writes them
+// with a right-aligned node column of node_column (0 to
+// max_wide_node_column) columns, as long as each line has a shape taken here
+// and wide_line_bytes(node_width) of source and wide_line_target_room of
+// target are left from its start. Stops at the first line it does not take.
+//
+// A line is taken when it holds five records and ends with LF or CR LF right
+// after its fifth value field, and every field has a shape taken here: node
+// fields of blanks, then digits to their last column, without a leading
+// zero, at most 8 digits; value fields of blanks, an optional sign, digits
+// with at most one point, an optional exponent (E or e, an optional sign,
+// one or two digits, within the table above), up to the last column, whose
+// value needs no rounding at the sixth decimal and lies below 10^7 (10^6
+// when negative). Such a line holds no NUL, no Ctrl-Z and no other line
+// feed or CR, so it is one line as the line reader delivers it.
+//
+// Preconditions: wide_record_lines_available(); node_width 1 to
+// max_wide_node_field; node_column at most max_wide_node_column.
+WideLines write_wide_lines(std::span<const char> source, std::size_t node_width,
+                           std::size_t node_column, std::span<char> target);
+
+}  // namespace rivlok
