@@ -101,9 +101,14 @@ while True:
   file_size_limit)
     # A file size limit below the target's size: an ordinary write error,
     # reported, not the end of the process by a signal.
-    many_records >many.tra
+    # The limit leaves room for what a coverage build writes at exit; the
+    # target (about 500 KB) is well beyond it.
+    {
+      printf '1\n2\n3\n4\n5\n6\n7\nZEIT\n12.5\nPOTE\n'
+      awk 'BEGIN { for (i = 1; i <= 20000; ++i) printf "%6d%10.3f\n", i, i + 0.5 }'
+    } >many.tra
     (
-      ulimit -f 4  # KiB
+      ulimit -f 256  # KiB
       run many.tra POTE 12.5 out.net
       expect "${nl}Unable to write file <out.net>?!${nl}" 1
     ) || exit 1
