@@ -25,11 +25,8 @@ constexpr int least_arguments = 5;       // the program name and four run argume
 constexpr int arguments_with_width = 6;  // ... and numtarget
 constexpr int default_output_width = 6;
 
-// Fixed working storage, whatever the size of the source. The source block
-// takes reads of 512 KiB to a page boundary, after a page of room for the
-// bytes carried over from one read to the next.
-alignas(rivlok::reader_block_alignment)
-    std::array<char, rivlok::reader_block_alignment + std::size_t{512} * 1024> source_block;
+// Fixed working storage, whatever the size of the source.
+alignas(rivlok::reader_block_alignment) std::array<char, rivlok::source_block_size> source_block;
 std::array<char, std::size_t{1} << 18U> target_block;
 
 int run(int argc, char** argv) {

@@ -56,7 +56,7 @@ constexpr std::array<OptionSpec, 3> options_known = {{
 }};
 
 // Fixed working storage, whatever the size of the source.
-std::array<char, std::size_t{128} * 1024> source_block;
+alignas(reader_block_alignment) std::array<char, source_block_size> source_block;
 ListingStore store;
 ListingWriter writer;
 

@@ -46,9 +46,8 @@ namespace {
 
 using namespace rivlok;
 
-// The block buffer of a pass: reads of 512 KiB to a page boundary, as the
-// converter's.
-constexpr std::size_t pass_buffer_size = reader_block_alignment + std::size_t{512} * 1024;
+// The block buffer of a pass, as the converter's.
+constexpr std::size_t pass_buffer_size = source_block_size;
 
 // Records read between two looks at Python's signals (Ctrl-C).
 constexpr std::uint64_t records_between_checks = std::uint64_t{1} << 18U;

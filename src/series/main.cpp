@@ -65,8 +65,7 @@ constexpr std::array<OptionSpec, 4> options_known = {{
 }};
 
 // Fixed working storage, whatever the size of the source.
-alignas(reader_block_alignment)
-    std::array<char, reader_block_alignment + std::size_t{512} * 1024> source_block;
+alignas(reader_block_alignment) std::array<char, source_block_size> source_block;
 LabelStore label_store;
 
 // The progress line; every message takes it off first.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "split/file_names.h"
+#include "text/line_reader.h"
 
 namespace rivlok {
 
@@ -38,7 +39,7 @@ struct SplitOptions {
 
 // The working storage of one run, fixed whatever the source.
 struct SplitStore {
-  std::array<char, std::size_t{128} * 1024> source_block{};
+  alignas(reader_block_alignment) std::array<char, source_block_size> source_block{};
   std::array<char, std::size_t{1} << 18U> target_block{};
 };
 

@@ -33,6 +33,11 @@ inline constexpr std::size_t min_reader_capacity = 4 * (max_line_piece + 1);
 // that the system copies whole pages to whole pages.
 inline constexpr std::size_t reader_block_alignment = 4096;
 
+// The block buffer every program reads its source through: reads of 512 KiB
+// to a page boundary, after a page of room for the bytes carried over from
+// one read to the next. (256, 384 and 768 KiB were measured no faster.)
+inline constexpr std::size_t source_block_size = reader_block_alignment + std::size_t{512} * 1024;
+
 // One piece as delivered by a read: size counts its characters, its line feed
 // included when it has one. Its content, which every comparison, conversion
 // and column cut uses, ends at the first NUL byte, if any: content_size

@@ -173,9 +173,9 @@ CHECK
       "${emulator[@]}" "$split" "$@" feed POTE p{n} </dev/null 2>errors.txt &
       local pid=$!
       exec 3>feed
-      # More than one block of the reader (128 KiB): the first is read and
+      # More than one block of the reader (512 KiB): the first is read and
       # its records written while the rest is held back.
-      { printf '%s' "$header" && records 10000; } >&3
+      { printf '%s' "$header" && records 40000; } >&3
       wait_for_pending "$act"
       eval "$act"
       records 10 >&3
