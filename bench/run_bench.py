@@ -93,7 +93,7 @@ cases += [
     {"name": "split 1 GB", "source": big, "records": 763 * 20000,
      "command": [os.path.join(build, "rivlok-split"), "--force", big, "POTE",
                  os.path.join(split_folder, "pote_{n}.net")],
-     "target": split_folder,
+     "target": split_folder, "floor_files": os.path.join(data, "split-floor"),
      "yardsticks": {"rivlok last": [rivlok, big, "DRUK", "381", out_rivlok],
                     # no target at all: emptying the floor's last target
                     # would count freeing its pages as reading time
@@ -145,12 +145,23 @@ for case in cases:
     # One run first, to learn how much the floor has to write.
     run(case["command"])
     floor_target = os.path.join(data, "out-floor")
+    one_file_floor = [floor, case["source"], floor_target,
+                      str(bytes_written(case["target"]) if case["target"] else 0)]
     commands = {
         "rivlok": case["command"],
-        "floor": [floor, case["source"], floor_target,
-                  str(bytes_written(case["target"]) if case["target"] else 0)],
+        "floor": one_file_floor,
         "wc": ["wc", "-l", case["source"]],
     }
+    if case.get("floor_files"):
+        # The floor of writing the same files as the command, each to a
+        # temporary name and renamed onto its own (as the command must), in
+        # a folder of their own; one file of all their bytes, apart.
+        os.makedirs(case["floor_files"], exist_ok=True)
+        commands["floor"] = [floor, case["source"], "--renamed"]
+        for name in sorted(os.listdir(case["target"])):
+            commands["floor"] += [os.path.join(case["floor_files"], name),
+                                  str(os.path.getsize(os.path.join(case["target"], name)))]
+        commands["floor one file"] = one_file_floor
     commands.update(case.get("yardsticks", {}))
     if case.get("port"):
         commands["port"] = case["port"]
@@ -204,9 +215,12 @@ for case, *_, samples in rows:
 print()
 for case, m, *_ in rows:
     for name, value in ((key, m[key]) for key in m if key not in ("rivlok", "floor", "wc", "port")):
-        print(f"{case['name']}: {name} {seconds(value)}, command/{name} {ratio(m['rivlok'], value)}")
+        samples = times_by_case[case["name"]]
+        per_round = [a / b for a, b in zip(samples["rivlok"], samples[name])]
+        print(f"{case['name']}: {name} {seconds(value)}, command/{name} {ratio(m['rivlok'], value)} "
+              f"(median of the rounds' ratios {median(per_round):.2f})")
     if "floor read" in m:
-        write_time = m["floor"] - m["floor read"]
+        write_time = m.get("floor one file", m["floor"]) - m["floor read"]
         goal = 2 * m["rivlok last"] + write_time
-        print(f"{case['name']}: write time (floor - floor read) {seconds(write_time)}; command / "
+        print(f"{case['name']}: write time (floor one file - floor read) {seconds(write_time)}; command / "
               f"(2 x rivlok last + write time) {ratio(m['rivlok'], goal)}")
