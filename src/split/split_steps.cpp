@@ -47,9 +47,16 @@ struct PlannedFile {
   std::string name;
 };
 
+// A selected step: its ordinal, and where its header line begins.
+struct PlannedStep {
+  std::uint64_t ordinal = 0;
+  std::uint64_t header = 0;
+};
+
 // What a pass over the headers found.
 struct Survey {
   std::uint64_t steps = 0;
+  std::vector<PlannedStep> selected;   // in file order
   std::vector<PlannedFile> files;      // the selected steps' blocks of the types
   std::vector<std::uint64_t> holding;  // for each type, the selected steps holding it
   bool looks_gzip = false;
@@ -154,6 +161,7 @@ int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Su
     if (!is_selected(options.steps, found.steps)) {
       continue;
     }
+    found.selected.push_back({found.steps, step.header});
     const StepNameParts parts = step_name_parts(found.steps, step.kind, step.label);
     for_each_block(reader, options, [&](std::size_t type) {
       ++found.holding[type];
@@ -168,11 +176,26 @@ int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Su
   return -1;
 }
 
+// Goes on at offset of the source, where the survey found a step to begin:
+// within the bytes held without reading, else from the page it lies in.
+// False (with the system's reason) when the source cannot be positioned.
+bool move_reader(LineReader& reader, std::FILE* source, std::uint64_t offset) {
+  if (offset >= line_reader_offset(reader) && pass_over_held(reader, offset)) {
+    return true;
+  }
+  const std::uint64_t page = offset - offset % reader_block_alignment;
+  if (!seek_file(source, page)) {
+    return false;
+  }
+  restart_line_reader(reader, page, static_cast<std::size_t>(offset - page));
+  return true;
+}
+
 // The data types the steps of a source hold, for a message: the first four
 // characters of every line in a step that is not a record line.
 std::set<std::string> types_held(std::FILE* source, SplitStore& store) {
   std::set<std::string> types;
-  if (std::fseek(source, 0, SEEK_SET) != 0) {
+  if (!seek_file(source, 0)) {
     return types;
   }
   constexpr std::size_t most = 20;
@@ -347,7 +370,12 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
   NameTable names;
   Survey found;
   if (planned) {
-    // Every name settled before the first file is written.
+    // Every name settled before the first file is written; the survey and
+    // the writing both count offsets from the file's start.
+    if (!seek_file(source, 0)) {
+      say("cannot read " + quoted(options.source) + ": " + system_error_text());
+      return 1;
+    }
     if (const int status = survey(source, options, store, found); status >= 0) {
       return status;
     }
@@ -362,8 +390,8 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
         return status;
       }
     }
-    if (std::fseek(source, 0, SEEK_SET) != 0) {
-      say("cannot read " + quoted(options.source) + " again");
+    if (!seek_file(source, 0)) {
+      say("cannot read " + quoted(options.source) + " again: " + system_error_text());
       return 1;
     }
   }
@@ -384,8 +412,32 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
   std::size_t written = 0;
   std::vector<std::uint64_t> holding(options.types.size(), 0);
   int status = -1;
-  while (status < 0 && next_time_step(reader, step)) {
+  // From a file, the reader goes from one selected step's header straight to
+  // the next one's, as the survey found them, passing over the steps and
+  // blocks in between; from a pipe it reads every step in turn.
+  std::size_t next_selected = 0;  // in found.selected
+  bool changed = false;
+  while (status < 0) {
+    if (planned) {
+      if (next_selected == found.selected.size()) {
+        break;
+      }
+      const PlannedStep& selected = found.selected[next_selected++];
+      if (!move_reader(reader, source, selected.header)) {
+        say("cannot read " + quoted(options.source) + " again: " + system_error_text());
+        return 1;
+      }
+      ordinal = selected.ordinal - 1;
+    }
+    if (!next_time_step(reader, step)) {
+      changed = planned;  // a selected step is gone
+      break;
+    }
     ++ordinal;
+    if (planned && step.header != found.selected[next_selected - 1].header) {
+      changed = true;
+      break;
+    }
     show_progress(progress, reader.bytes_read, ordinal);
     if (!is_selected(options.steps, ordinal)) {
       continue;
@@ -436,15 +488,18 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
     say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
     return 1;
   }
-  if (planned && written != found.files.size()) {  // cut short meanwhile
+  if (planned && (changed || written != found.files.size() || file_size(source) != source_size)) {
+    // Cut short, grown or rewritten meanwhile.
     say(quoted(options.source) + " changed while it was read");
     return 1;
   }
-  // From a pipe the data types cannot be looked for again.
-  status =
-      say_shortfall(ordinal, holding, looks_gzip, options, [] { return std::set<std::string>{}; });
-  if (status >= 0) {
-    return status;
+  if (!planned) {
+    // From a pipe the data types cannot be looked for again.
+    status = say_shortfall(ordinal, holding, looks_gzip, options,
+                           [] { return std::set<std::string>{}; });
+    if (status >= 0) {
+      return status;
+    }
   }
   if (progress.on) {
     // The summary, where the progress line was.

@@ -6,7 +6,9 @@
 // Every file is written under a temporary name beside its final one and
 // renamed when complete (system/pending_file.h). From a source that can be
 // read twice, every name is made and checked before the first file is
-// written; from a pipe, each name is checked when its step arrives.
+// written, and the writing then goes from each selected step's header
+// straight to the next one's, as that first pass found them; from a pipe,
+// each name is checked when its step arrives.
 #pragma once
 
 #include <array>

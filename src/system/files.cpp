@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -160,6 +161,18 @@ std::int64_t file_size(std::FILE* file) {
   return size.QuadPart;
 }
 
+bool seek_file(std::FILE* file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<__int64>::max())) {
+    keep_error(EINVAL);
+    return false;
+  }
+  if (_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) {
+    keep_errno();
+    return false;
+  }
+  return true;
+}
+
 #else
 
 namespace {
@@ -239,6 +252,19 @@ std::int64_t file_size(std::FILE* file) {
     return -1;
   }
   return static_cast<std::int64_t>(status.st_size);
+}
+
+bool seek_file(std::FILE* file, std::uint64_t offset) {
+  static_assert(sizeof(off_t) == 8, "files beyond 2 GiB need a 64-bit off_t");
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    keep_error(EINVAL);
+    return false;
+  }
+  if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    keep_errno();
+    return false;
+  }
+  return true;
 }
 
 #endif

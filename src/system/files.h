@@ -50,4 +50,8 @@ bool close_target(std::FILE* target);
 // device) or it cannot be told.
 std::int64_t file_size(std::FILE* file);
 
+// Positions an open file at offset bytes from its start (beyond 2 GiB too);
+// false, with the system's reason, when it cannot be positioned.
+bool seek_file(std::FILE* file, std::uint64_t offset);
+
 }  // namespace rivlok

@@ -76,6 +76,7 @@ void refill(LineReader& reader) {
   char* const block = reader.buffer + reader.block_start;
   errno = 0;
   const std::size_t got = std::fread(block, 1, reader.block_size, reader.file);
+  reader.block_offset = reader.bytes_read;
   reader.bytes_read += got;
   if (got < reader.block_size) {
     reader.exhausted = true;
@@ -123,7 +124,43 @@ LineReader make_line_reader(std::FILE* file, std::span<char> buffer) {
         (buffer.size() - aligned_start) / reader_block_alignment * reader_block_alignment;
   }
   RIVLOK_ASSERT(reader.block_size >= window_size);
+  reader.begin = reader.checked = reader.end = reader.block_start;  // nothing held
   return reader;
+}
+
+std::uint64_t line_reader_offset(const LineReader& reader) {
+  // The bytes before the block (carried over) come right before it in the file.
+  RIVLOK_ASSERT(reader.block_offset + reader.begin >= reader.block_start);
+  return reader.block_offset + reader.begin - reader.block_start;
+}
+
+bool pass_over_held(LineReader& reader, std::uint64_t offset) {
+  const std::uint64_t at = line_reader_offset(reader);
+  RIVLOK_ASSERT(offset >= at);
+  const std::size_t held = reader.end - reader.begin;
+  if (offset - at > held) {
+    if (!reader.exhausted) {
+      return false;
+    }
+    reader.begin = reader.end;  // the content ends before offset
+  } else {
+    reader.begin += static_cast<std::size_t>(offset - at);
+  }
+  reader.checked = std::max(reader.checked, reader.begin);
+  return true;
+}
+
+void restart_line_reader(LineReader& reader, std::uint64_t file_offset, std::size_t skip) {
+  reader.begin = reader.checked = reader.end = reader.block_start;
+  reader.exhausted = false;
+  reader.failed = false;
+  reader.error = 0;
+  reader.bytes_read = file_offset;
+  reader.block_offset = file_offset;
+  if (skip != 0) {
+    refill(reader);
+    static_cast<void>(pass_over_held(reader, file_offset + skip));
+  }
 }
 
 bool read_line(LineReader& reader, Line& line) {

@@ -61,15 +61,19 @@ struct Line {
 struct LineReader {
   std::FILE* file = nullptr;
   char* buffer = nullptr;
-  std::size_t block_start = 0;   // where each read puts its bytes
-  std::size_t block_size = 0;    // how many bytes each read asks for
-  std::size_t begin = 0;         // first byte not yet delivered
-  std::size_t checked = 0;       // the bytes from begin up to here hold no Ctrl-Z
-  std::size_t end = 0;           // one past the last byte held (or the Ctrl-Z once found)
-  bool exhausted = false;        // the file yields no more bytes (end, Ctrl-Z or error)
-  bool failed = false;           // a read error, not the end, stopped the reading
-  int error = 0;                 // when failed: the system's errno value for it (never 0)
-  std::uint64_t bytes_read = 0;  // all the bytes the reads have delivered, for progress
+  std::size_t block_start = 0;  // where each read puts its bytes
+  std::size_t block_size = 0;   // how many bytes each read asks for
+  std::size_t begin = 0;        // first byte not yet delivered
+  std::size_t checked = 0;      // the bytes from begin up to here hold no Ctrl-Z
+  std::size_t end = 0;          // one past the last byte held (or the Ctrl-Z once found)
+  bool exhausted = false;       // the file yields no more bytes (end, Ctrl-Z or error)
+  bool failed = false;          // a read error, not the end, stopped the reading
+  int error = 0;                // when failed: the system's errno value for it (never 0)
+  // The file's offset after the last read, and of the byte at block_start,
+  // counted from where the file stood when the reader was made or restarted
+  // (the first for progress).
+  std::uint64_t bytes_read = 0;
+  std::uint64_t block_offset = 0;
 };
 
 // The system's words for the read error that stopped the reading ("Is a
@@ -115,6 +119,25 @@ void skip_line(LineReader& reader, std::size_t count);
 // peek_bytes showed, each line at most max_line_piece characters with no NUL,
 // the last byte a line feed. (A reader of whole lines checks each of them.)
 void skip_lines(LineReader& reader, std::size_t count);
+
+// The offset in the file of the next byte read_line delivers (a dropped CR
+// counted), from where the file stood when the reader was made or restarted.
+std::uint64_t line_reader_offset(const LineReader& reader);
+
+// Goes on at offset, which lies at or after line_reader_offset and where a
+// piece begins (a line start, as an earlier pass over the same bytes found),
+// when the bytes before it are held: they are passed over unlooked at, which
+// the caller's earlier pass over them makes safe (they hold no Ctrl-Z). Also
+// true when the content ends before offset: the reader then stands at its
+// end. False, with nothing changed, when the file must be positioned anew
+// (restart_line_reader).
+bool pass_over_held(LineReader& reader, std::uint64_t offset);
+
+// Starts the reader again, holding nothing, after the caller has positioned
+// its file at file_offset: the first skip bytes read are passed over (as by
+// pass_over_held). A file_offset that is a multiple of reader_block_alignment
+// keeps the reads aligned to the file's pages.
+void restart_line_reader(LineReader& reader, std::uint64_t file_offset, std::size_t skip);
 
 // The number of characters before the first NUL byte (or line.size).
 inline std::size_t content_size(Line line) { return line.content_size; }

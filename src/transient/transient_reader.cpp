@@ -63,7 +63,11 @@ bool label_matches(const TimeStep& step, const TimeStepArgument& argument) {
 
 bool next_time_step(LineReader& source, TimeStep& step) {
   Line line;
-  while (skip_to_piece_starting_with(source, "DZ") && read_line(source, line)) {
+  while (skip_to_piece_starting_with(source, "DZ")) {
+    const std::uint64_t header = line_reader_offset(source);
+    if (!read_line(source, line)) {
+      break;
+    }
     if (line_begins_with(line, "DATUM", 5)) {
       step.kind = TimeStepKind::datum;
     } else if (line_begins_with(line, "ZEIT", 4)) {
@@ -71,6 +75,7 @@ bool next_time_step(LineReader& source, TimeStep& step) {
     } else {
       continue;
     }
+    step.header = header;
     return read_line(source, step.label);
   }
   return false;

@@ -31,7 +31,8 @@ enum class TimeStepKind : std::uint8_t { datum, zeit };
 // A time step as the search meets it: its header line and its label line.
 struct TimeStep {
   TimeStepKind kind = TimeStepKind::datum;
-  Line label;  // valid until the next read from the source
+  Line label;                // valid until the next read from the source
+  std::uint64_t header = 0;  // where its header line begins (line_reader_offset)
 };
 
 // The time-step argument in the two forms it is compared in: as text (its

@@ -560,5 +560,95 @@ TEST(LineReader, PeekAndSkipLineMatchReadingPieceByPiece) {
   }
 }
 
+// Going on at the offset where a piece began, as an earlier pass over the
+// same file saw it, gives what reading on would have given: from the bytes
+// held (pass_over_held) or from the file positioned at that offset's page
+// (restart_line_reader). Random files with long lines, CR LF pairs, NUL
+// bytes and the odd Ctrl-Z, read through the smallest buffer (many refills)
+// and a large one; pages of 4096 bytes, as the reader aligns to.
+TEST(LineReader, GoingOnAtAPiecesOffsetMatchesReadingOn) {
+  std::mt19937 random(17122026);
+  const std::string alphabet = std::string("ab 09.\r\r\n\n\n") + '\0';
+  std::size_t passed_over = 0;
+  std::size_t restarted = 0;
+  for (int round = 0; round < 60; ++round) {
+    const std::string input = random_file(random, alphabet, 4) + xs(9000) + "\n";
+    const std::size_t content = std::min(input.find('\x1a'), input.size());
+    for (const std::size_t capacity : {min_reader_capacity, std::size_t{65536}}) {
+      TempSource source(input);
+      std::vector<char> block(capacity);
+      // The pieces, and the offset each began at.
+      std::vector<std::string> pieces;
+      std::vector<std::uint64_t> offsets;
+      {
+        LineReader reader = make_line_reader(source.get(), block);
+        Line line;
+        for (;;) {
+          const std::uint64_t offset = line_reader_offset(reader);
+          if (!read_line(reader, line)) {
+            ASSERT_EQ(offset, content) << "round " << round;
+            break;
+          }
+          offsets.push_back(offset);
+          pieces.emplace_back(line.data, line.size);
+        }
+      }
+      // The next few pieces (at most 4), enough to cross a CR LF pair or a
+      // piece boundary after the offset gone to.
+      constexpr std::size_t looked_at = 4;
+      const auto rest = [&](LineReader& reader, std::size_t most) {
+        std::vector<std::string> read;
+        Line line;
+        while (read.size() < most && read_line(reader, line)) {
+          read.emplace_back(line.data, line.size);
+        }
+        return read;
+      };
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const auto first = pieces.begin() + static_cast<std::ptrdiff_t>(k);
+        const std::vector<std::string> expected(
+            first, first + static_cast<std::ptrdiff_t>(std::min(looked_at, pieces.size() - k)));
+        // From the file, positioned at the page the piece begins in.
+        const std::uint64_t page = offsets[k] / 4096 * 4096;
+        ASSERT_EQ(std::fseek(source.get(), static_cast<long>(page), SEEK_SET), 0);
+        LineReader reader = make_line_reader(source.get(), block);
+        restart_line_reader(reader, page, static_cast<std::size_t>(offsets[k] - page));
+        ASSERT_EQ(line_reader_offset(reader), offsets[k]) << "round " << round << ", piece " << k;
+        ASSERT_EQ(rest(reader, looked_at), expected) << "round " << round << ", piece " << k;
+        ++restarted;
+      }
+      // From the bytes held: one pass that goes on 0 to 3 pieces ahead at
+      // random wherever they are held, and reads a piece after each jump.
+      ASSERT_EQ(std::fseek(source.get(), 0, SEEK_SET), 0);
+      {
+        LineReader reader = make_line_reader(source.get(), block);
+        Line line;
+        std::size_t next = 0;
+        while (next < pieces.size()) {
+          const std::size_t k = next + random() % 4;
+          if (k < pieces.size() && pass_over_held(reader, offsets[k])) {
+            next = k;
+            ++passed_over;
+          }
+          ASSERT_TRUE(read_line(reader, line));
+          ASSERT_EQ(std::string(line.data, line.size), pieces[next])
+              << "round " << round << ", piece " << next;
+          ++next;
+        }
+      }
+      // Beyond the content's end: the reader stands at its end.
+      ASSERT_EQ(std::fseek(source.get(), 0, SEEK_SET), 0);
+      LineReader reader = make_line_reader(source.get(), block);
+      EXPECT_EQ(rest(reader, pieces.size() + 1).size(), pieces.size());
+      EXPECT_TRUE(pass_over_held(reader, content + 100));
+      Line line;
+      EXPECT_FALSE(read_line(reader, line));
+    }
+  }
+  // Both ways were taken many times.
+  EXPECT_GT(passed_over, 1000U);
+  EXPECT_GT(restarted, 1000U);
+}
+
 }  // namespace
 }  // namespace rivlok

@@ -350,6 +350,94 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
   std::filesystem::remove_all(folder);
 }
 
+// A source of several megabytes, whose blocks are mostly larger or smaller
+// than the reader's block: the split goes from one selected step straight to
+// the next (within the bytes held, or reading anew from the step's page), and
+// writes each step's files as the converter does, for every step, for a few
+// steps and for the last alone, one type and two in one pass.
+TEST(ToolsProperty, SplitGoesStraightToEachSelectedStep) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("rivlok_jumps_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder);
+  const std::string source_path = (folder / "source.tra").string();
+  std::mt19937_64 rng(20261217);
+  static SplitStore split_store;
+  constexpr int steps = 10;
+  for (const std::string end : {"\n", "\r\n"}) {
+    std::string bytes;
+    for (int i = 1; i <= 6; ++i) {
+      bytes += "head" + end;
+    }
+    bytes += "NUM  6" + end;
+    for (int step = 1; step <= steps; ++step) {
+      bytes.append("ZEIT").append(end).append(std::to_string(step)).append(end);
+      for (const char* type : {"POTE", "FLUS", "TEMP"}) {
+        bytes += type + end;
+        constexpr std::array<std::size_t, 4> line_counts = {1, 40, 2000, 7000};
+        const std::size_t lines = line_counts.at(rng() % line_counts.size());
+        for (std::size_t line = 0; line < lines; ++line) {
+          for (int record = 0; record < 5; ++record) {
+            const std::string node = std::to_string(line * 5 + static_cast<std::size_t>(record));
+            const std::string value = std::to_string(static_cast<double>(rng() % 2000000) / 1000.0);
+            bytes += std::string(6 - node.size(), ' ') + node;
+            bytes += std::string(10 - std::min<std::size_t>(value.size(), 10), ' ') +
+                     value.substr(0, 10);
+          }
+          bytes += end;
+        }
+      }
+    }
+    { std::ofstream(source_path, std::ios::binary) << bytes; }
+    ASSERT_GT(bytes.size(), 4 * source_block_size);
+    const std::string pattern = (folder / "{type}_{n:2}.net").string();  // the names' text
+    struct Run {
+      const char* steps;  // nullptr: every step
+      std::vector<const char*> types;
+      std::vector<int> written;  // the steps
+    };
+    const std::vector<Run> runs = {
+        {nullptr, {"POTE"}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"2,5-6,9", {"TEMP", "POTE"}, {2, 5, 6, 9}},
+        {"10", {"FLUS"}, {10}},
+    };
+    for (const Run& run : runs) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename() != "source.tra") {
+          std::filesystem::remove(entry.path());
+        }
+      }
+      SplitOptions options;
+      options.source = source_path.c_str();
+      options.types = run.types;
+      options.quiet = true;
+      ASSERT_TRUE(read_name_pattern(pattern, options.pattern));
+      if (run.steps != nullptr) {
+        ASSERT_TRUE(read_step_selection(run.steps, options.steps));
+      }
+      std::FILE* source = open_source(source_path.c_str());
+      ASSERT_NE(source, nullptr);
+      ASSERT_EQ(split_steps(source, options, split_store), 0);
+      static_cast<void>(std::fclose(source));
+      std::size_t files = 0;
+      for (const int step : run.written) {
+        for (const char* type : run.types) {
+          const std::string number = (step < 10 ? "0" : "") + std::to_string(step);
+          std::ifstream in(folder / (std::string(type) + "_" + number + ".net"), std::ios::binary);
+          const std::string content((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+          EXPECT_EQ(content, convert(bytes, type, std::to_string(step).c_str()).target)
+              << "step " << step << ", " << type;
+          ++files;
+        }
+      }
+      EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                       std::filesystem::directory_iterator{})),
+                files + 1);
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 // ---- exact shadowing, against a search over many spellings
 
 // The labels of a file as the converter meets them: the plain line-at-a-time
