@@ -148,6 +148,8 @@ TargetOpen open_target(const char* path, std::FILE* source, bool replace_existin
   if (file == nullptr) {
     return TargetOpen::failed;
   }
+  // The writer hands over large blocks of its own: straight to the system.
+  static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
   target = file;
   return TargetOpen::opened;
 }
@@ -242,6 +244,8 @@ TargetOpen open_target(const char* path, std::FILE* source, bool replace_existin
     static_cast<void>(close(descriptor));
     return TargetOpen::failed;
   }
+  // The writer hands over large blocks of its own: straight to the system.
+  static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
   target = file;
   return TargetOpen::opened;
 }

@@ -190,6 +190,8 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
       discard_pending_file(file);
       return false;
     }
+    // The writer hands over large blocks of its own: straight to the system.
+    static_cast<void>(std::setvbuf(file.stream, nullptr, _IONBF, 0));
     return true;
   }
   return false;
@@ -379,6 +381,8 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
       remove_pending(file);
       return false;
     }
+    // The writer hands over large blocks of its own: straight to the system.
+    static_cast<void>(std::setvbuf(file.stream, nullptr, _IONBF, 0));
     return true;
   }
   return false;
