@@ -210,10 +210,25 @@ std::string random_file(std::mt19937_64& rng) {
 
 bool same_type_key(const std::string& a, const std::string& b) { return a == b; }
 
-TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("rivlok_tools_" + std::to_string(std::random_device{}()));
+// A new folder for a test's files, named prefix and a random number.
+std::filesystem::path new_folder(const std::string& prefix) {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Removes every file of the folder but the source.
+void remove_all_but_source(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename() != "source.tra") {
+      std::filesystem::remove(entry.path());
+    }
+  }
+}
+
+TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
+  const std::filesystem::path folder = new_folder("rivlok_tools_");
   const std::string source_path = (folder / "source.tra").string();
   std::mt19937_64 rng(20261216);
   static SplitStore split_store;
@@ -265,11 +280,7 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
     // (Types of letters: a type of blanks also finds record lines, which are no
     // blocks.)
     const std::string type = round % 3 == 0 ? "POTE" : round % 3 == 1 ? "FLUS" : "TE";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().filename() != "source.tra") {
-        std::filesystem::remove(entry.path());
-      }
-    }
+    remove_all_but_source(folder);
     const std::string pattern = (folder / "{n}.net").string();
     SplitOptions options;
     options.source = source_path.c_str();
@@ -356,9 +367,7 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
 // writes each step's files as the converter does, for every step, for a few
 // steps and for the last alone, one type and two in one pass.
 TEST(ToolsProperty, SplitGoesStraightToEachSelectedStep) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("rivlok_jumps_" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = new_folder("rivlok_jumps_");
   const std::string source_path = (folder / "source.tra").string();
   std::mt19937_64 rng(20261217);
   static SplitStore split_store;
@@ -401,11 +410,7 @@ TEST(ToolsProperty, SplitGoesStraightToEachSelectedStep) {
         {"10", {"FLUS"}, {10}},
     };
     for (const Run& run : runs) {
-      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().filename() != "source.tra") {
-          std::filesystem::remove(entry.path());
-        }
-      }
+      remove_all_but_source(folder);
       SplitOptions options;
       options.source = source_path.c_str();
       options.types = run.types;
