@@ -2,6 +2,7 @@
 // source, and every failure is told apart.
 #include "system/files.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -130,6 +131,10 @@ TEST_F(TargetTest, SymbolicLinkToTheSourceIsTheSource) {
 TEST_F(TargetTest, FailedFlushIsReported) {
   std::FILE* target = nullptr;
   ASSERT_EQ(open_target("/dev/full", source_, true, target), TargetOpen::opened);
+  // The programs write their own blocks to an unbuffered target; a buffer
+  // given to the stream here holds the bytes until the close flushes them.
+  static std::array<char, 4096> held{};
+  ASSERT_EQ(std::setvbuf(target, held.data(), _IOFBF, held.size()), 0);
   ASSERT_GE(std::fputs("held in the stream's buffer", target), 0);
   EXPECT_FALSE(close_target(target));
   EXPECT_EQ(std::string(system_error_text()), "No space left on device");

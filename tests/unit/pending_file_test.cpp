@@ -3,6 +3,7 @@
 #include "system/pending_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,10 @@ TEST_F(PendingFileTest, FailedWriteLeavesNothing) {
   const std::string final_path = utf8(path("e.net"));
   const bool created = create_pending_file(final_path.c_str(), "rivlok-test", file);
   if (created) {
+    // The stream is unbuffered for the programs' own blocks; a buffer given
+    // to it here holds the bytes until the commit flushes them.
+    static std::array<char, 4096> held{};
+    EXPECT_EQ(std::setvbuf(file.stream, held.data(), _IOFBF, held.size()), 0);
     EXPECT_GE(std::fputs("more than sixteen bytes, held in the stream", file.stream), 0);
   }
   const Commit result =
