@@ -38,7 +38,6 @@
 #include <string>
 #include <vector>
 
-#include "info/listing.h"
 #include "net/fixed_format.h"
 #include "net/net_writer.h"
 #include "net/output_buffer.h"
@@ -47,6 +46,7 @@
 #include "text/check.h"
 #include "text/line_reader.h"
 #include "text/quick_fields.h"
+#include "transient/listing.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
 

@@ -8,6 +8,7 @@
 
 #include "net/fixed_format.h"
 #include "system/console.h"
+#include "text/shortest.h"
 
 namespace rivlok {
 
@@ -615,12 +616,6 @@ void append_json_text(ListingWriter& writer, const char* text, std::size_t size)
       append(writer, std::string_view(escape.data(), escape.size()));
     }
   }
-}
-
-std::size_t write_listed_value(const ListedValue& value, char* out) {
-  static_assert(max_fixed_chars >= max_millionths_chars);
-  return value.has_millionths ? write_millionths(value.millionths, 0, out)
-                              : format_fixed(value.value, 0, out);
 }
 
 ListingSink make_listing_sink(ListingWriter& writer) {

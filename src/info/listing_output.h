@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "info/listing.h"
 #include "info/summary.h"
+#include "transient/listing.h"
 
 namespace rivlok {
 
@@ -54,11 +54,6 @@ struct ListingWriter {
 };
 
 ListingSink make_listing_sink(ListingWriter& writer);
-
-// Writes a listed value as the net file writes it, without padding; returns
-// the number of characters. out has room for max_fixed_chars
-// (net/fixed_format.h).
-std::size_t write_listed_value(const ListedValue& value, char* out);
 
 // Writes the summary, the steps' part held so far and the closing lines.
 // False when the steps' part could not be held (held.error says why); the

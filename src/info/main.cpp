@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "info/listing.h"
 #include "info/listing_output.h"
 #include "system/command_line.h"
 #include "system/console.h"
@@ -22,6 +21,7 @@
 #include "system/progress.h"
 #include "text/line_reader.h"
 #include "text/printable.h"
+#include "transient/listing.h"
 
 namespace {
 

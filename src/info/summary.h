@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "info/listing.h"
+#include "transient/listing.h"
 
 namespace rivlok {
 

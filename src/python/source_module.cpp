@@ -29,16 +29,16 @@
 #include <utility>
 #include <vector>
 
-#include "info/listing.h"
-#include "info/step_arguments.h"
 #include "net/fixed_format.h"
-#include "series/type_steps.h"
 #include "system/files.h"
 #include "text/ascii_number.h"
 #include "text/line_reader.h"
 #include "text/record.h"
+#include "transient/listing.h"
 #include "transient/record_lines.h"
+#include "transient/step_arguments.h"
 #include "transient/transient_reader.h"
+#include "transient/type_steps.h"
 
 namespace py = pybind11;
 

@@ -16,12 +16,8 @@
 #include <system_error>
 #include <vector>
 
-#include "info/listing.h"
-#include "info/listing_output.h"
-#include "info/step_arguments.h"
 #include "net/fixed_format.h"
-#include "series/type_steps.h"
-#include "split/file_names.h"
+#include "net/listed_value.h"
 #include "system/command_line.h"
 #include "system/console.h"
 #include "system/files.h"
@@ -29,7 +25,10 @@
 #include "system/progress.h"
 #include "text/line_reader.h"
 #include "text/printable.h"
+#include "text/shortest.h"
+#include "transient/step_selection.h"
 #include "transient/transient_reader.h"
+#include "transient/type_steps.h"
 
 namespace {
 
@@ -224,7 +223,7 @@ void append_time(Output& out, const TypeStep& step, bool json) {
     }
     return;
   }
-  std::array<char, max_argument_chars> text{};
+  std::array<char, max_shortest_chars> text{};
   append(out, text.data(), write_shortest(step.time, text.data()));
 }
 

@@ -83,29 +83,6 @@ std::string make_file_name(const NamePattern& pattern, const StepNameParts& step
 // file on Windows (see above); \ and / both separate the parts.
 std::string name_key(std::string_view name);
 
-// The ordinals named by --steps, e.g. "1,5,10-20": a fixed number of ranges.
-struct StepRange {
-  std::uint64_t first = 0;
-  std::uint64_t last = 0;
-};
-
-inline constexpr std::size_t max_step_ranges = 256;
-
-struct StepSelection {
-  std::array<StepRange, max_step_ranges> ranges{};
-  std::size_t count = 0;  // 0: every step
-};
-
-// False when the list is not a comma-separated list of ordinals (from 1) and
-// ranges first-last with first <= last, or holds too many ranges.
-bool read_step_selection(std::string_view list, StepSelection& selection);
-
-bool is_selected(const StepSelection& selection, std::uint64_t ordinal);
-
-// The highest ordinal at which a single step or a range begins (0 for every
-// step): a file with fewer steps than that lacks a step the list names.
-std::uint64_t first_steps_needed(const StepSelection& selection);
-
 // The names given so far in a run, by key, with the step that has each.
 // Grows with the number of steps, never with their size.
 using NameTable = std::unordered_map<std::string, std::uint64_t>;

@@ -19,6 +19,7 @@
 
 #include "split/file_names.h"
 #include "text/line_reader.h"
+#include "transient/step_selection.h"
 
 namespace rivlok {
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "split/file_names.h"
+#include "transient/step_selection.h"
 
 namespace rivlok {
 namespace {

@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include "info/listing.h"
 #include "info/listing_output.h"
 #include "net/fixed_format.h"
 #include "net/net_writer.h"
@@ -28,6 +27,7 @@
 #include "system/files.h"
 #include "temp_source.h"
 #include "text/ascii_number.h"
+#include "transient/listing.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
 #include "value_text.h"

@@ -12,15 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include "info/listing.h"
 #include "info/listing_output.h"
-#include "info/step_arguments.h"
 #include "info/summary.h"
 #include "net/fixed_format.h"
 #include "system/files.h"
 #include "temp_source.h"
 #include "text/ascii_number.h"
 #include "text/quick_fields.h"
+#include "transient/listing.h"
+#include "transient/step_arguments.h"
 #include "value_text.h"
 
 namespace rivlok {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "info/listing_output.h"
 #include "net/fixed_format.h"
+#include "net/listed_value.h"
 
 namespace rivlok::testing {
 

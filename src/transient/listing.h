@@ -13,10 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "info/step_arguments.h"
+#include "net/listed_value.h"
 #include "text/line_reader.h"
-#include "text/millionths.h"
 #include "text/record.h"
+#include "transient/step_arguments.h"
 #include "transient/transient_reader.h"
 
 namespace rivlok {
@@ -38,29 +38,6 @@ struct StepListing {
   StepArgument argument;  // the argument that picks it (shadowed: the natural one)
   ShadowAnswer shadow;
 };
-
-// A value as the net file writes it: its millionths where it has them, else
-// the value itself (10^10 or more in size, or not finite; written as
-// format_fixed writes it, net/fixed_format.h).
-struct ListedValue {
-  bool has_millionths = true;
-  Millionths millionths{};
-  double value = 0.0;  // where !has_millionths
-
-  bool operator==(const ListedValue&) const = default;
-};
-
-// The value of a record as the net file writes it: from its rounding where
-// the reader knows it, else from its double.
-ListedValue listed_value(const Record& record);
-
-// A number for each listed value, ordered as the values the texts show: a
-// negative value that rounds to zero ("-0.000000") lies below zero, a
-// negative zero is zero. Two values have the same key exactly when they have
-// the same text. Since the rounding never reverses the order of two values,
-// the smallest and largest keys of a block are the texts of its smallest and
-// largest values.
-std::int64_t order_key(const ListedValue& value);
 
 struct BlockListing {
   std::uint64_t line = 0;

@@ -1,4 +1,4 @@
-#include "info/step_arguments.h"
+#include "transient/step_arguments.h"
 
 #include <algorithm>
 #include <cassert>
@@ -320,17 +320,6 @@ StepChoice choose_for_date(const StepTable& table, std::string_view label) {
 }
 
 }  // namespace
-
-std::size_t write_shortest(double value, char* out) {
-  if (std::isinf(value)) {
-    const std::string_view text = value < 0 ? "-1e999" : "1e999";
-    std::copy(text.begin(), text.end(), out);
-    return text.size();
-  }
-  constexpr std::size_t room = 24;  // "-" + 17 digits + "." + "e-308"
-  const std::to_chars_result result = std::to_chars(out, out + room, value);
-  return static_cast<std::size_t>(result.ptr - out);
-}
 
 StepArgument natural_argument(const TimeStep& step) {
   if (step.kind == TimeStepKind::datum) {

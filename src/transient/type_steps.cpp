@@ -1,4 +1,4 @@
-#include "series/type_steps.h"
+#include "transient/type_steps.h"
 
 #include <cstring>
 

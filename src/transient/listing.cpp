@@ -1,4 +1,4 @@
-#include "info/listing.h"
+#include "transient/listing.h"
 
 #include <algorithm>
 #include <bit>
@@ -87,15 +87,6 @@ inline void note_record_line(BlockTable& table, const char* text, std::size_t co
   }
 }
 
-// The order key of a value with millionths.
-std::int64_t millionths_key(Millionths m) {
-  // A magnitude from a value below 10^10 in size, or from a value field
-  // (below 10^9): below 2^54, so the key lies below 2^55 in size.
-  RIVLOK_ASSERT(m.magnitude < (std::uint64_t{1} << 54U));
-  const auto twice = static_cast<std::int64_t>(2 * m.magnitude);
-  return m.negative ? -1 - twice : twice;
-}
-
 // The smallest and largest node numbers and order keys of a block's records
 // so far.
 struct BlockRange {
@@ -139,33 +130,6 @@ void finish_block(BlockListing& block, const BlockRange& range) {
     block.node_max = range.node_max;
   }
 }
-
-}  // namespace
-
-ListedValue listed_value(const Record& record) {
-  ListedValue value;
-  if (record.state == ValueState::rounded) {
-    value.millionths = record.rounded;
-  } else if (!to_millionths(record.value, value.millionths)) {
-    value.has_millionths = false;
-    value.value = record.value;
-  }
-  return value;
-}
-
-std::int64_t order_key(const ListedValue& value) {
-  if (value.has_millionths) {
-    return millionths_key(value.millionths);
-  }
-  // 10^10 or more in size: the bits of a positive double grow with its
-  // value, and from 10^10 on they are at least 2^62, beyond every key above.
-  const auto bits = std::bit_cast<std::uint64_t>(std::fabs(value.value));
-  RIVLOK_ASSERT(bits >= std::bit_cast<std::uint64_t>(1e10) && bits < (std::uint64_t{1} << 63U));
-  const auto key = static_cast<std::int64_t>(bits);
-  return std::signbit(value.value) ? -key : key;
-}
-
-namespace {
 
 // Where the walk stands: the line last read (counted as the converter reads
 // lines) and the totals so far.

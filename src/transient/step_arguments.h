@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/shortest.h"
 #include "transient/transient_reader.h"
 
 namespace rivlok {
@@ -54,10 +55,6 @@ struct StepArgument {
 // the label's content when shorter) for DATUM, the number's shortest exact
 // spelling for ZEIT. It picks the step unless an earlier step takes it.
 StepArgument natural_argument(const TimeStep& step);
-
-// Writes a double in its shortest spelling that reads back exactly; an
-// infinity as 1e999 or -1e999. Returns the number of characters (at most 24).
-std::size_t write_shortest(double value, char* out);
 
 enum class Shadow : std::uint8_t {
   none,     // the argument picks the step
