@@ -348,7 +348,7 @@ std::size_t format_fixed(double value, std::size_t width, char* out) {
   if (Millionths millionths; to_millionths(value, millionths)) {
     return write_millionths(millionths, width, out);
   }
-  std::array<char, max_fixed_chars> text;  // NOLINT: written before it is read
+  std::array<char, max_fixed_chars> text;  // written before it is read
   const std::size_t size = format_beyond_millionths(value, text.data());
   const std::size_t padding = width > size ? width - size : 0;
   std::memset(out, ' ', padding);

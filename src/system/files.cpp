@@ -213,7 +213,7 @@ std::FILE* open_source(const char* path) {
 TargetOpen open_target(const char* path, std::FILE* source, bool replace_existing,
                        std::FILE*& target) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace_existing ? 0 : O_EXCL);
-  const int descriptor = open(path, flags, 0666);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  const int descriptor = open(path, flags, 0666);
   if (descriptor == -1) {
     const int error = errno;
     keep_error(error);

@@ -80,7 +80,6 @@ int run_with_utf8_arguments(int argc, char** argv, ProgramMain program) {
 
 void prepare_process() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
     if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
       // The lowest free number: this one, as those below it are open.
       const int opened = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);

@@ -79,7 +79,7 @@ void keep_write_error() {
 const char* system_error_text() {
   static std::array<char, 512> text{};
   if (!last_error.win32) {
-    return std::strerror(last_error.code);  // NOLINT(concurrency-mt-unsafe): one thread
+    return std::strerror(last_error.code);
   }
   std::array<wchar_t, 256> wide{};
   DWORD size = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -105,9 +105,7 @@ const char* system_error_text() {
 
 void keep_write_error() { last_error = {errno != 0 ? errno : EIO, false}; }
 
-const char* system_error_text() {
-  return std::strerror(last_error.code);  // NOLINT(concurrency-mt-unsafe): one thread
-}
+const char* system_error_text() { return std::strerror(last_error.code); }
 
 #endif
 

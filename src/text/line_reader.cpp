@@ -102,7 +102,7 @@ Line::Line(const char* piece, std::size_t piece_size)
 
 const char* read_error_text(const LineReader& reader) {
   RIVLOK_ASSERT(reader.failed && reader.error != 0);
-  return std::strerror(reader.error);  // NOLINT(concurrency-mt-unsafe): one thread
+  return std::strerror(reader.error);
 }
 
 LineReader make_line_reader(std::FILE* file, std::span<char> buffer) {

@@ -97,9 +97,9 @@ FieldLanes classify_sse2(const char* field) {
   std::uint16_t last_two = 0;
   std::memcpy(&last_two, field + 8, sizeof last_two);  // x86: lane 8 in the low byte
   // Columns 0-9 in lanes 0-9, zero bytes in lanes 10-15 (a zero is of no kind).
-  const __m128i text = _mm_insert_epi16(
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field)),  // NOLINT: unaligned load
-      last_two, 4);
+  const __m128i text =
+      _mm_insert_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(field)),  // unaligned load
+                       last_two, 4);
   const __m128i values = _mm_sub_epi8(text, _mm_set1_epi8('0'));
   const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
   const auto bits = [](__m128i lanes) {

@@ -169,8 +169,7 @@ TEST_F(TargetTest, TargetThatCannotBeEmptiedIsLeftAsItWas) {
   const int file = memfd_create("sealed", MFD_ALLOW_SEALING);
   ASSERT_NE(file, -1);
   ASSERT_EQ(::write(file, "older", 5), 5);
-  ASSERT_EQ(fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK),
-            0);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  ASSERT_EQ(fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK), 0);
   const std::string name = "/proc/self/fd/" + std::to_string(file);
   std::FILE* target = nullptr;
   EXPECT_EQ(open_target(name.c_str(), source_, true, target), TargetOpen::failed);
