@@ -49,7 +49,7 @@ constexpr ProgramText program{"rivlok-info", help_text,
                               "rivlok-info (rivlok) " RIVLOK_VERSION "\n"};
 
 enum OptionIndex : int { brief_option, json_option, quiet_option };
-constexpr std::array<OptionSpec, 3> options_known = {{
+constexpr std::array<OptionRule, 3> options_known = {{
     {"brief", 'b', false},
     {"json", 'j', false},
     {"quiet", 'q', false},

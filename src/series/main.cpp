@@ -56,7 +56,7 @@ constexpr ProgramText program{"rivlok-series", help_text,
                               "rivlok-series (rivlok) " RIVLOK_VERSION "\n"};
 
 enum OptionIndex : int { steps_option, csv_option, json_option, quiet_option };
-constexpr std::array<OptionSpec, 4> options_known = {{
+constexpr std::array<OptionRule, 4> options_known = {{
     {"steps", 's', true},
     {"csv", '\0', false},
     {"json", '\0', false},

@@ -52,7 +52,7 @@ constexpr ProgramText program{"rivlok-split", help_text,
                               "rivlok-split (rivlok) " RIVLOK_VERSION "\n"};
 
 enum Option : int { steps, type, force, verbose, quiet };
-constexpr std::array<OptionSpec, 5> options_known = {{
+constexpr std::array<OptionRule, 5> options_known = {{
     {"steps", 's', true},
     {"type", 't', true},
     {"force", 'f', false},

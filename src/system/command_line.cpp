@@ -38,7 +38,7 @@ int answer_standard_option(std::string_view word, const ProgramText& program) {
 
 // Reads a long option: --name, --name=value or --name value.
 int read_long_option(int argc, char** argv, int& i, const ProgramText& program,
-                     std::span<const OptionSpec> options, std::vector<CommandWord>& words) {
+                     std::span<const OptionRule> options, std::vector<CommandWord>& words) {
   const std::string_view word = argv[i];
   const std::size_t equals = word.find('=');
   const std::string_view name =
@@ -67,7 +67,7 @@ int read_long_option(int argc, char** argv, int& i, const ProgramText& program,
 
 // Reads one or more short options: -x, -xy, -x value or -xvalue.
 int read_short_options(int argc, char** argv, int& i, const ProgramText& program,
-                       std::span<const OptionSpec> options, std::vector<CommandWord>& words) {
+                       std::span<const OptionRule> options, std::vector<CommandWord>& words) {
   const char* const word = argv[i];
   for (const char* letter = word + 1; *letter != '\0'; ++letter) {
     std::size_t k = 0;
@@ -103,7 +103,7 @@ int read_short_options(int argc, char** argv, int& i, const ProgramText& program
 }  // namespace
 
 int read_command_line(int argc, char** argv, const ProgramText& program,
-                      std::span<const OptionSpec> options, std::vector<CommandWord>& words) {
+                      std::span<const OptionRule> options, std::vector<CommandWord>& words) {
   words.clear();
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {

@@ -19,7 +19,7 @@ struct ProgramText {
   const char* version = "";  // the --version text, its line ends included
 };
 
-struct OptionSpec {
+struct OptionRule {
   const char* name = "";   // "steps" for --steps
   char short_name = '\0';  // 's' for -s; '\0' for none
   bool takes_value = false;
@@ -38,7 +38,7 @@ struct CommandWord {
 // wrong command line (an unknown option, an option without its value, a value
 // given to an option that takes none) was told.
 int read_command_line(int argc, char** argv, const ProgramText& program,
-                      std::span<const OptionSpec> options, std::vector<CommandWord>& words);
+                      std::span<const OptionRule> options, std::vector<CommandWord>& words);
 
 // "<name>: <what> (see <name> --help)" on standard error.
 void tell_wrong_command_line(const ProgramText& program, const std::string& what);

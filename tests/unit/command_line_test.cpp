@@ -13,7 +13,7 @@
 namespace rivlok {
 namespace {
 
-constexpr std::array<OptionSpec, 3> options = {{
+constexpr std::array<OptionRule, 3> options = {{
     {"steps", 's', true},
     {"force", 'f', false},
     {"json", '\0', false},
