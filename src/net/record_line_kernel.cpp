@@ -336,6 +336,8 @@ template <std::size_t W>
                                                                 Kinds& second) {
   constexpr std::size_t loads = (wide_line_records * (W + value_columns) + 31) / 32;
   constexpr auto second_column = static_cast<unsigned>(first_group_records * (W + value_columns));
+  // Loads of 32 bytes at 0, 32, ...: up to the columns rounded up to 32,
+  // which wide_line_bytes covers.
   static_assert(loads * 32 <= wide_line_bytes(W));
   LineBytes bytes{};
   for (std::size_t i = 0; i < loads; ++i) {
@@ -497,7 +499,21 @@ template <std::size_t W, std::size_t k>
   const auto field = [](std::uint64_t bits) {
     return static_cast<std::uint32_t>(bits >> shift) & field_bits;
   };
-  const char* const value_field = line + node_at + W;
+  // What is read of the line here, all within wide_line_bytes(W) of its
+  // first byte (which the caller has in view): the value field's 16 bytes
+  // from its first column (for the fifth record, 6 bytes past the line's
+  // columns: the load that reaches farthest for some widths), the exponent's
+  // digits in the field's columns 8 and 9, and 8 bytes from node_chars_at
+  // (the node field's first columns and the value field's after them, or
+  // the field's last 8 columns), both within the line's columns.
+  constexpr std::size_t value_at = node_at + W;
+  static_assert(sizeof(__m128i) == wide_value_load);
+  static_assert(value_at + wide_value_load <= wide_line_bytes(W));
+  static_assert(value_at + value_columns <= wide_line_records * stride);
+  constexpr std::size_t node_chars_at =
+      W <= max_wide_node_column ? node_at : value_at - max_wide_node_column;
+  static_assert(node_chars_at + sizeof(std::uint64_t) <= wide_line_records * stride);
+  const char* const value_field = line + value_at;
   const std::uint32_t letters = field(fields.letter);
   const std::size_t end = _tzcnt_u64(std::uint64_t{letters} | (1U << value_columns));
   const std::size_t point =
@@ -546,13 +562,11 @@ template <std::size_t W, std::size_t k>
   // The node's text in 8 lanes, blanks before it, stored to end where its
   // column ends; the value's text then goes over the lanes before the column.
   std::uint64_t node_chars = 0;
+  std::memcpy(&node_chars, line + node_chars_at, sizeof node_chars);
   if constexpr (W <= max_wide_node_column) {
     constexpr auto below = static_cast<unsigned>(8 * (max_wide_node_column - W));  // 0 to 56
     constexpr std::uint64_t blanks_below = 0x2020202020202020U & ((std::uint64_t{1} << below) - 1);
-    std::memcpy(&node_chars, line + node_at, sizeof node_chars);  // a value field follows
     node_chars = (node_chars << below) | blanks_below;
-  } else {
-    std::memcpy(&node_chars, line + node_at + W - max_wide_node_column, sizeof node_chars);
   }
   const auto node_size = static_cast<std::size_t>(std::popcount(node_chars & digit_bits));
   const std::size_t column = std::max(node_column, node_size);  // 1 to 8
@@ -584,6 +598,9 @@ RIVLOK_WIDE_TARGET WideLines write_lines(std::span<const char> source, std::size
   std::size_t lines = 0;
   const SortLanes lanes = sort_lanes();
   while (line <= last_line && out <= last_out) {
+    // Every read of the line below lies within view bytes of its start
+    // (wide_line_bytes says which, the static checks at each read hold it).
+    RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
     std::size_t size = columns + 1;
     if (line[columns] != '\n') {
       if (line[columns] != '\r' || line[columns + 1] != '\n') {

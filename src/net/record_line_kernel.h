@@ -12,6 +12,7 @@
 // portable way. The tests compare both byte for byte.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
@@ -24,12 +25,24 @@ inline constexpr std::size_t max_wide_node_field = 10;
 inline constexpr std::size_t max_wide_node_column = 8;
 
 // The bytes that must be readable from a line's first byte on, for a line of
-// node width w: the 32-byte loads that cover its 5(w + 10) columns, and at
-// least the two bytes after them (the line end).
+// node width w: as far as the farthest of its reads reaches. Counted from the
+// line's first byte, of its 5(w + 10) columns, a line is read by
+// - the 32-byte loads that sort its columns: up to the columns rounded up to
+//   a multiple of 32;
+// - the 16-byte load of each value field from the field's first column: the
+//   fifth field's load ends 6 bytes past the line's columns, beyond the
+//   32-byte loads for w = 2 (66 > 64 bytes) and w = 9 (101 > 96);
+// - the line end: the two bytes after the columns;
+// - a node field's last 8 bytes (or 8 from its first, a value field after
+//   it) and the exponent's digits: within the columns.
+inline constexpr std::size_t wide_value_load = 16;
+
 inline constexpr std::size_t wide_line_bytes(std::size_t node_width) {
   const std::size_t columns = wide_line_records * (node_width + 10);
-  const std::size_t loaded = (columns + 31) / 32 * 32;
-  return loaded > columns + 2 ? loaded : columns + 2;
+  const std::size_t sorted = (columns + 31) / 32 * 32;
+  const std::size_t last_value_load = columns - 10 + wide_value_load;
+  const std::size_t line_end = columns + 2;
+  return std::max({sorted, last_value_load, line_end});
 }
 
 // The most bytes the lines of one record line take in the target, and the

@@ -18,6 +18,11 @@
 #include "text/quick_fields.h"
 #include "transient/record_lines.h"
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace rivlok {
 namespace {
 
@@ -530,6 +535,96 @@ TEST_F(WideKernel, StopsWhereTheRoomEnds) {
   broken[3 * (line.size() + 1) + 10] = '.';
   done = write_wide_lines(broken, 8, 0, target);
   EXPECT_EQ(done.lines, 3U);
+}
+
+// size bytes that end where a page that cannot be read begins, so that a read
+// past them faults in any build; empty where there is no such page here
+// (not POSIX, or the page not to be had).
+class BytesBeforeAGap {
+ public:
+  explicit BytesBeforeAGap(std::size_t size) {
+#if !defined(_WIN32)
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0 || size > static_cast<std::size_t>(page)) {
+      return;
+    }
+    const auto page_size = static_cast<std::size_t>(page);
+    void* const pages =
+        mmap(nullptr, 2 * page_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) {
+      return;
+    }
+    pages_ = {static_cast<char*>(pages), 2 * page_size};
+    if (mprotect(pages_.data() + page_size, page_size, PROT_NONE) == 0) {
+      bytes_ = pages_.subspan(page_size - size, size);
+    }
+#else
+    static_cast<void>(size);
+#endif
+  }
+  BytesBeforeAGap(const BytesBeforeAGap&) = delete;
+  BytesBeforeAGap& operator=(const BytesBeforeAGap&) = delete;
+  ~BytesBeforeAGap() {
+#if !defined(_WIN32)
+    if (!pages_.empty()) {
+      static_cast<void>(munmap(pages_.data(), pages_.size()));
+    }
+#endif
+  }
+
+  std::span<char> bytes() const { return bytes_; }
+
+ private:
+  std::span<char> pages_;
+  std::span<char> bytes_;
+};
+
+// A line of every node width, taken, with exactly wide_line_bytes of source
+// from its start: in a heap block of that size (where the sanitizers see a
+// read past it) and before a page that cannot be read (where any build
+// faults). One byte less declines it.
+TEST_F(WideKernel, ReadsNoFurtherThanItsBytes) {
+  const std::array<const char*, records_per_line> nodes = {"1", "2", "3", "4", "5"};
+  const std::array<const char*, records_per_line> values = {"124.0000", "-12.5000", "1.5E+02", "0.",
+                                                            "1.0000e-3"};
+  // As far as the farthest read reaches, no further: the 32-byte loads,
+  // or the fifth value field's 16 bytes (widths 2 and 9).
+  constexpr std::array<std::size_t, max_wide_node_field> reaches = {64, 66, 96, 96,  96,
+                                                                    96, 96, 96, 101, 128};
+  std::vector<char> target(4 * wide_line_target_room);
+  bool gap_tried = false;
+  for (std::size_t width = 1; width <= max_wide_node_field; ++width) {
+    EXPECT_EQ(wide_line_bytes(width), reaches[width - 1]) << "width " << width;
+    const std::string line = line_of(width, nodes, values);
+    const std::string expected = written_exactly(line, width, 0);
+    const std::size_t bytes = wide_line_bytes(width);
+    for (const char* end : {"\n", "\r\n"}) {
+      std::string source = line + end;
+      ASSERT_LE(source.size(), bytes) << "width " << width;
+      source.resize(bytes, '7');
+      const std::string what = "width " + std::to_string(width) + ", line end " +
+                               ::testing::PrintToString(std::string(end));
+      const auto expect_taken = [&](std::span<const char> in, const std::string& where) {
+        const WideLines done = write_wide_lines(in, width, 0, target);
+        EXPECT_EQ(done.lines, 1U) << what << where;
+        EXPECT_EQ(done.read, line.size() + std::strlen(end)) << what << where;
+        EXPECT_EQ(std::string(target.data(), done.written), expected) << what << where;
+      };
+      const std::vector<char> heap(source.begin(), source.end());  // a block of just these
+      expect_taken(heap, ", in a heap block");
+      EXPECT_EQ(write_wide_lines(std::span(heap).first(bytes - 1), width, 0, target).lines, 0U)
+          << what;
+      const BytesBeforeAGap gap(bytes);
+      if (!gap.bytes().empty()) {
+        gap_tried = true;
+        std::memcpy(gap.bytes().data(), source.data(), bytes);
+        expect_taken(gap.bytes(), ", before a gap");
+      }
+    }
+  }
+#if !defined(_WIN32)
+  EXPECT_TRUE(gap_tried);
+#endif
 }
 
 // A sink that takes whole lines the way the converter's does, counting the
