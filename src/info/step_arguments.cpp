@@ -1,7 +1,6 @@
 #include "info/step_arguments.h"
 
 #include <algorithm>
-#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "text/ascii_number.h"
+#include "text/check.h"
 #include "text/line_reader.h"
 
 namespace rivlok {
@@ -29,7 +29,7 @@ struct Key {
 // DATUM: the text's first ten characters, or all of it when shorter (then
 // the label must end there too). count <= 10.
 Key date_key(const char* text, std::size_t count) {
-  assert(count <= date_compared);
+  RIVLOK_ASSERT(count <= date_compared);
   std::array<unsigned char, date_compared> bytes{};
   std::memcpy(bytes.data(), text, count);
   Key key;
@@ -48,7 +48,7 @@ Key date_key_of_argument(std::string_view argument) {
 
 // ZEIT: the number; 0 and -0 compare equal, and no label holds a NaN.
 Key time_key(double time) {
-  assert(!std::isnan(time));
+  RIVLOK_ASSERT(!std::isnan(time));
   const double value = time == 0.0 ? 0.0 : time;
   Key key;
   std::memcpy(&key.first, &value, sizeof value);
@@ -153,7 +153,7 @@ struct Spelling {
   std::size_t size = 0;
 
   void add(std::string_view part) {
-    assert(size + part.size() <= max_argument_chars);
+    RIVLOK_ASSERT(size + part.size() <= max_argument_chars);
     std::copy(part.begin(), part.end(), text.begin() + static_cast<std::ptrdiff_t>(size));
     size += part.size();
   }
@@ -162,7 +162,7 @@ struct Spelling {
 
 StepArgument as_argument(std::string_view text) {
   StepArgument argument;
-  assert(text.size() <= max_argument_chars);
+  RIVLOK_ASSERT(text.size() <= max_argument_chars);
   std::copy(text.begin(), text.end(), argument.text.begin());
   argument.exists = true;
   return argument;
@@ -193,7 +193,7 @@ std::size_t letters(std::size_t n, char* out) {
 bool free_of_dates(const StepTable& table, const Spelling& spelling, double time) {
   // Zeros added before or after the digits, blanks in front and a word after
   // a blank all leave the number.
-  assert(argument_number(spelling.view()) == time);
+  RIVLOK_ASSERT(argument_number(spelling.view()) == time);
   static_cast<void>(time);
   return look_up(table, date_key_of_argument(spelling.view())) == 0;
 }
