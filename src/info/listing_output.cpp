@@ -231,7 +231,7 @@ void write_text_summary(ListingWriter& writer) {
   const SourceListing& source = writer.source;
   const FileSummary& summary = writer.summary;
   append(writer, "source: ");
-  append(writer, writer.source_path);
+  append_quoted(writer, writer.source_path, std::strlen(writer.source_path));
   append(writer, "\nnode field width: ");
   append_integer(writer, source.node_width);
   append(writer, source.width_from_num ? " (NUM on line 7)\n" : " (default: no NUM on line 7)\n");
