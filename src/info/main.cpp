@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ void show_listing_progress(void* context) {
   show_progress(progress, watched.reader->bytes_read, 0);
 }
 
-int run(int argc, char** argv) {
+int list(int argc, char** argv) {
   const char* source_path = nullptr;
   bool json = false;
   bool brief = false;
@@ -164,6 +165,19 @@ int run(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+// The listing, and out of memory said as a failure: the table of the steps'
+// labels grows with their number.
+int run(int argc, char** argv) {
+  try {
+    return list(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::vector<StepTableSlot>().swap(store.steps.slots);  // room for the message
+    std::vector<char>().swap(writer.held.memory);
+    say("out of memory");
+    return 1;
+  }
 }
 
 }  // namespace

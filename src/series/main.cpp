@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -372,7 +373,7 @@ int read_options(int argc, char** argv, Options& options) {
   return -1;
 }
 
-int run(int argc, char** argv) {
+int write_series(int argc, char** argv) {
   Options options;
   if (const int status = read_options(argc, argv, options); status >= 0) {
     return status;
@@ -448,6 +449,17 @@ int run(int argc, char** argv) {
     }
   }
   return status;
+}
+
+// The series, and out of memory said as a failure: the tables of the nodes
+// asked for grow with their number.
+int run(int argc, char** argv) {
+  try {
+    return write_series(argc, argv);
+  } catch (const std::bad_alloc&) {
+    say("out of memory");
+    return 1;
+  }
 }
 
 }  // namespace

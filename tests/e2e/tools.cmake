@@ -514,3 +514,21 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
            ARGS "cp in.tra \"$(printf 'a\\033\\tb.tra')\" && @PROGRAM@ --brief \"$(printf 'a\\033\\tb.tra')\" | head -n 1"
            STATUS 0 STDOUT "source: \"a\\x1b\\tb.tra\"%n")
 endif()
+
+# Out of memory (ulimit -v, not for the sanitizers' build, whose shadow memory
+# needs more): said, status 1, not an abort. The limit is the least (in steps
+# of 1 MiB) under which the program handles a small case, and 8 MiB more:
+# rivlok-info's table of a million steps' labels needs several times that, and
+# so do rivlok-series' tables of 100,000 nodes.
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT RIVLOK_SANITIZE)
+  set(least_limit
+      "limit=4096 && until ( ulimit -v $limit && exec @PROGRAM@ @SMALL@ >/dev/null 2>&1 )%n do limit=$((limit + 1024))%n done && ulimit -v $((limit + 8192))")
+  string(REPLACE "@SMALL@" "in.tra" info_limit "${least_limit}")
+  tool_e2e(info_out_of_memory PROGRAM info SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1%n" SHELL
+           ARGS "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bn' && seq 1000000 | sed 's/^/ZEIT%bn/' ) > many.tra && ${info_limit} && @PROGRAM@ --brief many.tra >/dev/null"
+           STATUS 1 STDERR "rivlok-info: out of memory%n")
+  string(REPLACE "@SMALL@" "sample.tra POTE 1" series_limit "${least_limit}")
+  tool_e2e(series_out_of_memory PROGRAM series SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "${series_limit} && @PROGRAM@ sample.tra POTE $(seq 100000) >/dev/null"
+           STATUS 1 STDERR "rivlok-series: out of memory%n")
+endif()
