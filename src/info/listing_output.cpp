@@ -37,12 +37,24 @@ void hold(HeldOutput& held, std::string_view bytes) {
   }
 }
 
+// Writes bytes to the stream; after a failure (its reason kept) nothing more.
+void write_out(ListingWriter& writer, std::string_view bytes) {
+  if (writer.write_error != 0 || bytes.empty()) {
+    return;
+  }
+  errno = 0;
+  write_text(writer.stream, bytes);
+  if (std::ferror(writer.stream) != 0) {
+    writer.write_error = errno != 0 ? errno : EIO;
+  }
+}
+
 void flush(ListingWriter& writer) {
   const std::string_view bytes(writer.buffer.data(), writer.size);
   if (writer.holding) {
     hold(writer.held, bytes);
   } else {
-    write_text(writer.stream, bytes);
+    write_out(writer, bytes);
   }
   writer.size = 0;
 }
@@ -50,7 +62,7 @@ void flush(ListingWriter& writer) {
 // Writes what was held to the stream, and lets go of it.
 void write_held(ListingWriter& writer) {
   HeldOutput& held = writer.held;
-  write_text(writer.stream, std::string_view(held.memory.data(), held.memory.size()));
+  write_out(writer, std::string_view(held.memory.data(), held.memory.size()));
   std::vector<char>().swap(held.memory);
   if (held.spill == nullptr) {
     return;
@@ -61,7 +73,7 @@ void write_held(ListingWriter& writer) {
   }
   while (held.error == 0) {
     const std::size_t got = std::fread(writer.buffer.data(), 1, writer.buffer.size(), held.spill);
-    write_text(writer.stream, std::string_view(writer.buffer.data(), got));
+    write_out(writer, std::string_view(writer.buffer.data(), got));
     if (got < writer.buffer.size()) {
       if (std::ferror(held.spill) != 0) {
         held.error = errno != 0 ? errno : EIO;
@@ -615,6 +627,22 @@ void append_json_text(ListingWriter& writer, const char* text, std::size_t size)
       append(writer, std::string_view(escape.data(), escape.size()));
     }
   }
+}
+
+int close_output_stream(std::FILE* stream, int earlier) {
+  errno = 0;
+  int error = earlier;
+  if (std::fflush(stream) != 0 && error == 0) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (std::ferror(stream) != 0 && error == 0) {
+    error = EIO;  // a failure whose reason is gone (every write keeps its own)
+  }
+  errno = 0;
+  if (std::fclose(stream) != 0 && error == 0) {
+    error = errno != 0 ? errno : EIO;
+  }
+  return error;
 }
 
 std::size_t write_listed_value(const ListedValue& value, char* out) {

@@ -38,6 +38,7 @@ struct StepTypes {
 
 struct ListingWriter {
   std::FILE* stream = stdout;
+  int write_error = 0;  // errno of the first write to the stream that failed; 0: none
   bool json = false;
   bool brief = false;
   const char* source_path = "";
@@ -64,6 +65,11 @@ std::size_t write_listed_value(const ListedValue& value, char* out);
 // False when the steps' part could not be held (held.error says why); the
 // summary is written all the same.
 bool finish_listing(ListingWriter& writer, const ListingTotals& totals);
+
+// Ends the writing to a standard stream: flushes and closes it. Returns the
+// reason of the first failure, taken where it happened (earlier: that of a
+// write before, where one failed), or 0 when everything went out.
+int close_output_stream(std::FILE* stream, int earlier);
 
 // Appends text as a JSON string body: quote, backslash and every byte that
 // is not printable ASCII escaped, a byte beyond ASCII as \u00XX with the

@@ -83,6 +83,11 @@ bool begins_gzip_compressed(std::FILE* source) {
          start[1] == 0x8b;
 }
 
+void say_cannot_write(int error) {
+  say(std::string("cannot write the listing to standard output: ") +
+      std::strerror(error));  // NOLINT(concurrency-mt-unsafe): one thread
+}
+
 void show_listing_progress(void* context) {
   const auto& watched = *static_cast<const ProgressSource*>(context);
   show_progress(progress, watched.reader->bytes_read, 0);
@@ -121,6 +126,12 @@ int list(int argc, char** argv) {
     return wrong_command_line(program, "no source named");
   }
 
+  // Closed at the start, standard output was given /dev/null's number: the
+  // listing would vanish there.
+  if (const int error = standard_descriptor_error(1); error != 0) {
+    say_cannot_write(error);
+    return 1;
+  }
   std::FILE* const source = open_source_operand(source_path);
   if (source == nullptr) {
     say("cannot open " + quoted(source_path) + ": " + system_error_text());
@@ -152,11 +163,8 @@ int list(int argc, char** argv) {
         std::strerror(writer.held.error));  // NOLINT(concurrency-mt-unsafe): one thread
     return 1;
   }
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    // errno: the reason of the last write that failed, where one did.
-    say(std::string("cannot write the listing to standard output") +
-        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+  if (const int error = close_output_stream(stdout, writer.write_error); error != 0) {
+    say_cannot_write(error);
     return 1;
   }
   if (totals.steps == 0) {

@@ -75,17 +75,27 @@ Progress progress{"rivlok-series"};
 void say(const std::string& text) { rivlok::say(progress, text); }
 
 // Standard output through a buffer of fixed size.
+// After a write fails, nothing more is written; its reason is kept.
 struct Output {
   std::array<char, std::size_t{64} * 1024> buffer{};
   std::size_t size = 0;
+  int error = 0;  // errno of the first write that failed; 0: none
 };
 Output output;
 
 void flush(Output& out) {
-  if (out.size != 0) {
-    static_cast<void>(std::fwrite(out.buffer.data(), 1, out.size, stdout));
-    out.size = 0;
+  if (out.size != 0 && out.error == 0) {
+    errno = 0;
+    if (std::fwrite(out.buffer.data(), 1, out.size, stdout) != out.size) {
+      out.error = errno != 0 ? errno : EIO;
+    }
   }
+  out.size = 0;
+}
+
+void say_cannot_write(int error) {
+  say(std::string("cannot write the series to standard output: ") +
+      std::strerror(error));  // NOLINT(concurrency-mt-unsafe): one thread
 }
 
 void append(Output& out, const char* text, std::size_t size) {
@@ -378,6 +388,12 @@ int write_series(int argc, char** argv) {
   if (const int status = read_options(argc, argv, options); status >= 0) {
     return status;
   }
+  // Closed at the start, standard output was given /dev/null's number: the
+  // series would vanish there.
+  if (const int error = standard_descriptor_error(1); error != 0) {
+    say_cannot_write(error);
+    return 1;
+  }
   std::FILE* const source = open_source_operand(options.source);
   if (source == nullptr) {
     say("cannot open " + quoted(options.source) + ": " + system_error_text());
@@ -427,9 +443,8 @@ int write_series(int argc, char** argv) {
     append(output, writer.rows == 0 ? "]\n}\n" : "\n  ]\n}\n");
   }
   flush(output);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    say(std::string("cannot write the series to standard output: ") +
-        std::strerror(errno));  // NOLINT(concurrency-mt-unsafe): one thread
+  if (const int error = close_output_stream(stdout, output.error); error != 0) {
+    say_cannot_write(error);
     return 1;
   }
   if (read_failed) {

@@ -532,3 +532,14 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT RIVLOK_SANITIZE)
            ARGS "${series_limit} && @PROGRAM@ sample.tra POTE $(seq 100000) >/dev/null"
            STATUS 1 STDERR "rivlok-series: out of memory%n")
 endif()
+
+# Standard output closed: said, status 1 (nothing written into the /dev/null
+# that takes its number).
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  tool_e2e(info_output_closed PROGRAM info SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "@PROGRAM@ sample.tra >&-" STATUS 1
+           STDERR "rivlok-info: cannot write the listing to standard output: Bad file descriptor%n")
+  tool_e2e(series_output_closed PROGRAM series SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "@PROGRAM@ sample.tra POTE 1 >&-" STATUS 1
+           STDERR "rivlok-series: cannot write the series to standard output: Bad file descriptor%n")
+endif()
