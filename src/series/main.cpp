@@ -434,7 +434,8 @@ int write_series(int argc, char** argv) {
   const int node_width = read_node_width(reader);
   // The values are wanted as the net file writes them only: their rounding
   // (millionths) without their doubles, as rivlok-info reads them.
-  walk_type_steps(reader, node_width, options.type, RecordValues::for_ranges, writer, label_store);
+  const std::uint64_t steps = walk_type_steps(reader, node_width, options.type,
+                                              RecordValues::for_ranges, writer, label_store);
   const bool read_failed = reader.failed;
   const std::string read_error = read_failed ? read_error_text(reader) : "";
   close_source_operand(source);
@@ -449,6 +450,13 @@ int write_series(int argc, char** argv) {
   }
   if (read_failed) {
     say("cannot read " + quoted(options.source) + ": " + read_error);
+    return 1;
+  }
+  // (A file with no time step at all is a file in which none holds the type.)
+  if (const std::uint64_t needed = first_steps_needed(options.steps);
+      steps != 0 && needed > steps) {
+    say("--steps names step " + std::to_string(needed) + ", but " + quoted(options.source) +
+        " has " + counted(steps, "time step", "time steps"));
     return 1;
   }
   if (writer.rows == 0) {

@@ -543,3 +543,16 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
            ARGS "@PROGRAM@ sample.tra POTE 1 >&-" STATUS 1
            STDERR "rivlok-series: cannot write the series to standard output: Bad file descriptor%n")
 endif()
+
+# --steps beyond the file's last step: said as rivlok-split says it. A type
+# that no selected step holds fails.
+tool_e2e(series_steps_beyond_the_last PROGRAM series SOURCE "${E2E_SAMPLE}"
+         ARGS --steps 99 sample.tra POTE 1 STATUS 1 STDOUT "step,kind,label,time,1%n"
+         STDERR "rivlok-series: --steps names step 99, but 'sample.tra' has 3 time steps%n")
+tool_e2e(series_some_steps_beyond_the_last PROGRAM series SOURCE "${E2E_SAMPLE}"
+         ARGS --steps 3,9-12 sample.tra POTE 1 STATUS 1
+         STDOUT "step,kind,label,time,1%n3,DATUM,01.01.2000,,125.000000%n"
+         STDERR "rivlok-series: --steps names step 9, but 'sample.tra' has 3 time steps%n")
+tool_e2e(series_steps_type_missing PROGRAM series SOURCE "${E2E_SAMPLE}"
+         ARGS --steps 3 sample.tra FLUS 1 STATUS 1 STDOUT "step,kind,label,time,1%n"
+         STDERR "rivlok-series: no time step holds data type 'FLUS'%n")
