@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -128,15 +129,70 @@ void append_file_byte(Output& out, unsigned char byte) {
   append(out, escaped.data(), escaped.size());
 }
 
+// Whether text, blanks at either end aside, is a plain number: a sign, digits
+// with a decimal point among or after them, an exponent (E or e, a sign,
+// digits). A spreadsheet reads it as that number.
+bool is_plain_number(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return false;
+  }
+  text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  const auto skip_digits = [&text, &i, &is_digit]() {
+    const std::size_t start = i;
+    while (i < text.size() && is_digit(text[i])) {
+      ++i;
+    }
+    return i - start;
+  };
+  if (text[i] == '+' || text[i] == '-') {
+    ++i;
+  }
+  std::size_t digits = skip_digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    digits += skip_digits();
+  }
+  if (digits == 0) {
+    return false;
+  }
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      ++i;
+    }
+    if (skip_digits() == 0) {
+      return false;
+    }
+  }
+  return i == text.size();
+}
+
+// Whether a spreadsheet could take the label for a formula: its first
+// character after any blanks is =, +, -, @, a tab or a carriage return, and
+// it is no plain number.
+bool may_be_formula(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return false;
+  }
+  constexpr std::string_view starts = "=+-@\t\r";
+  return starts.find(text[first]) != std::string_view::npos && !is_plain_number(text);
+}
+
 // A label as one CSV field: quoted (RFC 4180, quotes doubled) when it holds a
-// comma, a quote, or blanks at either end.
+// comma, a quote, or blanks at either end; a label a spreadsheet could take
+// for a formula quoted with an apostrophe in front, which makes it text.
 void append_csv_label(Output& out, const char* text, std::size_t size) {
-  bool quote = size != 0 && (text[0] == ' ' || text[size - 1] == ' ');
+  const bool formula = may_be_formula(std::string_view(text, size));
+  bool quote = formula || (size != 0 && (text[0] == ' ' || text[size - 1] == ' '));
   for (std::size_t i = 0; i < size && !quote; ++i) {
     quote = text[i] == ',' || text[i] == '"';
   }
   if (quote) {
-    append(out, "\"");
+    append(out, formula ? "\"'" : "\"");
   }
   for (std::size_t i = 0; i < size; ++i) {
     if (text[i] == '"') {

@@ -556,3 +556,9 @@ tool_e2e(series_some_steps_beyond_the_last PROGRAM series SOURCE "${E2E_SAMPLE}"
 tool_e2e(series_steps_type_missing PROGRAM series SOURCE "${E2E_SAMPLE}"
          ARGS --steps 3 sample.tra FLUS 1 STATUS 1 STDOUT "step,kind,label,time,1%n"
          STDERR "rivlok-series: no time step holds data type 'FLUS'%n")
+
+# Labels a spreadsheet would take for formulas (=, +, -, @, a tab or a CR
+# first, blanks before them aside): quoted with an apostrophe in front; plain
+# numbers (-12.5, +3, " -1.0E+02") as they are.
+tool_e2e(series_formula_labels PROGRAM series SOURCE "${E2E_DATA}/formulas.tra"
+         ARGS formulas.tra POTE 1 STATUS 0 STDOUT_FILE series_formulas.csv)
