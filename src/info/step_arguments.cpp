@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -16,8 +17,13 @@ namespace rivlok {
 namespace {
 
 constexpr std::size_t date_compared = 10;  // characters of a DATUM label compared
-constexpr std::uint64_t datum_tag = std::uint64_t{1} << 40U;
-constexpr std::uint64_t zeit_tag = std::uint64_t{2} << 40U;
+// A key's second word takes its low 22 bits (a DATUM key: bytes 8 and 9, the
+// count, the tag); a slot keeps the step's ordinal in the bits above them.
+constexpr std::uint64_t datum_tag = std::uint64_t{1} << 20U;
+constexpr std::uint64_t zeit_tag = std::uint64_t{2} << 20U;
+constexpr unsigned ordinal_shift = 22;
+constexpr std::uint64_t key_bits = (std::uint64_t{1} << ordinal_shift) - 1;
+constexpr std::uint64_t max_table_ordinal = ~std::uint64_t{0} >> ordinal_shift;
 constexpr std::size_t first_table_slots = 1024;
 
 // A key that matches exactly when the converter's comparison matches.
@@ -84,15 +90,15 @@ std::uint64_t look_up(const StepTable& table, const Key& key) {
     if (slot.second == 0) {
       return 0;
     }
-    if (slot.first == key.first && slot.second == key.second) {
-      return slot.ordinal;
+    if (slot.first == key.first && (slot.second & key_bits) == key.second) {
+      return slot.second >> ordinal_shift;
     }
   }
 }
 
 // Puts a slot that is not in the table yet into a free place.
 void place(std::vector<StepTableSlot>& slots, const StepTableSlot& slot) {
-  const Key key{slot.first, slot.second};
+  const Key key{slot.first, slot.second & key_bits};
   std::size_t i = slot_of(key, slots.size());
   while (slots[i].second != 0) {
     i = (i + 1) & (slots.size() - 1);
@@ -120,7 +126,11 @@ void record(StepTable& table, const Key& key, std::uint64_t ordinal) {
   if (2 * (table.used + 1) > table.slots.size()) {
     grow(table);
   }
-  place(table.slots, StepTableSlot{key.first, key.second, ordinal});
+  if (ordinal > max_table_ordinal) {
+    // 2^42 steps: the table would need far more than 2^46 bytes before.
+    throw std::bad_alloc();
+  }
+  place(table.slots, StepTableSlot{key.first, key.second | (ordinal << ordinal_shift)});
   ++table.used;
 }
 
