@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "convert/messages.h"
 #include "net/net_writer.h"
@@ -29,7 +30,7 @@ constexpr int default_output_width = 6;
 alignas(rivlok::reader_block_alignment) std::array<char, rivlok::source_block_size> source_block;
 std::array<char, std::size_t{1} << 18U> target_block;
 
-int run(int argc, char** argv) {
+int convert(int argc, char** argv) {
   using namespace rivlok;
   if (argc < least_arguments) {
     return print_usage();
@@ -94,6 +95,17 @@ int run(int argc, char** argv) {
     say_cannot_write_target(target_path);
   }
   return ok ? 0 : 1;
+}
+
+// The conversion needs no memory beyond its fixed blocks; should the system
+// refuse some all the same, that is a failure said in words, not an abort.
+int run(int argc, char** argv) {
+  try {
+    return convert(argc, argv);
+  } catch (const std::bad_alloc&) {
+    static_cast<void>(std::fputs("\nOut of memory?!\n", stderr));  // nothing left to do if it fails
+    return 1;
+  }
 }
 
 }  // namespace

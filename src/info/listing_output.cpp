@@ -38,12 +38,24 @@ void hold(HeldOutput& held, std::string_view bytes) {
   }
 }
 
+// Writes bytes to the stream; after a failure (its reason kept) nothing more.
+void write_out(ListingWriter& writer, std::string_view bytes) {
+  if (writer.write_error != 0 || bytes.empty()) {
+    return;
+  }
+  errno = 0;
+  write_text(writer.stream, bytes);
+  if (std::ferror(writer.stream) != 0) {
+    writer.write_error = errno != 0 ? errno : EIO;
+  }
+}
+
 void flush(ListingWriter& writer) {
   const std::string_view bytes(writer.buffer.data(), writer.size);
   if (writer.holding) {
     hold(writer.held, bytes);
   } else {
-    write_text(writer.stream, bytes);
+    write_out(writer, bytes);
   }
   writer.size = 0;
 }
@@ -51,7 +63,7 @@ void flush(ListingWriter& writer) {
 // Writes what was held to the stream, and lets go of it.
 void write_held(ListingWriter& writer) {
   HeldOutput& held = writer.held;
-  write_text(writer.stream, std::string_view(held.memory.data(), held.memory.size()));
+  write_out(writer, std::string_view(held.memory.data(), held.memory.size()));
   std::vector<char>().swap(held.memory);
   if (held.spill == nullptr) {
     return;
@@ -62,7 +74,7 @@ void write_held(ListingWriter& writer) {
   }
   while (held.error == 0) {
     const std::size_t got = std::fread(writer.buffer.data(), 1, writer.buffer.size(), held.spill);
-    write_text(writer.stream, std::string_view(writer.buffer.data(), got));
+    write_out(writer, std::string_view(writer.buffer.data(), got));
     if (got < writer.buffer.size()) {
       if (std::ferror(held.spill) != 0) {
         held.error = errno != 0 ? errno : EIO;
@@ -232,7 +244,7 @@ void write_text_summary(ListingWriter& writer) {
   const SourceListing& source = writer.source;
   const FileSummary& summary = writer.summary;
   append(writer, "source: ");
-  append(writer, writer.source_path);
+  append_quoted(writer, writer.source_path, std::strlen(writer.source_path));
   append(writer, "\nnode field width: ");
   append_integer(writer, source.node_width);
   append(writer, source.width_from_num ? " (NUM on line 7)\n" : " (default: no NUM on line 7)\n");

@@ -38,6 +38,7 @@ struct StepTypes {
 
 struct ListingWriter {
   std::FILE* stream = stdout;
+  int write_error = 0;  // errno of the first write to the stream that failed; 0: none
   bool json = false;
   bool brief = false;
   const char* source_path = "";

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -82,12 +83,17 @@ bool begins_gzip_compressed(std::FILE* source) {
          start[1] == 0x8b;
 }
 
+void say_cannot_write(int error) {
+  say(std::string("cannot write the listing to standard output: ") +
+      std::strerror(error));  // NOLINT(concurrency-mt-unsafe): one thread
+}
+
 void show_listing_progress(void* context) {
   const auto& watched = *static_cast<const ProgressSource*>(context);
   show_progress(progress, watched.reader->bytes_read, 0);
 }
 
-int run(int argc, char** argv) {
+int list(int argc, char** argv) {
   const char* source_path = nullptr;
   bool json = false;
   bool brief = false;
@@ -120,6 +126,12 @@ int run(int argc, char** argv) {
     return wrong_command_line(program, "no source named");
   }
 
+  // Closed at the start, standard output was given /dev/null's number: the
+  // listing would vanish there.
+  if (const int error = standard_descriptor_error(1); error != 0) {
+    say_cannot_write(error);
+    return 1;
+  }
   std::FILE* const source = open_source_operand(source_path);
   if (source == nullptr) {
     say("cannot open " + quoted(source_path) + ": " + system_error_text());
@@ -151,11 +163,8 @@ int run(int argc, char** argv) {
         std::strerror(writer.held.error));  // NOLINT(concurrency-mt-unsafe): one thread
     return 1;
   }
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    // errno: the reason of the last write that failed, where one did.
-    say(std::string("cannot write the listing to standard output") +
-        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+  if (const int error = close_output_stream(stdout, writer.write_error); error != 0) {
+    say_cannot_write(error);
     return 1;
   }
   if (totals.steps == 0) {
@@ -164,6 +173,19 @@ int run(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+// The listing, and out of memory said as a failure: the table of the steps'
+// labels grows with their number.
+int run(int argc, char** argv) {
+  try {
+    return list(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::vector<StepTableSlot>().swap(store.steps.slots);  // room for the message
+    std::vector<char>().swap(writer.held.memory);
+    say("out of memory");
+    return 1;
+  }
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -73,17 +75,27 @@ Progress progress{"rivlok-series"};
 void say(const std::string& text) { rivlok::say(progress, text); }
 
 // Standard output through a buffer of fixed size.
+// After a write fails, nothing more is written; its reason is kept.
 struct Output {
   std::array<char, std::size_t{64} * 1024> buffer{};
   std::size_t size = 0;
+  int error = 0;  // errno of the first write that failed; 0: none
 };
 Output output;
 
 void flush(Output& out) {
-  if (out.size != 0) {
-    static_cast<void>(std::fwrite(out.buffer.data(), 1, out.size, stdout));
-    out.size = 0;
+  if (out.size != 0 && out.error == 0) {
+    errno = 0;
+    if (std::fwrite(out.buffer.data(), 1, out.size, stdout) != out.size) {
+      out.error = errno != 0 ? errno : EIO;
+    }
   }
+  out.size = 0;
+}
+
+void say_cannot_write(int error) {
+  say(std::string("cannot write the series to standard output: ") +
+      std::strerror(error));  // NOLINT(concurrency-mt-unsafe): one thread
 }
 
 void append(Output& out, const char* text, std::size_t size) {
@@ -116,15 +128,70 @@ void append_file_byte(Output& out, unsigned char byte) {
   append(out, escaped.data(), escaped.size());
 }
 
+// Whether text, blanks at either end aside, is a plain number: a sign, digits
+// with a decimal point among or after them, an exponent (E or e, a sign,
+// digits). A spreadsheet reads it as that number.
+bool is_plain_number(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return false;
+  }
+  text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  const auto skip_digits = [&text, &i, &is_digit]() {
+    const std::size_t start = i;
+    while (i < text.size() && is_digit(text[i])) {
+      ++i;
+    }
+    return i - start;
+  };
+  if (text[i] == '+' || text[i] == '-') {
+    ++i;
+  }
+  std::size_t digits = skip_digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    digits += skip_digits();
+  }
+  if (digits == 0) {
+    return false;
+  }
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      ++i;
+    }
+    if (skip_digits() == 0) {
+      return false;
+    }
+  }
+  return i == text.size();
+}
+
+// Whether a spreadsheet could take the label for a formula: its first
+// character after any blanks is =, +, -, @, a tab or a carriage return, and
+// it is no plain number.
+bool may_be_formula(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return false;
+  }
+  constexpr std::string_view starts = "=+-@\t\r";
+  return starts.find(text[first]) != std::string_view::npos && !is_plain_number(text);
+}
+
 // A label as one CSV field: quoted (RFC 4180, quotes doubled) when it holds a
-// comma, a quote, or blanks at either end.
+// comma, a quote, or blanks at either end; a label a spreadsheet could take
+// for a formula quoted with an apostrophe in front, which makes it text.
 void append_csv_label(Output& out, const char* text, std::size_t size) {
-  bool quote = size != 0 && (text[0] == ' ' || text[size - 1] == ' ');
+  const bool formula = may_be_formula(std::string_view(text, size));
+  bool quote = formula || (size != 0 && (text[0] == ' ' || text[size - 1] == ' '));
   for (std::size_t i = 0; i < size && !quote; ++i) {
     quote = text[i] == ',' || text[i] == '"';
   }
   if (quote) {
-    append(out, "\"");
+    append(out, formula ? "\"'" : "\"");
   }
   for (std::size_t i = 0; i < size; ++i) {
     if (text[i] == '"') {
@@ -371,10 +438,16 @@ int read_options(int argc, char** argv, Options& options) {
   return -1;
 }
 
-int run(int argc, char** argv) {
+int write_series(int argc, char** argv) {
   Options options;
   if (const int status = read_options(argc, argv, options); status >= 0) {
     return status;
+  }
+  // Closed at the start, standard output was given /dev/null's number: the
+  // series would vanish there.
+  if (const int error = standard_descriptor_error(1); error != 0) {
+    say_cannot_write(error);
+    return 1;
   }
   std::FILE* const source = open_source_operand(options.source);
   if (source == nullptr) {
@@ -416,7 +489,8 @@ int run(int argc, char** argv) {
   const int node_width = read_node_width(reader);
   // The values are wanted as the net file writes them only: their rounding
   // (millionths) without their doubles, as rivlok-info reads them.
-  walk_type_steps(reader, node_width, options.type, RecordValues::for_ranges, writer, label_store);
+  const std::uint64_t steps = walk_type_steps(reader, node_width, options.type,
+                                              RecordValues::for_ranges, writer, label_store);
   const bool read_failed = reader.failed;
   const std::string read_error = read_failed ? read_error_text(reader) : "";
   close_source_operand(source);
@@ -425,13 +499,19 @@ int run(int argc, char** argv) {
     append(output, writer.rows == 0 ? "]\n}\n" : "\n  ]\n}\n");
   }
   flush(output);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    say(std::string("cannot write the series to standard output: ") +
-        std::strerror(errno));  // NOLINT(concurrency-mt-unsafe): one thread
+  if (const int error = close_output_stream(stdout, output.error); error != 0) {
+    say_cannot_write(error);
     return 1;
   }
   if (read_failed) {
     say("cannot read " + quoted(options.source) + ": " + read_error);
+    return 1;
+  }
+  // (A file with no time step at all is a file in which none holds the type.)
+  if (const std::uint64_t needed = first_steps_needed(options.steps);
+      steps != 0 && needed > steps) {
+    say("--steps names step " + std::to_string(needed) + ", but " + quoted(options.source) +
+        " has " + counted(steps, "time step", "time steps"));
     return 1;
   }
   if (writer.rows == 0) {
@@ -447,6 +527,17 @@ int run(int argc, char** argv) {
     }
   }
   return status;
+}
+
+// The series, and out of memory said as a failure: the tables of the nodes
+// asked for grow with their number.
+int run(int argc, char** argv) {
+  try {
+    return write_series(argc, argv);
+  } catch (const std::bad_alloc&) {
+    say("out of memory");
+    return 1;
+  }
 }
 
 }  // namespace

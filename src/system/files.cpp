@@ -308,4 +308,20 @@ bool close_target(std::FILE* target) {
   return ok;
 }
 
+int close_output_stream(std::FILE* stream, int earlier) {
+  errno = 0;
+  int error = earlier;
+  if (std::fflush(stream) != 0 && error == 0) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (std::ferror(stream) != 0 && error == 0) {
+    error = EIO;  // a failure whose reason is gone (every write keeps its own)
+  }
+  errno = 0;
+  if (std::fclose(stream) != 0 && error == 0) {
+    error = errno != 0 ? errno : EIO;
+  }
+  return error;
+}
+
 }  // namespace rivlok

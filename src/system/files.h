@@ -46,6 +46,11 @@ TargetOpen open_target(const char* path, std::FILE* source, bool replace_existin
 // False when any of these failed: the file does not hold what was written.
 bool close_target(std::FILE* target);
 
+// Ends the writing to a standard stream: flushes and closes it. Returns the
+// reason of the first failure, taken where it happened (earlier: that of a
+// write before, where one failed), or 0 when everything went out.
+int close_output_stream(std::FILE* stream, int earlier);
+
 // The size of an open regular file in bytes; -1 when it has none (a pipe, a
 // device) or it cannot be told.
 std::int64_t file_size(std::FILE* file);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #endif
@@ -34,6 +35,8 @@ int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expan
 }
 
 void prepare_process() {}
+
+int standard_descriptor_error(int /*descriptor*/) { return 0; }
 
 bool is_terminal(std::FILE* stream) {
   // The system's own handles for the standard streams (the C library's
@@ -78,9 +81,17 @@ int run_with_utf8_arguments(int argc, char** argv, ProgramMain program) {
 
 #else
 
+namespace {
+
+// What prepare_process found on descriptors 0, 1 and 2.
+std::array<int, 3> standard_errors{};
+
+}  // namespace
+
 void prepare_process() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+      standard_errors.at(static_cast<std::size_t>(descriptor)) = EBADF;
       // The lowest free number: this one, as those below it are open.
       const int opened = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
       if (opened != -1 && opened != descriptor) {
@@ -90,6 +101,12 @@ void prepare_process() {
     }
   }
   static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+}
+
+int standard_descriptor_error(int descriptor) {
+  return descriptor >= 0 && descriptor <= 2
+             ? standard_errors.at(static_cast<std::size_t>(descriptor))
+             : 0;
 }
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }

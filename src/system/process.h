@@ -13,6 +13,12 @@ namespace rivlok {
 // do on Windows.
 void prepare_process();
 
+// The reason the standard descriptor (0, 1 or 2) could not be used when
+// prepare_process looked at it (EBADF: it was closed, and /dev/null now
+// holds its number), or 0 when it was open. Always 0 on Windows (not looked
+// at there).
+int standard_descriptor_error(int descriptor);
+
 // Whether the stream is an interactive terminal (a console on Windows).
 bool is_terminal(std::FILE* stream);
 

@@ -1,14 +1,15 @@
 #include "transient/step_arguments.h"
 
 #include <algorithm>
-#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 
 #include "text/ascii_number.h"
+#include "text/check.h"
 #include "text/line_reader.h"
 
 namespace rivlok {
@@ -16,8 +17,13 @@ namespace rivlok {
 namespace {
 
 constexpr std::size_t date_compared = 10;  // characters of a DATUM label compared
-constexpr std::uint64_t datum_tag = std::uint64_t{1} << 40U;
-constexpr std::uint64_t zeit_tag = std::uint64_t{2} << 40U;
+// A key's second word takes its low 22 bits (a DATUM key: bytes 8 and 9, the
+// count, the tag); a slot keeps the step's ordinal in the bits above them.
+constexpr std::uint64_t datum_tag = std::uint64_t{1} << 20U;
+constexpr std::uint64_t zeit_tag = std::uint64_t{2} << 20U;
+constexpr unsigned ordinal_shift = 22;
+constexpr std::uint64_t key_bits = (std::uint64_t{1} << ordinal_shift) - 1;
+constexpr std::uint64_t max_table_ordinal = ~std::uint64_t{0} >> ordinal_shift;
 constexpr std::size_t first_table_slots = 1024;
 
 // A key that matches exactly when the converter's comparison matches.
@@ -29,7 +35,7 @@ struct Key {
 // DATUM: the text's first ten characters, or all of it when shorter (then
 // the label must end there too). count <= 10.
 Key date_key(const char* text, std::size_t count) {
-  assert(count <= date_compared);
+  RIVLOK_ASSERT(count <= date_compared);
   std::array<unsigned char, date_compared> bytes{};
   std::memcpy(bytes.data(), text, count);
   Key key;
@@ -48,7 +54,7 @@ Key date_key_of_argument(std::string_view argument) {
 
 // ZEIT: the number; 0 and -0 compare equal, and no label holds a NaN.
 Key time_key(double time) {
-  assert(!std::isnan(time));
+  RIVLOK_ASSERT(!std::isnan(time));
   const double value = time == 0.0 ? 0.0 : time;
   Key key;
   std::memcpy(&key.first, &value, sizeof value);
@@ -84,15 +90,15 @@ std::uint64_t look_up(const StepTable& table, const Key& key) {
     if (slot.second == 0) {
       return 0;
     }
-    if (slot.first == key.first && slot.second == key.second) {
-      return slot.ordinal;
+    if (slot.first == key.first && (slot.second & key_bits) == key.second) {
+      return slot.second >> ordinal_shift;
     }
   }
 }
 
 // Puts a slot that is not in the table yet into a free place.
 void place(std::vector<StepTableSlot>& slots, const StepTableSlot& slot) {
-  const Key key{slot.first, slot.second};
+  const Key key{slot.first, slot.second & key_bits};
   std::size_t i = slot_of(key, slots.size());
   while (slots[i].second != 0) {
     i = (i + 1) & (slots.size() - 1);
@@ -120,7 +126,11 @@ void record(StepTable& table, const Key& key, std::uint64_t ordinal) {
   if (2 * (table.used + 1) > table.slots.size()) {
     grow(table);
   }
-  place(table.slots, StepTableSlot{key.first, key.second, ordinal});
+  if (ordinal > max_table_ordinal) {
+    // 2^42 steps: the table would need far more than 2^46 bytes before.
+    throw std::bad_alloc();
+  }
+  place(table.slots, StepTableSlot{key.first, key.second | (ordinal << ordinal_shift)});
   ++table.used;
 }
 
@@ -153,7 +163,7 @@ struct Spelling {
   std::size_t size = 0;
 
   void add(std::string_view part) {
-    assert(size + part.size() <= max_argument_chars);
+    RIVLOK_ASSERT(size + part.size() <= max_argument_chars);
     std::copy(part.begin(), part.end(), text.begin() + static_cast<std::ptrdiff_t>(size));
     size += part.size();
   }
@@ -162,7 +172,7 @@ struct Spelling {
 
 StepArgument as_argument(std::string_view text) {
   StepArgument argument;
-  assert(text.size() <= max_argument_chars);
+  RIVLOK_ASSERT(text.size() <= max_argument_chars);
   std::copy(text.begin(), text.end(), argument.text.begin());
   argument.exists = true;
   return argument;
@@ -193,7 +203,7 @@ std::size_t letters(std::size_t n, char* out) {
 bool free_of_dates(const StepTable& table, const Spelling& spelling, double time) {
   // Zeros added before or after the digits, blanks in front and a word after
   // a blank all leave the number.
-  assert(argument_number(spelling.view()) == time);
+  RIVLOK_ASSERT(argument_number(spelling.view()) == time);
   static_cast<void>(time);
   return look_up(table, date_key_of_argument(spelling.view())) == 0;
 }

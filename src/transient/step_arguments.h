@@ -72,10 +72,11 @@ struct ShadowAnswer {
 // of them) reaches this.
 inline constexpr std::size_t max_spellings_tried = 4096;
 
+// A label's key and the first step that has it, in 16 bytes: the key's
+// second word and the step's ordinal share the slot's second word.
 struct StepTableSlot {
   std::uint64_t first = 0;
   std::uint64_t second = 0;  // 0: the slot is free
-  std::uint64_t ordinal = 0;
 };
 
 // The earlier labels, by the key under which an argument finds them: an

@@ -69,20 +69,20 @@ tool_e2e(info_hard_cases_json_option PROGRAM info SOURCE "${TOOLS_DATA}" ARGS to
 set(no_steps_listing
     "node field width: 6 (default: no NUM on line 7)%ntime steps: 0 (0 ZEIT, 0 DATUM)%ntimes: none%ndates: none%ndata types: none%nnodes: none%nrecords: 0 in 0 data-type blocks%n%n0 time steps, 0 data-type blocks%n")
 tool_e2e(info_empty_file PROGRAM info SOURCE_TEXT <empty> ARGS in.tra STATUS 1
-         STDOUT "source: in.tra%n${no_steps_listing}"
+         STDOUT "source: \"in.tra\"%n${no_steps_listing}"
          STDERR "rivlok-info: 'in.tra': no time step found: not a transient result file%n")
 tool_e2e(info_gzip_compressed PROGRAM info SOURCE "${E2E_DATA}/sample.tra.gz" ARGS sample.tra.gz
-         STATUS 1 STDOUT "source: sample.tra.gz%n${no_steps_listing}"
+         STATUS 1 STDOUT "source: \"sample.tra.gz\"%n${no_steps_listing}"
          STDERR "rivlok-info: 'sample.tra.gz': no time step found: it looks gzip-compressed%s decompress it first%n")
 # A time-step header on the last line has no label: it is no time step
 # (rivlok cannot pick it, and it holds nothing). Here it is the only one.
 tool_e2e(info_labelless_last_header PROGRAM info SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT" ARGS in.tra
-         STATUS 1 STDOUT "source: in.tra%n${no_steps_listing}"
+         STATUS 1 STDOUT "source: \"in.tra\"%n${no_steps_listing}"
          STDERR "rivlok-info: 'in.tra': no time step found: not a transient result file%n")
 tool_e2e(info_labelless_header_after_step PROGRAM info
          SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1%nPOTE%n     1       1.0%nDATUM%n" ARGS --brief in.tra
          STATUS 0
-         STDOUT "source: in.tra%nnode field width: 6 (default: no NUM on line 7)%ntime steps: 1 (1 ZEIT, 0 DATUM)%ntimes: first 1, last 1%ndates: none%ndata types: \"POTE\" in 1 step%nnodes: 1 to 1%nrecords: 1 in 1 data-type block%n%n     1  ZEIT   \"1\"  argument \"1\"  types: \"POTE\"%n%n1 time step, 1 data-type block%n")
+         STDOUT "source: \"in.tra\"%nnode field width: 6 (default: no NUM on line 7)%ntime steps: 1 (1 ZEIT, 0 DATUM)%ntimes: first 1, last 1%ndates: none%ndata types: \"POTE\" in 1 step%nnodes: 1 to 1%nrecords: 1 in 1 data-type block%n%n     1  ZEIT   \"1\"  argument \"1\"  types: \"POTE\"%n%n1 time step, 1 data-type block%n")
 # One line per step; JSON without the blocks.
 tool_e2e(info_brief PROGRAM info SOURCE "${E2E_SAMPLE}" ARGS --brief sample.tra STATUS 0
          STDOUT_FILE sample_info_brief.txt)
@@ -507,3 +507,58 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
            ARGS "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bn' && yes 'ZEIT%n7%nPOTE%n     1       1.5%n     2     -2.25' | head -n 150000 ) > many.tra && ( echo step,kind,label,time,2,1 && seq 30000 | sed 's/$/,ZEIT,7,7,-2.250000,1.500000/' ) > expected.csv && @PROGRAM@ many.tra POTE 2 1 | cmp - expected.csv && wc -c < expected.csv"
            STATUS 0 STDOUT "1008919%n")
 endif()
+
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  # The source path in the text listing: escaped as the file's texts are.
+  tool_e2e(info_path_escaped PROGRAM info SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1%n" SHELL
+           ARGS "cp in.tra \"$(printf 'a\\033\\tb.tra')\" && @PROGRAM@ --brief \"$(printf 'a\\033\\tb.tra')\" | head -n 1"
+           STATUS 0 STDOUT "source: \"a\\x1b\\tb.tra\"%n")
+endif()
+
+# Out of memory (ulimit -v, not for the sanitizers' build, whose shadow memory
+# needs more): said, status 1, not an abort. The limit is the least (in steps
+# of 1 MiB) under which the program handles a small case, and 8 MiB more:
+# rivlok-info's table of a million steps' labels needs several times that, and
+# so do rivlok-series' tables of 100,000 nodes.
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT RIVLOK_SANITIZE)
+  set(least_limit
+      "limit=4096 && until ( ulimit -v $limit && exec @PROGRAM@ @SMALL@ >/dev/null 2>&1 )%n do limit=$((limit + 1024))%n done && ulimit -v $((limit + 8192))")
+  string(REPLACE "@SMALL@" "in.tra" info_limit "${least_limit}")
+  tool_e2e(info_out_of_memory PROGRAM info SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1%n" SHELL
+           ARGS "( printf 'h%bnh%bnh%bnh%bnh%bnh%bnNUM 6%bn' && seq 1000000 | sed 's/^/ZEIT%bn/' ) > many.tra && ${info_limit} && @PROGRAM@ --brief many.tra >/dev/null"
+           STATUS 1 STDERR "rivlok-info: out of memory%n")
+  string(REPLACE "@SMALL@" "sample.tra POTE 1" series_limit "${least_limit}")
+  tool_e2e(series_out_of_memory PROGRAM series SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "${series_limit} && @PROGRAM@ sample.tra POTE $(seq 100000) >/dev/null"
+           STATUS 1 STDERR "rivlok-series: out of memory%n")
+endif()
+
+# Standard output closed: said, status 1 (nothing written into the /dev/null
+# that takes its number).
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  tool_e2e(info_output_closed PROGRAM info SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "@PROGRAM@ sample.tra >&-" STATUS 1
+           STDERR "rivlok-info: cannot write the listing to standard output: Bad file descriptor%n")
+  tool_e2e(series_output_closed PROGRAM series SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "@PROGRAM@ sample.tra POTE 1 >&-" STATUS 1
+           STDERR "rivlok-series: cannot write the series to standard output: Bad file descriptor%n")
+endif()
+
+# --steps beyond the file's last step: said as rivlok-split says it. A type
+# that no selected step holds fails.
+tool_e2e(series_steps_beyond_the_last PROGRAM series SOURCE "${E2E_SAMPLE}"
+         ARGS --steps 99 sample.tra POTE 1 STATUS 1 STDOUT "step,kind,label,time,1%n"
+         STDERR "rivlok-series: --steps names step 99, but 'sample.tra' has 3 time steps%n")
+tool_e2e(series_some_steps_beyond_the_last PROGRAM series SOURCE "${E2E_SAMPLE}"
+         ARGS --steps 3,9-12 sample.tra POTE 1 STATUS 1
+         STDOUT "step,kind,label,time,1%n3,DATUM,01.01.2000,,125.000000%n"
+         STDERR "rivlok-series: --steps names step 9, but 'sample.tra' has 3 time steps%n")
+tool_e2e(series_steps_type_missing PROGRAM series SOURCE "${E2E_SAMPLE}"
+         ARGS --steps 3 sample.tra FLUS 1 STATUS 1 STDOUT "step,kind,label,time,1%n"
+         STDERR "rivlok-series: no time step holds data type 'FLUS'%n")
+
+# Labels a spreadsheet would take for formulas (=, +, -, @, a tab or a CR
+# first, blanks before them aside): quoted with an apostrophe in front; plain
+# numbers (-12.5, +3, " -1.0E+02") as they are.
+tool_e2e(series_formula_labels PROGRAM series SOURCE "${E2E_DATA}/formulas.tra"
+         ARGS formulas.tra POTE 1 STATUS 0 STDOUT_FILE series_formulas.csv)

@@ -128,7 +128,9 @@ TEST(FileText, CsvCells) {
       {"say \"x\"", R"("say ""x""")"},
       {"  12.5", R"("  12.5")"},  // blanks at an end kept by the quotes
       {"M\xe4rz", "März"},
-      {"a\x1b" "b\\", R"(a\u001bb\)"},  // a backslash stands as it is
+      {"a\x1b"
+       "b\\",
+       R"(a\u001bb\)"},  // a backslash stands as it is
       // What a spreadsheet would take for a formula becomes text; numbers stay.
       {"=1+2", R"("'=1+2")"},
       {"@SUM(A1)", R"x("'@SUM(A1)")x"},

@@ -1,11 +1,13 @@
 // The pieces of the companion programs: arguments for steps, shadowing
 // beyond the tables' capacity, listed values, the summary.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -403,6 +405,36 @@ TEST(StepArguments, EverySpellingTaken) {
     EXPECT_GT(given.size(), 50U) << c.label;
     std::sort(given.begin(), given.end());
     EXPECT_EQ(std::adjacent_find(given.begin(), given.end()), given.end());
+  }
+}
+
+// The table keeps a step's ordinal beside its key, up to 2^42 - 1: the
+// largest comes back whole for either kind of key, and one beyond it is out
+// of memory (a table of that many steps could never be held).
+TEST(StepArguments, LargestOrdinalKept) {
+  constexpr std::uint64_t largest = (std::uint64_t{1} << 42U) - 1;
+  struct Case {
+    TimeStepKind kind;
+    std::array<std::string, 3> labels;
+  };
+  const std::vector<Case> cases = {
+      {TimeStepKind::datum, {"01.01.2000\n", "02.01.2000\n", "03.01.2000\n"}},
+      {TimeStepKind::zeit, {"3.5\n", "12.5\n", "7\n"}},
+  };
+  for (const Case& c : cases) {
+    StepTable table;
+    const auto step = [&c](std::size_t i) {
+      return TimeStep{c.kind, Line(c.labels.at(i).data(), c.labels.at(i).size())};
+    };
+    EXPECT_EQ(choose_step_argument(table, largest - 1, step(0)).shadow.shadow, Shadow::none);
+    EXPECT_EQ(choose_step_argument(table, largest, step(1)).shadow.shadow, Shadow::none);
+    const StepChoice first = choose_step_argument(table, 1, step(0));
+    const StepChoice second = choose_step_argument(table, 2, step(1));
+    EXPECT_EQ(first.shadow.shadow, Shadow::earlier);
+    EXPECT_EQ(first.shadow.step, largest - 1);
+    EXPECT_EQ(second.shadow.shadow, Shadow::earlier);
+    EXPECT_EQ(second.shadow.step, largest);
+    EXPECT_THROW(choose_step_argument(table, largest + 1, step(2)), std::bad_alloc);
   }
 }
 
