@@ -5,6 +5,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/net_writer.h"
@@ -100,10 +101,44 @@ bool begins_like_gzip(LineReader& reader) {
          static_cast<unsigned char>(start[1]) == 0x8b;
 }
 
-// Checks a name before anything is written to it, and notes it in names.
+// What the names checked so far have settled: the names by key, and the
+// last folder found to be one (most names share their folder).
+struct NameChecks {
+  NameTable names;
+  std::string folder;
+  bool folder_checked = false;
+};
+
+// Checks that the folder of name is one. -1 when it is, else the status to
+// end with (said why).
+int check_folder(const std::string& name, NameChecks& checks) {
+  std::string folder = folder_of_path(name.c_str());
+  if (checks.folder_checked && folder == checks.folder) {
+    return -1;
+  }
+  switch (look_up_folder(folder)) {
+    case FolderKind::folder:
+      checks.folder = std::move(folder);
+      checks.folder_checked = true;
+      return -1;
+    case FolderKind::missing:
+      say("cannot write " + quoted(name) + ": the folder " + quoted(folder) + " does not exist");
+      return 2;
+    case FolderKind::not_folder:
+      say("cannot write " + quoted(name) + ": " + quoted(folder) + " is not a folder");
+      return 2;
+    case FolderKind::unknown:
+      say("cannot look up " + quoted(folder) + ": " + system_error_text());
+      return 1;
+  }
+  return 1;
+}
+
+// Checks a name before anything is written to it, and notes it in checks.
 // -1 when it may be written, else the status to end with (said why).
 int check_name(const std::string& name, std::uint64_t ordinal, std::FILE* source,
-               const SplitOptions& options, NameTable& names) {
+               const SplitOptions& options, NameChecks& checks) {
+  NameTable& names = checks.names;
   const std::string key = name_key(name);
   std::string_view rest = key;
   while (!rest.empty()) {
@@ -124,6 +159,9 @@ int check_name(const std::string& name, std::uint64_t ordinal, std::FILE* source
         " would both be written to " + quoted(name) +
         " (add {n} to the pattern, or choose steps with --steps)");
     return 2;
+  }
+  if (const int status = check_folder(name, checks); status >= 0) {
+    return status;
   }
   switch (look_up_name(name.c_str(), source)) {
     case NameKind::none:
@@ -367,7 +405,7 @@ std::string types_split_together(const std::vector<const char*>& types) {
 int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& store) {
   const std::int64_t source_size = file_size(source);
   const bool planned = source_size >= 0;
-  NameTable names;
+  NameChecks names;
   Survey found;
   if (planned) {
     // Every name settled before the first file is written; the survey and

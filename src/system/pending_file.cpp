@@ -54,6 +54,18 @@ std::string_view folder_of(std::string_view path) {
   return path.substr(0, end);
 }
 
+}  // namespace
+
+std::string folder_of_path(const char* path) {
+  std::string_view folder = folder_of(path);
+  while (folder.size() > 1 && is_separator(folder.back())) {
+    folder.remove_suffix(1);
+  }
+  return std::string(folder);
+}
+
+namespace {
+
 std::uint64_t pending_count = 0;
 
 std::uint64_t process_number();
@@ -145,6 +157,19 @@ NameKind look_up_name(const char* path, std::FILE* source) {
   }
   CloseHandle(handle);
   return kind;
+}
+
+FolderKind look_up_folder(const std::string& folder) {
+  const DWORD attributes =
+      GetFileAttributesW(system_path(folder.empty() ? "." : folder.c_str()).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    keep_last_error();
+    return is_missing(error)          ? FolderKind::missing
+           : error == ERROR_DIRECTORY ? FolderKind::not_folder
+                                      : FolderKind::unknown;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FolderKind::folder : FolderKind::not_folder;
 }
 
 bool name_fits_system(const char* path) {
@@ -339,6 +364,18 @@ NameKind look_up_name(const char* path, std::FILE* source) {
     return NameKind::source;
   }
   return NameKind::regular_file;
+}
+
+FolderKind look_up_folder(const std::string& folder) {
+  struct stat named {};
+  if (stat(folder.empty() ? "." : folder.c_str(), &named) != 0) {
+    const int error = errno;
+    keep_error(error);
+    return error == ENOENT ? FolderKind::missing
+           : error == ENOTDIR ? FolderKind::not_folder
+                              : FolderKind::unknown;
+  }
+  return S_ISDIR(named.st_mode) ? FolderKind::folder : FolderKind::not_folder;
 }
 
 bool name_fits_system(const char* path) {

@@ -29,6 +29,22 @@ enum class NameKind : std::uint8_t {
 
 NameKind look_up_name(const char* path, std::FILE* source);
 
+// What the folder of a file's path is, links followed: the part before the
+// last separator, or the working folder for a name alone.
+enum class FolderKind : std::uint8_t {
+  folder,      // a folder (or a link to one)
+  missing,     // nothing by that name
+  not_folder,  // a file, or a path through one
+  unknown,     // it cannot be looked up (system_error_text says why)
+};
+
+// The folder part of path, without the separator that ends it ("" for a name
+// alone; "/" for a name in the root).
+std::string folder_of_path(const char* path);
+
+// What folder (from folder_of_path) names.
+FolderKind look_up_folder(const std::string& folder);
+
 // Whether every part of path between separators is short enough for the
 // system to make a file of that name (255 bytes on POSIX, 255 UTF-16 units on
 // Windows) and, on POSIX, the whole path shorter than PATH_MAX.
