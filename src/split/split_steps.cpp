@@ -48,10 +48,12 @@ struct PlannedFile {
   std::string name;
 };
 
-// A selected step: its ordinal, and where its header line begins.
+// A selected step: its ordinal, where its header line begins, and where the
+// step ends (the next step's header, or the end of the source's content).
 struct PlannedStep {
   std::uint64_t ordinal = 0;
   std::uint64_t header = 0;
+  std::uint64_t end = 0;
 };
 
 // What a pass over the headers found.
@@ -194,12 +196,18 @@ int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Su
   read_node_width(reader);
   found.holding.assign(options.types.size(), 0);
   TimeStep step;
+  bool ending = false;  // the last selected step has not yet met its end
   while (next_time_step(reader, step)) {
+    if (ending) {
+      found.selected.back().end = step.header;
+      ending = false;
+    }
     ++found.steps;
     if (!is_selected(options.steps, found.steps)) {
       continue;
     }
-    found.selected.push_back({found.steps, step.header});
+    found.selected.push_back({found.steps, step.header, 0});
+    ending = true;
     const StepNameParts parts = step_name_parts(found.steps, step.kind, step.label);
     for_each_block(reader, options, [&](std::size_t type) {
       ++found.holding[type];
@@ -210,6 +218,9 @@ int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Su
   if (reader.failed) {
     say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
     return 1;
+  }
+  if (ending) {
+    found.selected.back().end = line_reader_offset(reader);
   }
   return -1;
 }
@@ -297,9 +308,31 @@ int say_shortfall(std::uint64_t steps, const std::vector<std::uint64_t>& holding
   return 1;
 }
 
+// What a block read from a source that can be read twice must agree with
+// to be whole: where its step ends, as the first pass found it, and the
+// source's size then. planned is false from a pipe.
+struct BlockBounds {
+  bool planned = false;
+  std::uint64_t step_end = 0;
+  std::int64_t source_size = 0;
+};
+
+// Whether the block the reader has just read to its end was read whole from
+// an unchanged source: it ended within its step (at the step's end when the
+// content ended there), and the source has its first size.
+bool block_whole(LineReader& reader, std::FILE* source, const BlockBounds& bounds) {
+  const std::uint64_t at = line_reader_offset(reader);
+  if (at > bounds.step_end || (at < bounds.step_end && peek_bytes(reader, 1).empty())) {
+    return false;
+  }
+  return file_size(source) == bounds.source_size;
+}
+
 // Writes one step's file: the type line has just been read, its records
-// follow. The status to end with, or -1 when the run goes on.
-int write_step(LineReader& reader, const SplitOptions& options, SplitStore& store, const char* type,
+// follow. The file is given its name only when its block was read whole.
+// The status to end with, or -1 when the run goes on.
+int write_step(LineReader& reader, std::FILE* source, const BlockBounds& bounds,
+               const SplitOptions& options, SplitStore& store, const char* type,
                const std::string& name, int node_width, const RecordFormat& format,
                std::uint64_t ordinal, Totals& totals) {
   PendingFile file;
@@ -338,6 +371,18 @@ int write_step(LineReader& reader, const SplitOptions& options, SplitStore& stor
   StepSink sink{NetSink{&out, format}, &reader, ordinal};
   read_records(reader, node_width, RecordValues::for_writing, sink);
   const std::uint64_t records = sink.net.records;
+  if (reader.failed) {
+    discard_pending_file(file);
+    say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
+    return 1;
+  }
+  if (bounds.planned && !block_whole(reader, source, bounds)) {
+    // Cut short, grown or rewritten while the block was read: the final
+    // name keeps what it held.
+    discard_pending_file(file);
+    say(quoted(options.source) + " changed while it was read");
+    return 1;
+  }
   if (!flush_output(out)) {
     // Told now, in the failed write's own words (kept by the buffer): the
     // commit's close would find only the stream's error flag.
@@ -505,8 +550,10 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
           return;
         }
       }
-      status = write_step(reader, options, store, options.types[type], name, node_width, format,
-                          ordinal, totals);
+      const BlockBounds bounds{planned, planned ? found.selected[next_selected - 1].end : 0,
+                               source_size};
+      status = write_step(reader, source, bounds, options, store, options.types[type], name,
+                          node_width, format, ordinal, totals);
       ++written;
     });
     if (status < 0 && options.verbose && !options.quiet) {
