@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include "system/wide_text.h"
 #else
@@ -189,8 +191,8 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
     file.path = next_pending_name(final_path, program);
     const std::wstring name = system_path(file.path.c_str());
     HANDLE const handle =
-        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(name.c_str(), GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       keep_last_error();
@@ -231,7 +233,35 @@ void remove_pending(PendingFile& file) {
 
 }  // namespace
 
+bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace) {
+  // A new file keeps what its folder gives it, as a file made there does.
+  if (!replace || look_up_name(final_path, nullptr) != NameKind::regular_file) {
+    return true;
+  }
+  PACL access = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring name = system_path(final_path);
+  DWORD error = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, &access, nullptr, &descriptor);
+  if (error == ERROR_SUCCESS) {
+    auto* const handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    error = SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            access, nullptr);
+    LocalFree(descriptor);
+  }
+  if (error == ERROR_SUCCESS || error == ERROR_ACCESS_DENIED) {
+    return true;  // what may not be read or given stays as the folder gives it
+  }
+  SetLastError(error);
+  keep_last_error();
+  return false;
+}
+
 Commit commit_pending_file(PendingFile& file, const char* final_path, bool replace) {
+  if (!give_final_permissions(file.stream, final_path, replace)) {
+    discard_pending_file(file);
+    return Commit::failed;
+  }
   const bool written = close_target(file.stream);
   file.stream = nullptr;
   if (!written) {
@@ -401,7 +431,7 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
     set_interrupt_path(file.path);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
     const int descriptor =
-        open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor == -1) {
       const int error = errno;
       clear_interrupt_path();
@@ -425,7 +455,37 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
   return false;
 }
 
+bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace) {
+  const int descriptor = fileno(stream);
+  // What a plain create gives under the umask (read, and set back at once).
+  const mode_t mask = umask(0);
+  static_cast<void>(umask(mask));
+  mode_t mode = 0666U & ~mask;
+  struct stat replaced {};
+  if (replace && lstat(final_path, &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    // The owner and group too, where the system permits: else the group
+    // alone, else the run's.
+    if (fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
+      if (errno != EPERM ||
+          (fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid) != 0 && errno != EPERM)) {
+        keep_errno();
+        return false;
+      }
+    }
+    mode = replaced.st_mode & 0777U;
+  }
+  if (fchmod(descriptor, mode) != 0) {
+    keep_errno();
+    return false;
+  }
+  return true;
+}
+
 Commit commit_pending_file(PendingFile& file, const char* final_path, bool replace) {
+  if (!give_final_permissions(file.stream, final_path, replace)) {
+    discard_pending_file(file);
+    return Commit::failed;
+  }
   const bool written = close_target(file.stream);
   file.stream = nullptr;
   if (!written) {

@@ -364,6 +364,12 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
            STATUS 0 FILES sample.tra keep p000001 p000002 p000003
            SAME_AS_RIVLOK p000001|POTE|0 p000002|POTE|12.5 p000003|POTE|01.01.2000
            CONTENT "keep|old%n")
+  # --force keeps the permissions of the files it replaces; a new file has
+  # what the umask gives.
+  tool_e2e(split_force_keeps_permissions PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "umask 022 && echo a >p000001 && echo b >p000002 && chmod 600 p000001 && chmod 640 p000002 && @PROGRAM@ --force sample.tra POTE p{n} && ls -l p000001 p000002 p000003 | cut -c1-10"
+           STATUS 0 STDOUT "-rw-------%n-rw-r-----%n-rw-r--r--%n" FILES sample.tra p000001 p000002 p000003
+           SAME_AS_RIVLOK p000001|POTE|0 p000002|POTE|12.5 p000003|POTE|01.01.2000)
   # Names whose folder is not one: refused before anything is written.
   tool_e2e(split_name_through_a_file PROGRAM split SOURCE "${E2E_SAMPLE}"
            ARGS sample.tra POTE sample.tra/p{n} STATUS 2
