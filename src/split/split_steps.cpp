@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <new>
 #include <set>
 #include <span>
 #include <string>
@@ -331,15 +332,10 @@ bool block_whole(LineReader& reader, std::FILE* source, const BlockBounds& bound
 // Writes one step's file: the type line has just been read, its records
 // follow. The file is given its name only when its block was read whole.
 // The status to end with, or -1 when the run goes on.
-int write_step(LineReader& reader, std::FILE* source, const BlockBounds& bounds,
-               const SplitOptions& options, SplitStore& store, const char* type,
-               const std::string& name, int node_width, const RecordFormat& format,
-               std::uint64_t ordinal, Totals& totals) {
-  PendingFile file;
-  if (!create_pending_file(name.c_str(), program_name, file)) {
-    say("cannot create a file beside " + quoted(name) + ": " + system_error_text());
-    return 1;
-  }
+int write_pending(PendingFile& file, LineReader& reader, std::FILE* source,
+                  const BlockBounds& bounds, const SplitOptions& options, SplitStore& store,
+                  const char* type, const std::string& name, int node_width,
+                  const RecordFormat& format, std::uint64_t ordinal, Totals& totals) {
   OutputBuffer out = make_output_buffer(file.stream, store.target_block);
   write_net_header(out, type);
   // Each record written as the converter writes it (common lines whole);
@@ -416,6 +412,28 @@ int write_step(LineReader& reader, std::FILE* source, const BlockBounds& bounds,
   return -1;
 }
 
+// The same, creating the pending file first; when memory runs out meanwhile,
+// the pending file is removed before the run ends.
+int write_step(LineReader& reader, std::FILE* source, const BlockBounds& bounds,
+               const SplitOptions& options, SplitStore& store, const char* type,
+               const std::string& name, int node_width, const RecordFormat& format,
+               std::uint64_t ordinal, Totals& totals) {
+  PendingFile file;
+  if (!create_pending_file(name.c_str(), program_name, file)) {
+    say("cannot create a file beside " + quoted(name) + ": " + system_error_text());
+    return 1;
+  }
+  try {
+    return write_pending(file, reader, source, bounds, options, store, type, name, node_width,
+                         format, ordinal, totals);
+  } catch (const std::bad_alloc&) {
+    if (file.stream != nullptr) {
+      discard_pending_file(file);
+    }
+    throw;
+  }
+}
+
 std::string label_text(const TimeStep& step) {
   std::string_view text(step.label.data, content_size(step.label));
   if (!text.empty() && text.back() == '\n') {
@@ -447,7 +465,10 @@ std::string types_split_together(const std::vector<const char*>& types) {
   return {};
 }
 
-int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& store) {
+namespace {
+
+// split_steps, but for running out of memory.
+int split_or_throw(std::FILE* source, const SplitOptions& options, SplitStore& store) {
   const std::int64_t source_size = file_size(source);
   const bool planned = source_size >= 0;
   NameChecks names;
@@ -593,6 +614,19 @@ int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& stor
         " in " + seconds_text(seconds_since_start(progress)));
   }
   return 0;
+}
+
+}  // namespace
+
+int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& store) {
+  try {
+    return split_or_throw(source, options, store);
+  } catch (const std::bad_alloc&) {
+    // The tables are given back by now: room enough for the message.
+    say("out of memory: the names of all selected steps are kept while the files are "
+        "written (fewer steps at a time with --steps)");
+    return 1;
+  }
 }
 
 }  // namespace rivlok

@@ -235,6 +235,26 @@ CHECK
     from_file "records 1000 >>grown.tra" "p00000*" last
     ;;
 
+  out_of_memory)
+    # A source of a million steps under a limit of 64 MiB of address space
+    # (ulimit -v): the table of names outgrows it in the naming pass. The
+    # run says so in its own words and ends with status 1, no file written.
+    limit=65536
+    make_source 1 0 >small.tra
+    (ulimit -v "$limit" && exec "${emulator[@]}" "$split" small.tra POTE s{n} </dev/null >/dev/null 2>errors.txt) ||
+      skip "rivlok-split cannot run under ulimit -v $limit here (a sanitizer's run-time, an emulator): $(head -c 200 errors.txt)"
+    awk 'BEGIN {
+      printf "KORVAL\nfault test\n\n\n\n\nNUM  6\n"
+      for (s = 1; s <= 1000000; ++s) printf "ZEIT\n%d\nPOTE\n", s
+    }' >many.tra
+    (ulimit -v "$limit" && exec "${emulator[@]}" "$split" many.tra POTE p{n} </dev/null >console.txt 2>errors.txt)
+    status=$?
+    [[ $status == 1 && $(wc -l <errors.txt) == 1 && $(cat errors.txt) == "rivlok-split: out of memory: "* ]] ||
+      fail "status $status, standard error: $(head -c 300 errors.txt)"
+    [[ ! -s console.txt ]] || fail "standard output: $(head -c 300 console.txt)"
+    [[ -z $(find . -maxdepth 1 -name 'p*') ]] || fail "files were written: $(find . -maxdepth 1 -name 'p*' | head -n 3)"
+    ;;
+
   full_volume)
     # A full volume (RIVLOK_FULL_VOLUME, a tmpfs of 64 KiB): the write fails,
     # the run says why in the system's words, and leaves no file behind.
