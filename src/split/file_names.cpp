@@ -38,13 +38,11 @@ bool read_ordinal(std::string_view text, std::uint64_t& value) {
 }
 
 void add_text(NamePattern& pattern, std::string_view text) {
-  if (!pattern.pieces.empty() && pattern.pieces.back().kind == NamePiece::Kind::text &&
-      pattern.pieces.back().text.data() + pattern.pieces.back().text.size() == text.data()) {
-    pattern.pieces.back().text = {pattern.pieces.back().text.data(),
-                                  pattern.pieces.back().text.size() + text.size()};
+  if (!pattern.pieces.empty() && pattern.pieces.back().kind == NamePiece::Kind::text) {
+    pattern.pieces.back().text += text;
     return;
   }
-  pattern.pieces.push_back({NamePiece::Kind::text, text, 0});
+  pattern.pieces.push_back({NamePiece::Kind::text, std::string(text), 0});
 }
 
 }  // namespace

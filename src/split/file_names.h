@@ -34,7 +34,7 @@ inline constexpr int default_number_digits = 6;
 struct NamePiece {
   enum class Kind : std::uint8_t { text, number, label, date, time, type };
   Kind kind = Kind::text;
-  std::string_view text;               // for text
+  std::string text;                    // for text: a copy, the pattern owns it
   int digits = default_number_digits;  // for number
 };
 

@@ -1,5 +1,6 @@
 // The names rivlok-split gives its files: labels made safe on every system,
 // patterns, the file system's notion of one name, and step lists.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,6 +84,19 @@ TEST(FileNames, Patterns) {
        {"{n:}", "{n:0}", "{n:21}", "{n:x}", "{n:3", "{n:-1}", "{n:+3}", "{n: 3}"}) {
     EXPECT_FALSE(read_name_pattern(wrong, pattern)) << wrong;
   }
+}
+
+// A pattern holds its own text: the words it was read from may change or go.
+TEST(FileNames, PatternOwnsItsText) {
+  NamePattern pattern;
+  {
+    std::string text = "keep_{n:2}.net";
+    ASSERT_TRUE(read_name_pattern(text, pattern));
+    std::fill(text.begin(), text.end(), 'x');
+  }
+  const NamePattern copy = pattern;
+  pattern = NamePattern{};
+  EXPECT_EQ(make_file_name(copy, {1, "", "", ""}, "POTE"), "keep_01.net");
 }
 
 TEST(FileNames, DatesAndTimes) {
