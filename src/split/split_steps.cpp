@@ -467,153 +467,215 @@ std::string types_split_together(const std::vector<const char*>& types) {
 
 namespace {
 
-// split_steps, but for running out of memory.
-int split_or_throw(std::FILE* source, const SplitOptions& options, SplitStore& store) {
-  const std::int64_t source_size = file_size(source);
-  const bool planned = source_size >= 0;
-  NameChecks names;
-  Survey found;
-  if (planned) {
-    // Every name settled before the first file is written; the survey and
-    // the writing both count offsets from the file's start.
-    if (!seek_file(source, 0)) {
-      say("cannot read " + quoted(options.source) + ": " + system_error_text());
-      return 1;
-    }
-    if (const int status = survey(source, options, store, found); status >= 0) {
-      return status;
-    }
-    if (const int status = say_shortfall(found.steps, found.holding, found.looks_gzip, options,
-                                         [source, &store] { return types_held(source, store); });
+// The first pass over a source that can be read twice: every name made and
+// checked before the first file is written, then the source put back at its
+// start. -1 when the run goes on, else the status to end with.
+int plan_files(std::FILE* source, const SplitOptions& options, SplitStore& store, NameChecks& names,
+               Survey& found) {
+  // The survey and the writing both count offsets from the file's start.
+  if (!seek_file(source, 0)) {
+    say("cannot read " + quoted(options.source) + ": " + system_error_text());
+    return 1;
+  }
+  if (const int status = survey(source, options, store, found); status >= 0) {
+    return status;
+  }
+  if (const int status = say_shortfall(found.steps, found.holding, found.looks_gzip, options,
+                                       [source, &store] { return types_held(source, store); });
+      status >= 0) {
+    return status;
+  }
+  for (const PlannedFile& file : found.files) {
+    if (const int status = check_name(file.name, file.ordinal, source, options, names);
         status >= 0) {
       return status;
     }
-    for (const PlannedFile& file : found.files) {
-      if (const int status = check_name(file.name, file.ordinal, source, options, names);
-          status >= 0) {
-        return status;
-      }
-    }
-    if (!seek_file(source, 0)) {
-      say("cannot read " + quoted(options.source) + " again: " + system_error_text());
-      return 1;
-    }
   }
-  progress = start_progress(program_name, source_size, found.steps);
-  progress.on = progress.on && !options.quiet;  // messages before this say the program too
-  Totals totals;
-  LineReader reader = make_line_reader(source, store.source_block);
-  const bool looks_gzip = begins_like_gzip(reader);
-  const int node_width = read_node_width(reader);
+  if (!seek_file(source, 0)) {
+    say("cannot read " + quoted(options.source) + " again: " + system_error_text());
+    return 1;
+  }
+  return -1;
+}
+
+// The writing pass. From a file, the reader goes from one selected step's
+// header straight to the next one's, as the survey found them, passing over
+// the steps and blocks in between; from a pipe it reads every step in turn.
+struct WritingPass {
+  std::FILE* source;
+  const SplitOptions& options;
+  SplitStore& store;
+  const Survey& found;  // empty from a pipe
+  NameChecks& names;
+  std::int64_t source_size;  // -1 from a pipe
+  bool planned;              // the survey found the steps and names
+  LineReader reader;
+  bool looks_gzip = false;
+  int node_width = 0;
+  RecordFormat format{};
+  TimeStep step{};
+  std::uint64_t ordinal = 0;
+  std::size_t written = 0;               // blocks, in found.files
+  std::vector<std::uint64_t> holding{};  // for each type, the selected steps holding it
+  std::size_t next_selected = 0;         // in found.selected
+  bool changed = false;                  // a selected step is not where it was
+  int status = -1;                       // the status to end with, once known
+  Totals totals{};
+};
+
+WritingPass start_writing(std::FILE* source, const SplitOptions& options, SplitStore& store,
+                          const Survey& found, NameChecks& names, std::int64_t source_size) {
+  WritingPass pass{.source = source,
+                   .options = options,
+                   .store = store,
+                   .found = found,
+                   .names = names,
+                   .source_size = source_size,
+                   .planned = source_size >= 0,
+                   .reader = make_line_reader(source, store.source_block)};
+  pass.looks_gzip = begins_like_gzip(pass.reader);
+  pass.node_width = read_node_width(pass.reader);
   const int output_width =
       options.numtarget != nullptr
           ? read_int_saturating(options.numtarget,
                                 options.numtarget + std::strlen(options.numtarget))
           : default_node_width;
-  const RecordFormat format = make_record_format(output_width);
-  TimeStep step;
-  std::uint64_t ordinal = 0;
-  std::size_t written = 0;
-  std::vector<std::uint64_t> holding(options.types.size(), 0);
-  int status = -1;
-  // From a file, the reader goes from one selected step's header straight to
-  // the next one's, as the survey found them, passing over the steps and
-  // blocks in between; from a pipe it reads every step in turn.
-  std::size_t next_selected = 0;  // in found.selected
-  bool changed = false;
-  while (status < 0) {
-    if (planned) {
-      if (next_selected == found.selected.size()) {
-        break;
-      }
-      const PlannedStep& selected = found.selected[next_selected++];
-      if (!move_reader(reader, source, selected.header)) {
-        say("cannot read " + quoted(options.source) + " again: " + system_error_text());
-        return 1;
-      }
-      ordinal = selected.ordinal - 1;
+  pass.format = make_record_format(output_width);
+  pass.holding.assign(options.types.size(), 0);
+  return pass;
+}
+
+// Reads on to the next step to look at (from a file: the next selected one,
+// where the survey found it). False when there is none, or the run ends.
+bool enter_next_step(WritingPass& pass) {
+  if (pass.planned) {
+    if (pass.next_selected == pass.found.selected.size()) {
+      return false;
     }
-    if (!next_time_step(reader, step)) {
-      changed = planned;  // a selected step is gone
-      break;
+    const PlannedStep& selected = pass.found.selected[pass.next_selected++];
+    if (!move_reader(pass.reader, pass.source, selected.header)) {
+      say("cannot read " + quoted(pass.options.source) + " again: " + system_error_text());
+      pass.status = 1;
+      return false;
     }
-    ++ordinal;
-    if (planned && step.header != found.selected[next_selected - 1].header) {
-      changed = true;
-      break;
+    pass.ordinal = selected.ordinal - 1;
+  }
+  if (!next_time_step(pass.reader, pass.step)) {
+    pass.changed = pass.planned;  // a selected step is gone
+    return false;
+  }
+  ++pass.ordinal;
+  if (pass.planned && pass.step.header != pass.found.selected[pass.next_selected - 1].header) {
+    pass.changed = true;
+    return false;
+  }
+  return true;
+}
+
+// Writes the blocks of the types in the step just entered, each to its file.
+void write_blocks(WritingPass& pass) {
+  const SplitOptions& options = pass.options;
+  std::uint64_t in_step = 0;  // the types found in this step, one bit each
+  for_each_block(pass.reader, options, [&](std::size_t type) {
+    if (pass.status >= 0) {
+      return;
     }
-    show_progress(progress, reader.bytes_read, ordinal);
-    if (!is_selected(options.steps, ordinal)) {
-      continue;
-    }
-    std::uint64_t in_step = 0;  // the types found in this step, one bit each
-    for_each_block(reader, options, [&](std::size_t type) {
-      if (status >= 0) {
+    in_step |= std::uint64_t{1} << type;
+    ++pass.holding[type];
+    std::string name;
+    if (pass.planned) {
+      const std::vector<PlannedFile>& files = pass.found.files;
+      if (pass.written == files.size() || files[pass.written].ordinal != pass.ordinal ||
+          files[pass.written].type != type) {
+        say(quoted(options.source) + " changed while it was read");
+        pass.status = 1;
         return;
       }
-      in_step |= std::uint64_t{1} << type;
-      ++holding[type];
-      std::string name;
-      if (planned) {
-        if (written == found.files.size() || found.files[written].ordinal != ordinal ||
-            found.files[written].type != type) {
-          say(quoted(options.source) + " changed while it was read");
-          status = 1;
-          return;
-        }
-        name = found.files[written].name;
-      } else {
-        // From a pipe, each name is checked as its step arrives.
-        name = make_file_name(options.pattern, step_name_parts(ordinal, step.kind, step.label),
-                              options.types[type]);
-        status = check_name(name, ordinal, source, options, names);
-        if (status >= 0) {
-          return;
-        }
+      name = files[pass.written].name;
+    } else {
+      // From a pipe, each name is checked as its step arrives.
+      name = make_file_name(options.pattern,
+                            step_name_parts(pass.ordinal, pass.step.kind, pass.step.label),
+                            options.types[type]);
+      pass.status = check_name(name, pass.ordinal, pass.source, options, pass.names);
+      if (pass.status >= 0) {
+        return;
       }
-      const BlockBounds bounds{planned, planned ? found.selected[next_selected - 1].end : 0,
-                               source_size};
-      status = write_step(reader, source, bounds, options, store, options.types[type], name,
-                          node_width, format, ordinal, totals);
-      ++written;
-    });
-    if (status < 0 && options.verbose && !options.quiet) {
-      for (std::size_t type = 0; type < options.types.size(); ++type) {
-        if ((in_step & (std::uint64_t{1} << type)) == 0) {
-          say("step " + std::to_string(ordinal) + " (" + label_text(step) + ") holds no " +
-              quoted(options.types[type]) + "; passed over");
-        }
+    }
+    const BlockBounds bounds{pass.planned,
+                             pass.planned ? pass.found.selected[pass.next_selected - 1].end : 0,
+                             pass.source_size};
+    pass.status =
+        write_step(pass.reader, pass.source, bounds, options, pass.store, options.types[type], name,
+                   pass.node_width, pass.format, pass.ordinal, pass.totals);
+    ++pass.written;
+  });
+  if (pass.status < 0 && options.verbose && !options.quiet) {
+    for (std::size_t type = 0; type < options.types.size(); ++type) {
+      if ((in_step & (std::uint64_t{1} << type)) == 0) {
+        say("step " + std::to_string(pass.ordinal) + " (" + label_text(pass.step) + ") holds no " +
+            quoted(options.types[type]) + "; passed over");
       }
     }
   }
-  if (status >= 0) {
-    return status;
+}
+
+// The end of the writing pass: what went wrong, or the summary.
+int finish_writing(WritingPass& pass) {
+  if (pass.status >= 0) {
+    return pass.status;
   }
+  const SplitOptions& options = pass.options;
   clear_progress(progress);
-  if (reader.failed) {
-    say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
+  if (pass.reader.failed) {
+    say("cannot read " + quoted(options.source) + ": " + read_error_text(pass.reader));
     return 1;
   }
-  if (planned && (changed || written != found.files.size() || file_size(source) != source_size)) {
+  if (pass.planned && (pass.changed || pass.written != pass.found.files.size() ||
+                       file_size(pass.source) != pass.source_size)) {
     // Cut short, grown or rewritten meanwhile.
     say(quoted(options.source) + " changed while it was read");
     return 1;
   }
-  if (!planned) {
+  if (!pass.planned) {
     // From a pipe the data types cannot be looked for again.
-    status = say_shortfall(ordinal, holding, looks_gzip, options,
-                           [] { return std::set<std::string>{}; });
-    if (status >= 0) {
+    if (const int status = say_shortfall(pass.ordinal, pass.holding, pass.looks_gzip, options,
+                                         [] { return std::set<std::string>{}; });
+        status >= 0) {
       return status;
     }
   }
   if (progress.on) {
     // The summary, where the progress line was.
+    const Totals& totals = pass.totals;
     say("wrote " + counted(totals.files, "file", "files") + ", " +
         counted(totals.records, "record", "records") + ", " + byte_size_text(totals.bytes) +
         " in " + seconds_text(seconds_since_start(progress)));
   }
   return 0;
+}
+
+// split_steps, but for running out of memory.
+int split_or_throw(std::FILE* source, const SplitOptions& options, SplitStore& store) {
+  const std::int64_t source_size = file_size(source);
+  NameChecks names;
+  Survey found;
+  if (source_size >= 0) {
+    // Every name settled before the first file is written.
+    if (const int status = plan_files(source, options, store, names, found); status >= 0) {
+      return status;
+    }
+  }
+  progress = start_progress(program_name, source_size, found.steps);
+  progress.on = progress.on && !options.quiet;  // messages before this say the program too
+  WritingPass pass = start_writing(source, options, store, found, names, source_size);
+  while (pass.status < 0 && enter_next_step(pass)) {
+    show_progress(progress, pass.reader.bytes_read, pass.ordinal);
+    if (is_selected(options.steps, pass.ordinal)) {
+      write_blocks(pass);
+    }
+  }
+  return finish_writing(pass);
 }
 
 }  // namespace
