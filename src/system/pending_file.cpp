@@ -249,8 +249,11 @@ bool give_final_permissions(std::FILE* stream, const char* final_path, bool repl
                             access, nullptr);
     LocalFree(descriptor);
   }
-  if (error == ERROR_SUCCESS || error == ERROR_ACCESS_DENIED) {
-    return true;  // what may not be read or given stays as the folder gives it
+  if (error == ERROR_SUCCESS || error == ERROR_ACCESS_DENIED || error == ERROR_NOT_SUPPORTED ||
+      error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED) {
+    // What may not be read or given, or a file system without access lists:
+    // the file keeps what its folder gives it.
+    return true;
   }
   SetLastError(error);
   keep_last_error();
