@@ -30,13 +30,11 @@ bool equal_folded(std::string_view a, std::string_view b) {
 }
 
 void add_text(NamePattern& pattern, std::string_view text) {
-  if (!pattern.pieces.empty() && pattern.pieces.back().kind == NamePiece::Kind::text &&
-      pattern.pieces.back().text.data() + pattern.pieces.back().text.size() == text.data()) {
-    pattern.pieces.back().text = {pattern.pieces.back().text.data(),
-                                  pattern.pieces.back().text.size() + text.size()};
+  if (!pattern.pieces.empty() && pattern.pieces.back().kind == NamePiece::Kind::text) {
+    pattern.pieces.back().text += text;
     return;
   }
-  pattern.pieces.push_back({NamePiece::Kind::text, text, 0});
+  pattern.pieces.push_back({NamePiece::Kind::text, std::string(text), 0});
 }
 
 }  // namespace
@@ -88,8 +86,22 @@ bool read_name_pattern(std::string_view text, NamePattern& pattern) {
   return true;
 }
 
+namespace {
+
+// The part of a name that Windows compares with its devices' names: up to the
+// first point, without the blanks that end it ("PRN .x" is PRN).
+std::string_view device_stem(std::string_view part) {
+  std::string_view stem = part.substr(0, part.find('.'));
+  while (!stem.empty() && stem.back() == ' ') {
+    stem.remove_suffix(1);
+  }
+  return stem;
+}
+
+}  // namespace
+
 bool is_device_name(std::string_view part) {
-  const std::string_view stem = part.substr(0, part.find('.'));
+  const std::string_view stem = device_stem(part);
   static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
   static constexpr std::array<std::string_view, 2> console = {"CONIN$", "CONOUT$"};
   if (std::any_of(plain.begin(), plain.end(),
@@ -128,7 +140,7 @@ std::string text_for_name(std::string_view text) {
     name.back() = '_';
   }
   if (is_device_name(name)) {
-    name.insert(std::min(name.find('.'), name.size()), 1, '_');
+    name.insert(device_stem(name).size(), 1, '_');
   }
   return name;
 }

@@ -34,7 +34,7 @@ inline constexpr int default_number_digits = 6;
 struct NamePiece {
   enum class Kind : std::uint8_t { text, number, label, date, time, type };
   Kind kind = Kind::text;
-  std::string_view text;               // for text
+  std::string text;                    // for text: a copy, the pattern owns it
   int digits = default_number_digits;  // for number
 };
 
@@ -54,8 +54,9 @@ bool read_name_pattern(std::string_view text, NamePattern& pattern);
 // (control characters, bytes beyond ASCII, / \ : * ? " < > |, the ~ of
 // Windows' short names, and a trailing point or blank, which Windows drops);
 // "_" for an empty label; and '_' put after the stem (the part before the
-// first point) of a label that Windows would take for a device: CON, PRN,
-// AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$, in any case.
+// first point, without the blanks that end it) of a label that Windows would
+// take for a device: CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$,
+// CONOUT$, in any case ("PRN .x" too, since Windows drops those blanks).
 std::string label_for_name(Line label);
 
 // The same for any text (a type, for instance).

@@ -2,9 +2,11 @@
 
 #include <cassert>
 #include <cstring>
+#include <new>
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/net_writer.h"
@@ -47,10 +49,12 @@ struct PlannedFile {
   std::string name;
 };
 
-// A selected step: its ordinal, and where its header line begins.
+// A selected step: its ordinal, where its header line begins, and where the
+// step ends (the next step's header, or the end of the source's content).
 struct PlannedStep {
   std::uint64_t ordinal = 0;
   std::uint64_t header = 0;
+  std::uint64_t end = 0;
 };
 
 // What a pass over the headers found.
@@ -100,10 +104,44 @@ bool begins_like_gzip(LineReader& reader) {
          static_cast<unsigned char>(start[1]) == 0x8b;
 }
 
-// Checks a name before anything is written to it, and notes it in names.
+// What the names checked so far have settled: the names by key, and the
+// last folder found to be one (most names share their folder).
+struct NameChecks {
+  NameTable names;
+  std::string folder;
+  bool folder_checked = false;
+};
+
+// Checks that the folder of name is one. -1 when it is, else the status to
+// end with (said why).
+int check_folder(const std::string& name, NameChecks& checks) {
+  std::string folder = folder_of_path(name.c_str());
+  if (checks.folder_checked && folder == checks.folder) {
+    return -1;
+  }
+  switch (look_up_folder(folder)) {
+    case FolderKind::folder:
+      checks.folder = std::move(folder);
+      checks.folder_checked = true;
+      return -1;
+    case FolderKind::missing:
+      say("cannot write " + quoted(name) + ": the folder " + quoted(folder) + " does not exist");
+      return 2;
+    case FolderKind::not_folder:
+      say("cannot write " + quoted(name) + ": " + quoted(folder) + " is not a folder");
+      return 2;
+    case FolderKind::unknown:
+      say("cannot look up " + quoted(folder) + ": " + system_error_text());
+      return 1;
+  }
+  return 1;
+}
+
+// Checks a name before anything is written to it, and notes it in checks.
 // -1 when it may be written, else the status to end with (said why).
 int check_name(const std::string& name, std::uint64_t ordinal, std::FILE* source,
-               const SplitOptions& options, NameTable& names) {
+               const SplitOptions& options, NameChecks& checks) {
+  NameTable& names = checks.names;
   const std::string key = name_key(name);
   std::string_view rest = key;
   while (!rest.empty()) {
@@ -124,6 +162,9 @@ int check_name(const std::string& name, std::uint64_t ordinal, std::FILE* source
         " would both be written to " + quoted(name) +
         " (add {n} to the pattern, or choose steps with --steps)");
     return 2;
+  }
+  if (const int status = check_folder(name, checks); status >= 0) {
+    return status;
   }
   switch (look_up_name(name.c_str(), source)) {
     case NameKind::none:
@@ -156,12 +197,18 @@ int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Su
   read_node_width(reader);
   found.holding.assign(options.types.size(), 0);
   TimeStep step;
+  bool ending = false;  // the last selected step has not yet met its end
   while (next_time_step(reader, step)) {
+    if (ending) {
+      found.selected.back().end = step.header;
+      ending = false;
+    }
     ++found.steps;
     if (!is_selected(options.steps, found.steps)) {
       continue;
     }
-    found.selected.push_back({found.steps, step.header});
+    found.selected.push_back({found.steps, step.header, 0});
+    ending = true;
     const StepNameParts parts = step_name_parts(found.steps, step.kind, step.label);
     for_each_block(reader, options, [&](std::size_t type) {
       ++found.holding[type];
@@ -172,6 +219,9 @@ int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Su
   if (reader.failed) {
     say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
     return 1;
+  }
+  if (ending) {
+    found.selected.back().end = line_reader_offset(reader);
   }
   return -1;
 }
@@ -259,16 +309,33 @@ int say_shortfall(std::uint64_t steps, const std::vector<std::uint64_t>& holding
   return 1;
 }
 
-// Writes one step's file: the type line has just been read, its records
-// follow. The status to end with, or -1 when the run goes on.
-int write_step(LineReader& reader, const SplitOptions& options, SplitStore& store, const char* type,
-               const std::string& name, int node_width, const RecordFormat& format,
-               std::uint64_t ordinal, Totals& totals) {
-  PendingFile file;
-  if (!create_pending_file(name.c_str(), program_name, file)) {
-    say("cannot create a file beside " + quoted(name) + ": " + system_error_text());
-    return 1;
+// What a block read from a source that can be read twice must agree with
+// to be whole: where its step ends, as the first pass found it, and the
+// source's size then. planned is false from a pipe.
+struct BlockBounds {
+  bool planned = false;
+  std::uint64_t step_end = 0;
+  std::int64_t source_size = 0;
+};
+
+// Whether the block the reader has just read to its end was read whole from
+// an unchanged source: it ended within its step (at the step's end when the
+// content ended there), and the source has its first size.
+bool block_whole(LineReader& reader, std::FILE* source, const BlockBounds& bounds) {
+  const std::uint64_t at = line_reader_offset(reader);
+  if (at > bounds.step_end || (at < bounds.step_end && peek_bytes(reader, 1).empty())) {
+    return false;
   }
+  return file_size(source) == bounds.source_size;
+}
+
+// Writes one step's file: the type line has just been read, its records
+// follow. The file is given its name only when its block was read whole.
+// The status to end with, or -1 when the run goes on.
+int write_pending(PendingFile& file, LineReader& reader, std::FILE* source,
+                  const BlockBounds& bounds, const SplitOptions& options, SplitStore& store,
+                  const char* type, const std::string& name, int node_width,
+                  const RecordFormat& format, std::uint64_t ordinal, Totals& totals) {
   OutputBuffer out = make_output_buffer(file.stream, store.target_block);
   write_net_header(out, type);
   // Each record written as the converter writes it (common lines whole);
@@ -300,6 +367,18 @@ int write_step(LineReader& reader, const SplitOptions& options, SplitStore& stor
   StepSink sink{NetSink{&out, format}, &reader, ordinal};
   read_records(reader, node_width, RecordValues::for_writing, sink);
   const std::uint64_t records = sink.net.records;
+  if (reader.failed) {
+    discard_pending_file(file);
+    say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
+    return 1;
+  }
+  if (bounds.planned && !block_whole(reader, source, bounds)) {
+    // Cut short, grown or rewritten while the block was read: the final
+    // name keeps what it held.
+    discard_pending_file(file);
+    say(quoted(options.source) + " changed while it was read");
+    return 1;
+  }
   if (!flush_output(out)) {
     // Told now, in the failed write's own words (kept by the buffer): the
     // commit's close would find only the stream's error flag.
@@ -333,6 +412,28 @@ int write_step(LineReader& reader, const SplitOptions& options, SplitStore& stor
   return -1;
 }
 
+// The same, creating the pending file first; when memory runs out meanwhile,
+// the pending file is removed before the run ends.
+int write_step(LineReader& reader, std::FILE* source, const BlockBounds& bounds,
+               const SplitOptions& options, SplitStore& store, const char* type,
+               const std::string& name, int node_width, const RecordFormat& format,
+               std::uint64_t ordinal, Totals& totals) {
+  PendingFile file;
+  if (!create_pending_file(name.c_str(), program_name, file)) {
+    say("cannot create a file beside " + quoted(name) + ": " + system_error_text());
+    return 1;
+  }
+  try {
+    return write_pending(file, reader, source, bounds, options, store, type, name, node_width,
+                         format, ordinal, totals);
+  } catch (const std::bad_alloc&) {
+    if (file.stream != nullptr) {
+      discard_pending_file(file);
+    }
+    throw;
+  }
+}
+
 std::string label_text(const TimeStep& step) {
   std::string_view text(step.label.data, content_size(step.label));
   if (!text.empty() && text.back() == '\n') {
@@ -364,150 +465,230 @@ std::string types_split_together(const std::vector<const char*>& types) {
   return {};
 }
 
-int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& store) {
-  const std::int64_t source_size = file_size(source);
-  const bool planned = source_size >= 0;
-  NameTable names;
-  Survey found;
-  if (planned) {
-    // Every name settled before the first file is written; the survey and
-    // the writing both count offsets from the file's start.
-    if (!seek_file(source, 0)) {
-      say("cannot read " + quoted(options.source) + ": " + system_error_text());
-      return 1;
-    }
-    if (const int status = survey(source, options, store, found); status >= 0) {
-      return status;
-    }
-    if (const int status = say_shortfall(found.steps, found.holding, found.looks_gzip, options,
-                                         [source, &store] { return types_held(source, store); });
+namespace {
+
+// The first pass over a source that can be read twice: every name made and
+// checked before the first file is written, then the source put back at its
+// start. -1 when the run goes on, else the status to end with.
+int plan_files(std::FILE* source, const SplitOptions& options, SplitStore& store, NameChecks& names,
+               Survey& found) {
+  // The survey and the writing both count offsets from the file's start.
+  if (!seek_file(source, 0)) {
+    say("cannot read " + quoted(options.source) + ": " + system_error_text());
+    return 1;
+  }
+  if (const int status = survey(source, options, store, found); status >= 0) {
+    return status;
+  }
+  if (const int status = say_shortfall(found.steps, found.holding, found.looks_gzip, options,
+                                       [source, &store] { return types_held(source, store); });
+      status >= 0) {
+    return status;
+  }
+  for (const PlannedFile& file : found.files) {
+    if (const int status = check_name(file.name, file.ordinal, source, options, names);
         status >= 0) {
       return status;
     }
-    for (const PlannedFile& file : found.files) {
-      if (const int status = check_name(file.name, file.ordinal, source, options, names);
-          status >= 0) {
-        return status;
-      }
-    }
-    if (!seek_file(source, 0)) {
-      say("cannot read " + quoted(options.source) + " again: " + system_error_text());
-      return 1;
-    }
   }
-  progress = start_progress(program_name, source_size, found.steps);
-  progress.on = progress.on && !options.quiet;  // messages before this say the program too
-  Totals totals;
-  LineReader reader = make_line_reader(source, store.source_block);
-  const bool looks_gzip = begins_like_gzip(reader);
-  const int node_width = read_node_width(reader);
+  if (!seek_file(source, 0)) {
+    say("cannot read " + quoted(options.source) + " again: " + system_error_text());
+    return 1;
+  }
+  return -1;
+}
+
+// The writing pass. From a file, the reader goes from one selected step's
+// header straight to the next one's, as the survey found them, passing over
+// the steps and blocks in between; from a pipe it reads every step in turn.
+struct WritingPass {
+  std::FILE* source;
+  const SplitOptions& options;
+  SplitStore& store;
+  const Survey& found;  // empty from a pipe
+  NameChecks& names;
+  std::int64_t source_size;  // -1 from a pipe
+  bool planned;              // the survey found the steps and names
+  LineReader reader;
+  bool looks_gzip = false;
+  int node_width = 0;
+  RecordFormat format{};
+  TimeStep step{};
+  std::uint64_t ordinal = 0;
+  std::size_t written = 0;               // blocks, in found.files
+  std::vector<std::uint64_t> holding{};  // for each type, the selected steps holding it
+  std::size_t next_selected = 0;         // in found.selected
+  bool changed = false;                  // a selected step is not where it was
+  int status = -1;                       // the status to end with, once known
+  Totals totals{};
+};
+
+WritingPass start_writing(std::FILE* source, const SplitOptions& options, SplitStore& store,
+                          const Survey& found, NameChecks& names, std::int64_t source_size) {
+  WritingPass pass{.source = source,
+                   .options = options,
+                   .store = store,
+                   .found = found,
+                   .names = names,
+                   .source_size = source_size,
+                   .planned = source_size >= 0,
+                   .reader = make_line_reader(source, store.source_block)};
+  pass.looks_gzip = begins_like_gzip(pass.reader);
+  pass.node_width = read_node_width(pass.reader);
   const int output_width =
       options.numtarget != nullptr
           ? read_int_saturating(options.numtarget,
                                 options.numtarget + std::strlen(options.numtarget))
           : default_node_width;
-  const RecordFormat format = make_record_format(output_width);
-  TimeStep step;
-  std::uint64_t ordinal = 0;
-  std::size_t written = 0;
-  std::vector<std::uint64_t> holding(options.types.size(), 0);
-  int status = -1;
-  // From a file, the reader goes from one selected step's header straight to
-  // the next one's, as the survey found them, passing over the steps and
-  // blocks in between; from a pipe it reads every step in turn.
-  std::size_t next_selected = 0;  // in found.selected
-  bool changed = false;
-  while (status < 0) {
-    if (planned) {
-      if (next_selected == found.selected.size()) {
-        break;
-      }
-      const PlannedStep& selected = found.selected[next_selected++];
-      if (!move_reader(reader, source, selected.header)) {
-        say("cannot read " + quoted(options.source) + " again: " + system_error_text());
-        return 1;
-      }
-      ordinal = selected.ordinal - 1;
+  pass.format = make_record_format(output_width);
+  pass.holding.assign(options.types.size(), 0);
+  return pass;
+}
+
+// Reads on to the next step to look at (from a file: the next selected one,
+// where the survey found it). False when there is none, or the run ends.
+bool enter_next_step(WritingPass& pass) {
+  if (pass.planned) {
+    if (pass.next_selected == pass.found.selected.size()) {
+      return false;
     }
-    if (!next_time_step(reader, step)) {
-      changed = planned;  // a selected step is gone
-      break;
+    const PlannedStep& selected = pass.found.selected[pass.next_selected++];
+    if (!move_reader(pass.reader, pass.source, selected.header)) {
+      say("cannot read " + quoted(pass.options.source) + " again: " + system_error_text());
+      pass.status = 1;
+      return false;
     }
-    ++ordinal;
-    if (planned && step.header != found.selected[next_selected - 1].header) {
-      changed = true;
-      break;
+    pass.ordinal = selected.ordinal - 1;
+  }
+  if (!next_time_step(pass.reader, pass.step)) {
+    pass.changed = pass.planned;  // a selected step is gone
+    return false;
+  }
+  ++pass.ordinal;
+  if (pass.planned && pass.step.header != pass.found.selected[pass.next_selected - 1].header) {
+    pass.changed = true;
+    return false;
+  }
+  return true;
+}
+
+// Writes the blocks of the types in the step just entered, each to its file.
+void write_blocks(WritingPass& pass) {
+  const SplitOptions& options = pass.options;
+  std::uint64_t in_step = 0;  // the types found in this step, one bit each
+  for_each_block(pass.reader, options, [&](std::size_t type) {
+    if (pass.status >= 0) {
+      return;
     }
-    show_progress(progress, reader.bytes_read, ordinal);
-    if (!is_selected(options.steps, ordinal)) {
-      continue;
-    }
-    std::uint64_t in_step = 0;  // the types found in this step, one bit each
-    for_each_block(reader, options, [&](std::size_t type) {
-      if (status >= 0) {
+    in_step |= std::uint64_t{1} << type;
+    ++pass.holding[type];
+    std::string name;
+    if (pass.planned) {
+      const std::vector<PlannedFile>& files = pass.found.files;
+      if (pass.written == files.size() || files[pass.written].ordinal != pass.ordinal ||
+          files[pass.written].type != type) {
+        say(quoted(options.source) + " changed while it was read");
+        pass.status = 1;
         return;
       }
-      in_step |= std::uint64_t{1} << type;
-      ++holding[type];
-      std::string name;
-      if (planned) {
-        if (written == found.files.size() || found.files[written].ordinal != ordinal ||
-            found.files[written].type != type) {
-          say(quoted(options.source) + " changed while it was read");
-          status = 1;
-          return;
-        }
-        name = found.files[written].name;
-      } else {
-        // From a pipe, each name is checked as its step arrives.
-        name = make_file_name(options.pattern, step_name_parts(ordinal, step.kind, step.label),
-                              options.types[type]);
-        status = check_name(name, ordinal, source, options, names);
-        if (status >= 0) {
-          return;
-        }
+      name = files[pass.written].name;
+    } else {
+      // From a pipe, each name is checked as its step arrives.
+      name = make_file_name(options.pattern,
+                            step_name_parts(pass.ordinal, pass.step.kind, pass.step.label),
+                            options.types[type]);
+      pass.status = check_name(name, pass.ordinal, pass.source, options, pass.names);
+      if (pass.status >= 0) {
+        return;
       }
-      status = write_step(reader, options, store, options.types[type], name, node_width, format,
-                          ordinal, totals);
-      ++written;
-    });
-    if (status < 0 && options.verbose && !options.quiet) {
-      for (std::size_t type = 0; type < options.types.size(); ++type) {
-        if ((in_step & (std::uint64_t{1} << type)) == 0) {
-          say("step " + std::to_string(ordinal) + " (" + label_text(step) + ") holds no " +
-              quoted(options.types[type]) + "; passed over");
-        }
+    }
+    const BlockBounds bounds{pass.planned,
+                             pass.planned ? pass.found.selected[pass.next_selected - 1].end : 0,
+                             pass.source_size};
+    pass.status =
+        write_step(pass.reader, pass.source, bounds, options, pass.store, options.types[type], name,
+                   pass.node_width, pass.format, pass.ordinal, pass.totals);
+    ++pass.written;
+  });
+  if (pass.status < 0 && options.verbose && !options.quiet) {
+    for (std::size_t type = 0; type < options.types.size(); ++type) {
+      if ((in_step & (std::uint64_t{1} << type)) == 0) {
+        say("step " + std::to_string(pass.ordinal) + " (" + label_text(pass.step) + ") holds no " +
+            quoted(options.types[type]) + "; passed over");
       }
     }
   }
-  if (status >= 0) {
-    return status;
+}
+
+// The end of the writing pass: what went wrong, or the summary.
+int finish_writing(WritingPass& pass) {
+  if (pass.status >= 0) {
+    return pass.status;
   }
+  const SplitOptions& options = pass.options;
   clear_progress(progress);
-  if (reader.failed) {
-    say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
+  if (pass.reader.failed) {
+    say("cannot read " + quoted(options.source) + ": " + read_error_text(pass.reader));
     return 1;
   }
-  if (planned && (changed || written != found.files.size() || file_size(source) != source_size)) {
+  if (pass.planned && (pass.changed || pass.written != pass.found.files.size() ||
+                       file_size(pass.source) != pass.source_size)) {
     // Cut short, grown or rewritten meanwhile.
     say(quoted(options.source) + " changed while it was read");
     return 1;
   }
-  if (!planned) {
+  if (!pass.planned) {
     // From a pipe the data types cannot be looked for again.
-    status = say_shortfall(ordinal, holding, looks_gzip, options,
-                           [] { return std::set<std::string>{}; });
-    if (status >= 0) {
+    if (const int status = say_shortfall(pass.ordinal, pass.holding, pass.looks_gzip, options,
+                                         [] { return std::set<std::string>{}; });
+        status >= 0) {
       return status;
     }
   }
   if (progress.on) {
     // The summary, where the progress line was.
+    const Totals& totals = pass.totals;
     say("wrote " + counted(totals.files, "file", "files") + ", " +
         counted(totals.records, "record", "records") + ", " + byte_size_text(totals.bytes) +
         " in " + seconds_text(seconds_since_start(progress)));
   }
   return 0;
+}
+
+// split_steps, but for running out of memory.
+int split_or_throw(std::FILE* source, const SplitOptions& options, SplitStore& store) {
+  const std::int64_t source_size = file_size(source);
+  NameChecks names;
+  Survey found;
+  if (source_size >= 0) {
+    // Every name settled before the first file is written.
+    if (const int status = plan_files(source, options, store, names, found); status >= 0) {
+      return status;
+    }
+  }
+  progress = start_progress(program_name, source_size, found.steps);
+  progress.on = progress.on && !options.quiet;  // messages before this say the program too
+  WritingPass pass = start_writing(source, options, store, found, names, source_size);
+  while (pass.status < 0 && enter_next_step(pass)) {
+    show_progress(progress, pass.reader.bytes_read, pass.ordinal);
+    if (is_selected(options.steps, pass.ordinal)) {
+      write_blocks(pass);
+    }
+  }
+  return finish_writing(pass);
+}
+
+}  // namespace
+
+int split_steps(std::FILE* source, const SplitOptions& options, SplitStore& store) {
+  try {
+    return split_or_throw(source, options, store);
+  } catch (const std::bad_alloc&) {
+    // The tables are given back by now: room enough for the message.
+    say("out of memory: the names of all selected steps are kept while the files are "
+        "written (fewer steps at a time with --steps)");
+    return 1;
+  }
 }
 
 }  // namespace rivlok

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include "system/wide_text.h"
 #else
@@ -53,6 +55,18 @@ std::string_view folder_of(std::string_view path) {
   }
   return path.substr(0, end);
 }
+
+}  // namespace
+
+std::string folder_of_path(const char* path) {
+  std::string_view folder = folder_of(path);
+  while (folder.size() > 1 && is_separator(folder.back())) {
+    folder.remove_suffix(1);
+  }
+  return std::string(folder);
+}
+
+namespace {
 
 std::uint64_t pending_count = 0;
 
@@ -147,6 +161,19 @@ NameKind look_up_name(const char* path, std::FILE* source) {
   return kind;
 }
 
+FolderKind look_up_folder(const std::string& folder) {
+  const DWORD attributes =
+      GetFileAttributesW(system_path(folder.empty() ? "." : folder.c_str()).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    keep_last_error();
+    return is_missing(error)          ? FolderKind::missing
+           : error == ERROR_DIRECTORY ? FolderKind::not_folder
+                                      : FolderKind::unknown;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FolderKind::folder : FolderKind::not_folder;
+}
+
 bool name_fits_system(const char* path) {
   const std::wstring wide = widen(path);
   std::size_t part = 0;
@@ -164,8 +191,8 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
     file.path = next_pending_name(final_path, program);
     const std::wstring name = system_path(file.path.c_str());
     HANDLE const handle =
-        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(name.c_str(), GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       keep_last_error();
@@ -206,7 +233,38 @@ void remove_pending(PendingFile& file) {
 
 }  // namespace
 
+bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace) {
+  // A new file keeps what its folder gives it, as a file made there does.
+  if (!replace || look_up_name(final_path, nullptr) != NameKind::regular_file) {
+    return true;
+  }
+  PACL access = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring name = system_path(final_path);
+  DWORD error = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, &access, nullptr, &descriptor);
+  if (error == ERROR_SUCCESS) {
+    auto* const handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    error = SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            access, nullptr);
+    LocalFree(descriptor);
+  }
+  if (error == ERROR_SUCCESS || error == ERROR_ACCESS_DENIED || error == ERROR_NOT_SUPPORTED ||
+      error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED) {
+    // What may not be read or given, or a file system without access lists:
+    // the file keeps what its folder gives it.
+    return true;
+  }
+  SetLastError(error);
+  keep_last_error();
+  return false;
+}
+
 Commit commit_pending_file(PendingFile& file, const char* final_path, bool replace) {
+  if (!give_final_permissions(file.stream, final_path, replace)) {
+    discard_pending_file(file);
+    return Commit::failed;
+  }
   const bool written = close_target(file.stream);
   file.stream = nullptr;
   if (!written) {
@@ -341,6 +399,18 @@ NameKind look_up_name(const char* path, std::FILE* source) {
   return NameKind::regular_file;
 }
 
+FolderKind look_up_folder(const std::string& folder) {
+  struct stat named {};
+  if (stat(folder.empty() ? "." : folder.c_str(), &named) != 0) {
+    const int error = errno;
+    keep_error(error);
+    return error == ENOENT ? FolderKind::missing
+           : error == ENOTDIR ? FolderKind::not_folder
+                              : FolderKind::unknown;
+  }
+  return S_ISDIR(named.st_mode) ? FolderKind::folder : FolderKind::not_folder;
+}
+
 bool name_fits_system(const char* path) {
   const std::string_view text(path);
   if (text.size() >= PATH_MAX) {
@@ -364,7 +434,7 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
     set_interrupt_path(file.path);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
     const int descriptor =
-        open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor == -1) {
       const int error = errno;
       clear_interrupt_path();
@@ -388,7 +458,37 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
   return false;
 }
 
+bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace) {
+  const int descriptor = fileno(stream);
+  // What a plain create gives under the umask (read, and set back at once).
+  const mode_t mask = umask(0);
+  static_cast<void>(umask(mask));
+  mode_t mode = 0666U & ~mask;
+  struct stat replaced {};
+  if (replace && lstat(final_path, &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    // The owner and group too, where the system permits: else the group
+    // alone, else the run's.
+    if (fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
+      if (errno != EPERM ||
+          (fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid) != 0 && errno != EPERM)) {
+        keep_errno();
+        return false;
+      }
+    }
+    mode = replaced.st_mode & 0777U;
+  }
+  if (fchmod(descriptor, mode) != 0) {
+    keep_errno();
+    return false;
+  }
+  return true;
+}
+
 Commit commit_pending_file(PendingFile& file, const char* final_path, bool replace) {
+  if (!give_final_permissions(file.stream, final_path, replace)) {
+    discard_pending_file(file);
+    return Commit::failed;
+  }
   const bool written = close_target(file.stream);
   file.stream = nullptr;
   if (!written) {

@@ -29,6 +29,22 @@ enum class NameKind : std::uint8_t {
 
 NameKind look_up_name(const char* path, std::FILE* source);
 
+// What the folder of a file's path is, links followed: the part before the
+// last separator, or the working folder for a name alone.
+enum class FolderKind : std::uint8_t {
+  folder,      // a folder (or a link to one)
+  missing,     // nothing by that name
+  not_folder,  // a file, or a path through one
+  unknown,     // it cannot be looked up (system_error_text says why)
+};
+
+// The folder part of path, without the separator that ends it ("" for a name
+// alone; "/" for a name in the root).
+std::string folder_of_path(const char* path);
+
+// What folder (from folder_of_path) names.
+FolderKind look_up_folder(const std::string& folder);
+
 // Whether every part of path between separators is short enough for the
 // system to make a file of that name (255 bytes on POSIX, 255 UTF-16 units on
 // Windows) and, on POSIX, the whole path shorter than PATH_MAX.
@@ -45,15 +61,24 @@ struct PendingFile {
 // says why).
 bool create_pending_file(const char* final_path, const char* program, PendingFile& file);
 
+// Gives a pending file, still open, the permissions its final name is to
+// have: with replace, those of the regular file of that name (on POSIX its
+// permission bits, and its owner and group where the system permits; on
+// Windows its access list); else those a file made anew there gets (on POSIX
+// what the umask leaves of 0666). Until then a pending file is readable by
+// its owner alone. False with the system's reason when they cannot be given.
+bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace);
+
 enum class Commit : std::uint8_t {
   done,          // the file is complete under final_path
   write_failed,  // a write, the flush or the close failed
   exists,        // replace was false and final_path exists
   not_regular,   // final_path names something that is not a regular file
-  failed,        // the renaming failed
+  failed,        // the permissions could not be given, or the renaming failed
 };
 
-// Flushes, checks and closes the pending file, then gives it final_path:
+// Gives the pending file its final permissions (give_final_permissions),
+// flushes, checks and closes it, then gives it final_path:
 // with replace, atomically in place of a regular file of that name (another
 // hard link to the old file keeps the old content); without, only where no
 // file of that name exists. On any failure the temporary file is removed.

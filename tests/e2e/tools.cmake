@@ -364,15 +364,27 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
            STATUS 0 FILES sample.tra keep p000001 p000002 p000003
            SAME_AS_RIVLOK p000001|POTE|0 p000002|POTE|12.5 p000003|POTE|01.01.2000
            CONTENT "keep|old%n")
-  # Names that cannot be looked up or made: said in the system's words,
-  # before anything is written to them.
+  # --force keeps the permissions of the files it replaces; a new file has
+  # what the umask gives.
+  tool_e2e(split_force_keeps_permissions PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "umask 022 && echo a >p000001 && echo b >p000002 && chmod 600 p000001 && chmod 640 p000002 && @PROGRAM@ --force sample.tra POTE p{n} && ls -l p000001 p000002 p000003 | cut -c1-10"
+           STATUS 0 STDOUT "-rw-------%n-rw-r-----%n-rw-r--r--%n" FILES sample.tra p000001 p000002 p000003
+           SAME_AS_RIVLOK p000001|POTE|0 p000002|POTE|12.5 p000003|POTE|01.01.2000)
+  # Names whose folder is not one: refused before anything is written.
   tool_e2e(split_name_through_a_file PROGRAM split SOURCE "${E2E_SAMPLE}"
-           ARGS sample.tra POTE sample.tra/p{n} STATUS 1
-           STDERR "rivlok-split: cannot look up 'sample.tra/p000001': Not a directory%n"
+           ARGS sample.tra POTE sample.tra/p{n} STATUS 2
+           STDERR "rivlok-split: cannot write 'sample.tra/p000001': 'sample.tra' is not a folder%n"
            FILES sample.tra)
   tool_e2e(split_folder_missing PROGRAM split SOURCE "${E2E_SAMPLE}"
-           ARGS sample.tra POTE missing/p{n} STATUS 1
-           STDERR "rivlok-split: cannot create a file beside 'missing/p000001': ${no_such_file}%n"
+           ARGS sample.tra POTE missing/p{n} STATUS 2
+           STDERR "rivlok-split: cannot write 'missing/p000001': the folder 'missing' does not exist%n"
+           FILES sample.tra)
+  # Only some steps' folders exist: the first step's file is not written
+  # (the folders are left empty, and removed).
+  tool_e2e(split_some_folders_missing PROGRAM split SOURCE "${E2E_SAMPLE}" SHELL
+           ARGS "mkdir missing_000001 missing_000003 && @PROGRAM@ sample.tra POTE missing_{n}/p.net || (status=$? && rmdir missing_000001 missing_000003 && exit $status)"
+           STATUS 2
+           STDERR "rivlok-split: cannot write 'missing_000002/p.net': the folder 'missing_000002' does not exist%n"
            FILES sample.tra)
   # Read errors before the first file and from standard input (a folder).
   tool_e2e(split_read_error PROGRAM split ARGS /proc/self/mem POTE p{n} STATUS 1

@@ -198,12 +198,21 @@ CHECK
     [[ ! -e p000001 ]] || fail "a file was named after its temporary file was removed (--force)"
 
     # From a file: every name is made before the first is written; a step
-    # more, or fewer, when the files are written is a source that changed.
-    # $1: the change; $2: the files expected afterwards.
+    # more, or fewer, when the files are written is a source that changed,
+    # and a file is given its name only when its block was read whole from
+    # the source as it was.
+    # $1: the change; $2: the files expected afterwards; $3: "last" for a
+    # source whose last step is the long one, the only one written.
     from_file() {
       rm -rf p00000* ./.rivlok-split-*.part
-      { printf '%s' "$header" && records 400000 && printf 'ZEIT\n2\nPOTE\n' && records 5; } >grown.tra
-      "${emulator[@]}" "$split" grown.tra POTE p{n} </dev/null 2>errors.txt &
+      local steps=()
+      if [[ ${3:-} == last ]]; then
+        { printf '%s' "$header" && records 5 && printf 'ZEIT\n2\nPOTE\n' && records 400000; } >grown.tra
+        steps=(--steps 2)
+      else
+        { printf '%s' "$header" && records 400000 && printf 'ZEIT\n2\nPOTE\n' && records 5; } >grown.tra
+      fi
+      "${emulator[@]}" "$split" "${steps[@]}" grown.tra POTE p{n} </dev/null 2>errors.txt &
       local pid=$!
       wait_for_pending "$1"
       kill -STOP "$pid"
@@ -216,10 +225,34 @@ CHECK
       ! pending || fail "$1: a temporary file is left"
       [[ $(echo p00000*) == "$2" ]] || fail "$1: the files are $(echo p00000*)"
     }
-    from_file "printf 'ZEIT\n3\nPOTE\n     1       3.0\n' >>grown.tra" "p000001 p000002"
-    # Cut short in the first step: its file holds what was read, the second
-    # step's is never made, and the run must not end as if all was written.
-    from_file "truncate -s 200000 grown.tra" "p000001"
+    # Grown while the first step is written: its block is whole, but the
+    # source is not the one the names were made from; no file is named.
+    from_file "printf 'ZEIT\n3\nPOTE\n     1       3.0\n' >>grown.tra" "p00000*"
+    # Cut short in the first step: its file would hold only what was read.
+    from_file "truncate -s 200000 grown.tra" "p00000*"
+    # Records added to the last step while it is written: its file would hold
+    # more than the step had.
+    from_file "records 1000 >>grown.tra" "p00000*" last
+    ;;
+
+  out_of_memory)
+    # A source of a million steps under a limit of 64 MiB of address space
+    # (ulimit -v): the table of names outgrows it in the naming pass. The
+    # run says so in its own words and ends with status 1, no file written.
+    limit=65536
+    make_source 1 0 >small.tra
+    (ulimit -v "$limit" && exec "${emulator[@]}" "$split" small.tra POTE s{n} </dev/null >/dev/null 2>errors.txt) ||
+      skip "rivlok-split cannot run under ulimit -v $limit here (a sanitizer's run-time, an emulator): $(head -c 200 errors.txt)"
+    awk 'BEGIN {
+      printf "KORVAL\nfault test\n\n\n\n\nNUM  6\n"
+      for (s = 1; s <= 1000000; ++s) printf "ZEIT\n%d\nPOTE\n", s
+    }' >many.tra
+    (ulimit -v "$limit" && exec "${emulator[@]}" "$split" many.tra POTE p{n} </dev/null >console.txt 2>errors.txt)
+    status=$?
+    [[ $status == 1 && $(wc -l <errors.txt) == 1 && $(cat errors.txt) == "rivlok-split: out of memory: "* ]] ||
+      fail "status $status, standard error: $(head -c 300 errors.txt)"
+    [[ ! -s console.txt ]] || fail "standard output: $(head -c 300 console.txt)"
+    [[ -z $(find . -maxdepth 1 -name 'p*') ]] || fail "files were written: $(find . -maxdepth 1 -name 'p*' | head -n 3)"
     ;;
 
   full_volume)

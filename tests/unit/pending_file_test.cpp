@@ -19,6 +19,7 @@
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -253,6 +254,42 @@ TEST_F(PendingFileTest, FailedWriteLeavesNothing) {
   EXPECT_EQ(result, Commit::write_failed);
   EXPECT_EQ(std::string(system_error_text()), std::strerror(EFBIG));
   EXPECT_EQ(names(), std::vector<std::string>{"source.tra"});
+}
+#endif
+
+#if !defined(_WIN32)
+// The permission bits of a file, as the system has them.
+mode_t mode_of(const std::string& file) {
+  struct stat status {};
+  EXPECT_EQ(stat(file.c_str(), &status), 0) << file;
+  return status.st_mode & 0777U;
+}
+
+// A pending file is its owner's alone; its final name brings the replaced
+// file's permissions, or for a new file what the umask leaves of 0666.
+TEST_F(PendingFileTest, PermissionsOfTheReplacedFileOrAsMadeAnew) {
+  const mode_t mask = umask(022);
+  PendingFile file;
+  const std::string final_path = utf8(path("new.net"));
+  ASSERT_TRUE(create_pending_file(final_path.c_str(), "rivlok-test", file));
+  EXPECT_EQ(mode_of(file.path), 0600U);
+  ASSERT_EQ(commit_pending_file(file, final_path.c_str(), false), Commit::done);
+  EXPECT_EQ(mode_of(final_path), 0644U);
+  static_cast<void>(umask(027));
+  EXPECT_EQ(write("new2.net", "x", true), Commit::done);
+  EXPECT_EQ(mode_of(utf8(path("new2.net"))), 0640U);
+  static_cast<void>(umask(022));
+  for (const mode_t old_mode : {0600U, 0640U, 0604U, 0444U, 0755U}) {
+    const std::string old_path = utf8(path("old.net"));
+    write_all(path("old.net"), "old");
+    ASSERT_EQ(chmod(old_path.c_str(), old_mode), 0);
+    EXPECT_EQ(write("old.net", "new", true), Commit::done) << old_mode;
+    EXPECT_EQ(read_all(path("old.net")), "new");
+    EXPECT_EQ(mode_of(old_path), old_mode);
+    fs::remove(path("old.net"));
+  }
+  static_cast<void>(umask(mask));
+  EXPECT_EQ(names(), (std::vector<std::string>{"new.net", "new2.net", "source.tra"}));
 }
 #endif
 

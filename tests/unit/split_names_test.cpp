@@ -1,5 +1,6 @@
 // The names rivlok-split gives its files: labels made safe on every system,
 // patterns, the file system's notion of one name, and step lists.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ TEST(FileNames, Labels) {
       {"NULL\n", "NULL"},
       {"xNUL\n", "xNUL"},
       {"COM\xc2\xb9\n", "COM__"},  // superscript one: bytes beyond ASCII are _ anyway
+      // Windows drops the blanks that end the stem before it compares:
+      // these are devices too; the _ goes after the device's name.
+      {"PRN .x\n", "PRN_ .x"},
+      {"AUX .net\n", "AUX_ .net"},
+      {"CON..txt\n", "CON_..txt"},
+      {"lpt2   .a.b\n", "lpt2_   .a.b"},
+      {"Nul . .\n", "Nul_ . _"},
+      {"COM1 x.net\n", "COM1 x.net"},
   };
   for (const auto& [label, name] : cases) {
     EXPECT_EQ(label_for_name(Line{label.data(), label.size()}), name) << label;
@@ -51,6 +60,13 @@ TEST(FileNames, Labels) {
   EXPECT_TRUE(is_device_name("lpt\xc2\xb3"));
   EXPECT_FALSE(is_device_name("COM\xc2\xb4"));
   EXPECT_FALSE(is_device_name(""));
+  for (const char* device :
+       {"PRN .x", "AUX .net", "CON..txt", "nul   ", "COM9 .", "conout$ .a", "LPT\xc2\xb2 .net"}) {
+    EXPECT_TRUE(is_device_name(device)) << device;
+  }
+  for (const char* other : {" NUL.x", "AUX_ .net", "PR N.x", "COM1 x.net"}) {
+    EXPECT_FALSE(is_device_name(other)) << other;
+  }
 }
 
 TEST(FileNames, Patterns) {
@@ -69,6 +85,19 @@ TEST(FileNames, Patterns) {
        {"{n:}", "{n:0}", "{n:21}", "{n:x}", "{n:3", "{n:-1}", "{n:+3}", "{n: 3}"}) {
     EXPECT_FALSE(read_name_pattern(wrong, pattern)) << wrong;
   }
+}
+
+// A pattern holds its own text: the words it was read from may change or go.
+TEST(FileNames, PatternOwnsItsText) {
+  NamePattern pattern;
+  {
+    std::string text = "keep_{n:2}.net";
+    ASSERT_TRUE(read_name_pattern(text, pattern));
+    std::fill(text.begin(), text.end(), 'x');
+  }
+  const NamePattern copy = pattern;
+  pattern = NamePattern{};
+  EXPECT_EQ(make_file_name(copy, {1, "", "", ""}, "POTE"), "keep_01.net");
 }
 
 TEST(FileNames, DatesAndTimes) {
@@ -108,6 +137,7 @@ TEST(FileNames, Types) {
   EXPECT_EQ(make_file_name(pattern, step, "POTE"), "POTE_1");
   EXPECT_EQ(make_file_name(pattern, step, " PO/TE. "), "PO_TE__1");
   EXPECT_EQ(make_file_name(pattern, step, "nul"), "nul__1");
+  EXPECT_EQ(make_file_name(pattern, step, " aux .x"), "aux_ .x_1");
 }
 
 TEST(FileNames, OneFileOneKey) {
