@@ -1,5 +1,6 @@
 #include "info/listing_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "net/fixed_format.h"
 #include "system/console.h"
+#include "text/file_text.h"
 #include "text/shortest.h"
 
 namespace rivlok {
@@ -131,9 +133,10 @@ void append_value(ListingWriter& writer, const ListedValue& value) {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
-// Text from the file for people, in double quotes: printable ASCII as it is,
-// everything else as an escape (\n, \r, \t, \", \\, \xNN).
-void append_quoted(ListingWriter& writer, const char* text, std::size_t size) {
+// An argument that picks a step, as the bytes to type, in double quotes:
+// printable ASCII as it is, every other byte as an escape (\n, \r, \t, \",
+// \\, \xNN).
+void append_argument(ListingWriter& writer, const char* text, std::size_t size) {
   append_char(writer, '"');
   for (std::size_t i = 0; i < size; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -166,28 +169,43 @@ void append_quoted(ListingWriter& writer, const char* text, std::size_t size) {
   append_char(writer, '"');
 }
 
-// The number of characters append_quoted writes.
-std::size_t quoted_size(const char* text, std::size_t size) {
-  std::size_t count = 2;
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n' || byte == '\r' || byte == '\t' || byte == '"' || byte == '\\') {
-      count += 2;
+// Text from the file or a path, quoted by the one rule for such text
+// (text/file_text.h): what people see and a JSON string alike.
+void append_quoted(ListingWriter& writer, std::string_view text) {
+  writer.text_scratch.clear();
+  append_quoted_text(writer.text_scratch, text);
+  append(writer, writer.text_scratch);
+}
+
+void append_quoted(ListingWriter& writer, const char* text, std::size_t size) {
+  append_quoted(writer, std::string_view(text, size));
+}
+
+// The characters the last append_quoted wrote (each one column wide).
+std::size_t last_quoted_width(const ListingWriter& writer) {
+  return static_cast<std::size_t>(
+      std::count_if(writer.text_scratch.begin(), writer.text_scratch.end(),
+                    [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80; }));
+}
+
+// An argument in JSON: bytes as typed, each beyond printable ASCII as \u00XX
+// with the byte's value (so encoding the string as Latin-1 gives the bytes).
+void append_json_argument(ListingWriter& writer, std::string_view text) {
+  append_char(writer, '"');
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\') {
+      append_char(writer, '\\');
+      append_char(writer, c);
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      append_char(writer, c);
     } else {
-      count += byte >= 0x20 && byte < 0x7f ? 1 : 4;
+      const std::array<char, 6> escape = {
+          '\\', 'u', '0', '0', hex_digits[byte >> 4U], hex_digits[byte & 15U]};
+      append(writer, std::string_view(escape.data(), escape.size()));
     }
   }
-  return count;
-}
-
-void append_json_string(ListingWriter& writer, const char* text, std::size_t size) {
   append_char(writer, '"');
-  append_json_text(writer, text, size);
-  append_char(writer, '"');
-}
-
-void append_json_string(ListingWriter& writer, std::string_view text) {
-  append_json_string(writer, text.data(), text.size());
 }
 
 // A number as JSON takes it: infinities and a negative zero (which JSON
@@ -308,7 +326,7 @@ void write_json_summary(ListingWriter& writer) {
   append(writer, "{\n  \"format_version\": ");
   append_integer(writer, json_format_version);
   append(writer, ",\n  \"source\": ");
-  append_json_string(writer, writer.source_path);
+  append_quoted(writer, writer.source_path);
   append(writer, ",\n  \"node_width\": ");
   append_integer(writer, source.node_width);
   append(writer, ",\n  \"node_width_from\": ");
@@ -336,9 +354,9 @@ void write_json_summary(ListingWriter& writer) {
   if (summary.datum_steps == 0) {
     append(writer, "null, \"last_date\": null");
   } else {
-    append_json_string(writer, summary.first_date.text.data(), summary.first_date.size);
+    append_quoted(writer, summary.first_date.text.data(), summary.first_date.size);
     append(writer, ", \"last_date\": ");
-    append_json_string(writer, summary.last_date.text.data(), summary.last_date.size);
+    append_quoted(writer, summary.last_date.text.data(), summary.last_date.size);
   }
   append(writer, ",\n    \"node_min\": ");
   if (summary.records == 0) {
@@ -352,7 +370,7 @@ void write_json_summary(ListingWriter& writer) {
   for (std::size_t i = 0; i < summary.types.size(); ++i) {
     const TypeCount& type = summary.types[i];
     append(writer, i == 0 ? "{\"type\": " : ", {\"type\": ");
-    append_json_string(writer, type.type.data(), type.type_size);
+    append_quoted(writer, type.type.data(), type.type_size);
     append(writer, ", \"steps\": ");
     append_integer(writer, type.steps);
     append_char(writer, '}');
@@ -385,11 +403,11 @@ void write_text_step(ListingWriter& writer, const StepListing& step) {
     append(writer, "shadowed by step ");
     append_integer(writer, step.shadow.step);
     append(writer, ": argument ");
-    append_quoted(writer, argument.data(), argument.size());
+    append_argument(writer, argument.data(), argument.size());
     append(writer, " picks that one");
   } else {
     append(writer, "argument ");
-    append_quoted(writer, argument.data(), argument.size());
+    append_argument(writer, argument.data(), argument.size());
     if (step.shadow.shadow == Shadow::unknown) {
       append(writer, " (whether an earlier step takes it is unknown)");
     }
@@ -413,7 +431,7 @@ void write_brief_step(ListingWriter& writer, const StepListing& step) {
     append_integer(writer, step.shadow.step);
   } else {
     append(writer, "  argument ");
-    append_quoted(writer, argument.data(), argument.size());
+    append_argument(writer, argument.data(), argument.size());
     if (step.shadow.shadow == Shadow::unknown) {
       append(writer, " (shadowing unknown)");
     }
@@ -428,7 +446,7 @@ void write_json_step(ListingWriter& writer, const StepListing& step) {
   append(writer, ", \"keyword\": \"");
   append(writer, keyword(step.kind));
   append(writer, "\", \"label\": ");
-  append_json_string(writer, step.label.data, label_size(step.label));
+  append_quoted(writer, step.label.data, label_size(step.label));
   append(writer, ", \"time\": ");
   append_json_time(writer, step.has_time, step.time);
   append(writer, ", \"time_text\": ");
@@ -437,7 +455,7 @@ void write_json_step(ListingWriter& writer, const StepListing& step) {
   append_integer(writer, step.line);
   append(writer, ",\n     \"argument\": ");
   if (step.argument.exists) {
-    append_json_string(writer, argument);
+    append_json_argument(writer, argument);
   } else {
     append(writer, "null");
   }
@@ -463,7 +481,7 @@ void write_text_block(ListingWriter& writer, const BlockListing& block) {
   append_integer(writer, block.line, 10);
   append(writer, "  ");
   append_quoted(writer, block.type.data(), block.type_size);
-  for (std::size_t i = quoted_size(block.type.data(), block.type_size); i < 6; ++i) {
+  for (std::size_t i = last_quoted_width(writer); i < 6; ++i) {
     append_char(writer, ' ');
   }
   append_integer(writer, block.records, 11);
@@ -492,7 +510,7 @@ void write_json_block(ListingWriter& writer, const BlockListing& block) {
   append(writer, "\"line\": ");
   append_integer(writer, block.line);
   append(writer, ", \"type\": ");
-  append_json_string(writer, block.type.data(), block.type_size);
+  append_quoted(writer, block.type.data(), block.type_size);
   append(writer, ", \"shadowed_by_line\": ");
   if (block.shadow == Shadow::earlier) {
     append_integer(writer, block.shadow_line);
@@ -522,7 +540,7 @@ void write_json_block(ListingWriter& writer, const BlockListing& block) {
            "\"value_max\": null,\n        \"value_min_text\": null, \"value_max_text\": null");
   }
   append(writer, ",\n        \"header_line\": ");
-  append_json_string(writer, block.text, block.text_size);
+  append_quoted(writer, block.text, block.text_size);
   append_char(writer, '}');
 }
 
@@ -539,7 +557,7 @@ void write_step_types(ListingWriter& writer) {
   for (std::size_t i = 0; i < types.count; ++i) {
     if (writer.json) {
       append(writer, i == 0 ? "" : ", ");
-      append_json_string(writer, types.types[i].data(), types.sizes[i]);
+      append_quoted(writer, types.types[i].data(), types.sizes[i]);
     } else {
       append_char(writer, ' ');
       append_quoted(writer, types.types[i].data(), types.sizes[i]);
@@ -613,22 +631,6 @@ void on_progress(void* context) {
 }
 
 }  // namespace
-
-void append_json_text(ListingWriter& writer, const char* text, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '"' || byte == '\\') {
-      append_char(writer, '\\');
-      append_char(writer, static_cast<char>(byte));
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      append_char(writer, static_cast<char>(byte));
-    } else {
-      const std::array<char, 6> escape = {
-          '\\', 'u', '0', '0', hex_digits[byte >> 4U], hex_digits[byte & 15U]};
-      append(writer, std::string_view(escape.data(), escape.size()));
-    }
-  }
-}
 
 ListingSink make_listing_sink(ListingWriter& writer) {
   ListingSink sink;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "info/summary.h"
@@ -52,6 +53,7 @@ struct ListingWriter {
   StepTypes step_types;
   void (*progress)(void* context) = nullptr;  // handed on from the sink
   void* progress_context = nullptr;
+  std::string text_scratch;  // a text from the file as it is written, kept for the run
 };
 
 ListingSink make_listing_sink(ListingWriter& writer);
@@ -60,10 +62,5 @@ ListingSink make_listing_sink(ListingWriter& writer);
 // False when the steps' part could not be held (held.error says why); the
 // summary is written all the same.
 bool finish_listing(ListingWriter& writer, const ListingTotals& totals);
-
-// Appends text as a JSON string body: quote, backslash and every byte that
-// is not printable ASCII escaped, a byte beyond ASCII as \u00XX with the
-// byte's value (so the string's code points are the bytes).
-void append_json_text(ListingWriter& writer, const char* text, std::size_t size);
 
 }  // namespace rivlok

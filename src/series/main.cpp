@@ -25,6 +25,7 @@
 #include "system/files.h"
 #include "system/process.h"
 #include "system/progress.h"
+#include "text/file_text.h"
 #include "text/line_reader.h"
 #include "text/printable.h"
 #include "text/shortest.h"
@@ -115,183 +116,60 @@ void append(Output& out, const char* text) { append(out, text, std::strlen(text)
 
 void append(Output& out, const std::string& text) { append(out, text.data(), text.size()); }
 
-// A byte from the file as the output may show it: printable ASCII as it is,
-// every other byte as \xHH (no terminal control reaches the console).
-void append_file_byte(Output& out, unsigned char byte) {
-  if (byte >= 0x20 && byte < 0x7F) {
-    const char c = static_cast<char>(byte);
-    append(out, &c, 1);
+// Text from the file or the command line, by the one rule for such text
+// (text/file_text.h), through one scratch text kept for the run.
+std::string text_scratch;
+
+void append_csv_text(Output& out, const char* text, std::size_t size) {
+  text_scratch.clear();
+  append_csv_cell(text_scratch, std::string_view(text, size));
+  append(out, text_scratch);
+}
+
+void append_json_text(Output& out, std::string_view text) {
+  text_scratch.clear();
+  append_quoted_text(text_scratch, text);
+  append(out, text_scratch);
+}
+
+// Numbers JSON cannot hold (an infinity; a negative zero, which JSON readers
+// make 0) are null there, with their text in the field named like it with
+// _text. CSV gives an infinity as inf or -inf, which pandas and spreadsheets
+// read as a number.
+bool is_json_number(double value) {
+  return std::isfinite(value) && !(value == 0.0 && std::signbit(value));
+}
+
+bool is_json_number(const ListedValue& value) {
+  return value.has_millionths || is_json_number(value.value);
+}
+
+void append_shortest(Output& out, double value) {
+  std::array<char, max_shortest_chars> text{};
+  append(out, text.data(), write_shortest(value, text.data()));
+}
+
+// The time of a ZEIT step: in JSON the field time (and time_text where
+// needed), in CSV one cell.
+void append_time(Output& out, const TypeStep& step, bool json) {
+  if (!json) {
+    if (step.has_time && std::isinf(step.time)) {
+      append(out, step.time < 0 ? "-inf" : "inf");
+    } else if (step.has_time) {
+      append_shortest(out, step.time);
+    }
     return;
   }
-  constexpr const char* hex = "0123456789ABCDEF";
-  const std::array<char, 4> escaped{'\\', 'x', hex[byte >> 4U], hex[byte & 0xFU]};
-  append(out, escaped.data(), escaped.size());
-}
-
-// Whether text, blanks at either end aside, is a plain number: a sign, digits
-// with a decimal point among or after them, an exponent (E or e, a sign,
-// digits). A spreadsheet reads it as that number.
-bool is_plain_number(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    return false;
+  if (!step.has_time || !is_json_number(step.time)) {
+    append(out, "null");
+  } else {
+    append_shortest(out, step.time);
   }
-  text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  std::size_t i = 0;
-  const auto skip_digits = [&text, &i, &is_digit]() {
-    const std::size_t start = i;
-    while (i < text.size() && is_digit(text[i])) {
-      ++i;
-    }
-    return i - start;
-  };
-  if (text[i] == '+' || text[i] == '-') {
-    ++i;
-  }
-  std::size_t digits = skip_digits();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    digits += skip_digits();
-  }
-  if (digits == 0) {
-    return false;
-  }
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-      ++i;
-    }
-    if (skip_digits() == 0) {
-      return false;
-    }
-  }
-  return i == text.size();
-}
-
-// Whether a spreadsheet could take the label for a formula: its first
-// character after any blanks is =, +, -, @, a tab or a carriage return, and
-// it is no plain number.
-bool may_be_formula(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    return false;
-  }
-  constexpr std::string_view starts = "=+-@\t\r";
-  return starts.find(text[first]) != std::string_view::npos && !is_plain_number(text);
-}
-
-// A label as one CSV field: quoted (RFC 4180, quotes doubled) when it holds a
-// comma, a quote, or blanks at either end; a label a spreadsheet could take
-// for a formula quoted with an apostrophe in front, which makes it text.
-void append_csv_label(Output& out, const char* text, std::size_t size) {
-  const bool formula = may_be_formula(std::string_view(text, size));
-  bool quote = formula || (size != 0 && (text[0] == ' ' || text[size - 1] == ' '));
-  for (std::size_t i = 0; i < size && !quote; ++i) {
-    quote = text[i] == ',' || text[i] == '"';
-  }
-  if (quote) {
-    append(out, formula ? "\"'" : "\"");
-  }
-  for (std::size_t i = 0; i < size; ++i) {
-    if (text[i] == '"') {
-      append(out, "\"\"");
-    } else {
-      append_file_byte(out, static_cast<unsigned char>(text[i]));
-    }
-  }
-  if (quote) {
+  if (step.has_time && !is_json_number(step.time)) {
+    append(out, ", \"time_text\": \"");
+    append_shortest(out, step.time);
     append(out, "\"");
   }
-}
-
-// A label as a JSON string: quote and backslash escaped, other bytes as the
-// CSV writes them but with \u00HH for those that are not printable ASCII.
-void append_json_label(Output& out, const char* text, std::size_t size) {
-  append(out, "\"");
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '"' || byte == '\\') {
-      const std::array<char, 2> escaped{'\\', static_cast<char>(byte)};
-      append(out, escaped.data(), escaped.size());
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      append_file_byte(out, byte);
-    } else {
-      constexpr const char* hex = "0123456789abcdef";
-      const std::array<char, 6> escaped{'\\', 'u', '0', '0', hex[byte >> 4U], hex[byte & 0xFU]};
-      append(out, escaped.data(), escaped.size());
-    }
-  }
-  append(out, "\"");
-}
-
-// The size of the UTF-8 sequence of a character beyond ASCII that begins
-// text (2 to 4 bytes), or 0 where none does (RFC 3629: no overlong forms, no
-// surrogates, nothing beyond U+10FFFF).
-std::size_t utf8_sequence_size(const char* text) {
-  const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto continues = [&byte](std::size_t i) { return (byte(i) & 0xC0U) == 0x80; };
-  const unsigned lead = byte(0);
-  std::size_t size = 0;
-  unsigned low = 0x80;  // the range of the second byte
-  unsigned high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3;
-    low = lead == 0xE0 ? 0xA0 : low;
-    high = lead == 0xED ? 0x9F : high;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4;
-    low = lead == 0xF0 ? 0x90 : low;
-    high = lead == 0xF4 ? 0x8F : high;
-  } else {
-    return 0;
-  }
-  if (byte(1) < low || byte(1) > high) {  // a NUL ends the text here too
-    return 0;
-  }
-  for (std::size_t i = 2; i < size; ++i) {
-    if (!continues(i)) {
-      return 0;
-    }
-  }
-  return size;
-}
-
-// The command-line text as a JSON string: UTF-8 kept as it is, any other
-// byte beyond printable ASCII as \u00HH, as in labels (a path on POSIX need
-// not be UTF-8, and a JSON document must be).
-void append_json_argument(Output& out, const char* text) {
-  append(out, "\"");
-  for (const char* p = text; *p != '\0'; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (byte == '"' || byte == '\\') {
-      const std::array<char, 2> escaped{'\\', *p};
-      append(out, escaped.data(), escaped.size());
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      append(out, p, 1);
-    } else if (const std::size_t size = utf8_sequence_size(p); size != 0) {
-      append(out, p, size);
-      p += size - 1;
-    } else {
-      constexpr const char* hex = "0123456789abcdef";
-      const std::array<char, 6> escaped{'\\', 'u', '0', '0', hex[byte >> 4U], hex[byte & 0xFU]};
-      append(out, escaped.data(), escaped.size());
-    }
-  }
-  append(out, "\"");
-}
-
-void append_time(Output& out, const TypeStep& step, bool json) {
-  if (!step.has_time) {
-    if (json) {
-      append(out, "null");
-    }
-    return;
-  }
-  std::array<char, max_shortest_chars> text{};
-  append(out, text.data(), write_shortest(step.time, text.data()));
 }
 
 struct Options {
@@ -330,7 +208,7 @@ struct SeriesWriter {
       append(output, ", \"kind\": \"");
       append(output, kind);
       append(output, "\", \"label\": ");
-      append_json_label(output, step.label, step.label_size);
+      append_json_text(output, std::string_view(step.label, step.label_size));
       append(output, ", \"time\": ");
       append_time(output, step, true);
       append(output, ", \"values\": [");
@@ -339,7 +217,7 @@ struct SeriesWriter {
       append(output, ",");
       append(output, kind);
       append(output, ",");
-      append_csv_label(output, step.label, step.label_size);
+      append_csv_text(output, step.label, step.label_size);
       append(output, ",");
       append_time(output, step, false);
     }
@@ -357,21 +235,22 @@ struct SeriesWriter {
 
   void step_end() {
     std::array<char, max_fixed_chars> text{};
+    bool all_json_numbers = true;
     for (std::size_t column = 0; column < values.size(); ++column) {
+      const bool number = !present[column] || is_json_number(values[column]);
+      all_json_numbers = all_json_numbers && number;
       if (options->json) {
-        if (column != 0) {
-          append(output, ", ");
-        }
-        if (!present[column]) {
+        append(output, column == 0 ? "" : ", ");
+        if (!present[column] || !number) {
           append(output, "null");
-        } else if (!values[column].has_millionths && std::isinf(values[column].value)) {
-          append(output, values[column].value < 0 ? "-1e999" : "1e999");
         } else {
           append(output, text.data(), write_listed_value(values[column], text.data()));
         }
       } else {
         append(output, ",");
-        if (present[column]) {
+        if (present[column] && std::isinf(values[column].value) && !values[column].has_millionths) {
+          append(output, values[column].value < 0 ? "-inf" : "inf");
+        } else if (present[column]) {
           append(output, text.data(), write_listed_value(values[column], text.data()));
         }
       }
@@ -379,7 +258,27 @@ struct SeriesWriter {
         ever_present[column] = true;
       }
     }
+    if (options->json && !all_json_numbers) {
+      append_values_text();
+    }
     append(output, options->json ? "]}" : "\n");
+  }
+
+  // The values JSON cannot hold, as the net file writes them; null for the
+  // others.
+  void append_values_text() {
+    std::array<char, max_fixed_chars> text{};
+    append(output, "], \"values_text\": [");
+    for (std::size_t column = 0; column < values.size(); ++column) {
+      append(output, column == 0 ? "" : ", ");
+      if (!present[column] || is_json_number(values[column])) {
+        append(output, "null");
+      } else {
+        append(output, "\"");
+        append(output, text.data(), write_listed_value(values[column], text.data()));
+        append(output, "\"");
+      }
+    }
   }
 };
 
@@ -467,9 +366,9 @@ int write_series(int argc, char** argv) {
 
   if (options.json) {
     append(output, "{\n  \"source\": ");
-    append_json_argument(output, options.source);
+    append_json_text(output, options.source);
     append(output, ",\n  \"type\": ");
-    append_json_argument(output, options.type);
+    append_json_text(output, options.type);
     append(output, ",\n  \"nodes\": [");
     for (std::size_t i = 0; i < options.nodes.size(); ++i) {
       append(output, i == 0 ? "" : ", ");

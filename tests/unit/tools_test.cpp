@@ -460,8 +460,8 @@ TEST(StepArguments, EveryDigitTaken) {
   }
 }
 
-// Texts from the file in the text listing and in JSON: every byte that is
-// not printable ASCII escaped, quote and backslash too; the summary says
+// Texts from the file in the text listing and in JSON: controls escaped,
+// quote and backslash too, other bytes as characters; the summary says
 // when there were more types than it counts.
 TEST(ListingOutput, TextsEscaped) {
   std::string bytes = head + "ZEIT\n1\t\r \n" + std::string("P\"\\\x01\t\r\xff\x7f", 8) + "\n" +
@@ -470,14 +470,14 @@ TEST(ListingOutput, TextsEscaped) {
     bytes += "ZEIT\n" + std::to_string(i + 2) + "\n" + type_name(i) + "\n     1       1.0\n";
   }
   const std::string text = written_listing(bytes, WriterOptions{});
-  EXPECT_NE(text.find("data types: \"P\\\"\\\\\\x01\" in 1 step, \"AAAA\" in 1 step"),
+  EXPECT_NE(text.find("data types: \"P\\\"\\\\\\u0001\" in 1 step, \"AAAA\" in 1 step"),
             std::string::npos);
   EXPECT_NE(text.find(" in 1 step, and more (not counted)\n"), std::string::npos);
   EXPECT_NE(text.find("\nstep 1  ZEIT \"1\\t\\r \"  time 1  line 8\n"), std::string::npos);
-  EXPECT_NE(text.find("\"P\\\"\\\\\\x01\"          1  1 to 1, 1.000000 to 1.000000\n"),
+  EXPECT_NE(text.find("\"P\\\"\\\\\\u0001\"          1  1 to 1, 1.000000 to 1.000000\n"),
             std::string::npos);
   const std::string json = written_listing(bytes, WriterOptions{true});
-  EXPECT_NE(json.find("\"header_line\": \"P\\\"\\\\\\u0001\\u0009\\u000d\\u00ff\\u007f\"}"),
+  EXPECT_NE(json.find("\"header_line\": \"P\\\"\\\\\\u0001\\t\\rÿ\\u007f\"}"),
             std::string::npos);
   EXPECT_NE(json.find("\"types_complete\": false"), std::string::npos);
 }
