@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +34,7 @@
 #include "series/type_steps.h"
 #include "system/files.h"
 #include "text/ascii_number.h"
+#include "text/check.h"
 #include "text/line_reader.h"
 #include "text/record.h"
 #include "transient/record_lines.h"
@@ -163,8 +163,7 @@ double written_double(const ListedValue& value) {
                                                 : format_fixed(value.value, 0, text.data());
   double read = 0.0;
   const bool is_number = read_real(text.data(), text.data() + size, read);
-  assert(is_number);
-  static_cast<void>(is_number);
+  RIVLOK_ASSERT(is_number);
   return read;
 }
 
