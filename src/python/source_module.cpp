@@ -56,11 +56,54 @@ constexpr std::uint64_t records_between_checks = std::uint64_t{1} << 18U;
 // set in the thread's state and is raised once the GIL is held again.
 struct Interrupted {};
 
-// Thrown when a read or an open fails; errno's value as it was then.
+// Thrown when a read or an open fails; errno's value as it was then, and
+// words of the module's own in place of the system's where it has them.
 struct SystemFailure {
   int code = 0;
   std::string what;
+  const char* words = nullptr;
 };
+
+// Opens the file a Source reads: a regular file only, since every call reads
+// it anew from its start. A pipe, a FIFO or a device (/dev/stdin) could be
+// read once at most, and a FIFO without a writer is not waited for.
+std::FILE* open_regular_file(const std::string& path) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor == -1) {
+    const int code = errno;
+    throw SystemFailure{code == 0 ? EIO : code, "open"};
+  }
+  struct stat status {};
+  const bool known = fstat(descriptor, &status) == 0;
+  const int code = errno;
+  if (!known || !S_ISREG(status.st_mode)) {
+    static_cast<void>(close(descriptor));
+    if (!known) {
+      throw SystemFailure{code == 0 ? EIO : code, "open"};
+    }
+    if (S_ISDIR(status.st_mode)) {
+      throw SystemFailure{EISDIR, "open"};
+    }
+    throw SystemFailure{EINVAL, "open", "not a regular file"};
+  }
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  const int flags = fcntl(descriptor, F_GETFL);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    const int failed = errno;
+    static_cast<void>(close(descriptor));
+    throw SystemFailure{failed == 0 ? EIO : failed, "open"};
+  }
+  std::FILE* const file = fdopen(descriptor, "rb");
+  if (file == nullptr) {
+    const int failed = errno;
+    static_cast<void>(close(descriptor));
+    throw SystemFailure{failed == 0 ? EIO : failed, "open"};
+  }
+  static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
+  return file;
+}
 
 struct NotFoundFailure {
   std::string message;
@@ -226,15 +269,8 @@ struct Pass {
 class Source {
  public:
   explicit Source(const std::string& path) : path_(path) {
-    std::FILE* const file = open_source(path.c_str());
-    if (file == nullptr) {
-      const int code = errno;
-      struct stat status {};
-      const bool is_folder = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-      throw SystemFailure{is_folder ? EISDIR : (code == 0 ? EIO : code), "open"};
-    }
-    file_ = file;
-    handle_path_ = "/proc/self/fd/" + std::to_string(fileno(file));
+    file_ = open_regular_file(path);
+    handle_path_ = "/proc/self/fd/" + std::to_string(fileno(file_));
     const std::unique_ptr<Pass> pass = open_pass();
     pass->begin();
     node_width_ = pass->node_width;
@@ -283,10 +319,20 @@ class Source {
 
 // Raises the Python exception for a failure caught with the GIL held.
 [[noreturn]] void raise_system_failure(const SystemFailure& failure, const std::string& path) {
-  errno = failure.code;
   const py::object name = py::reinterpret_steal<py::object>(
       PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
-  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
+  if (!name) {
+    throw py::error_already_set();
+  }
+  if (failure.words == nullptr) {
+    errno = failure.code;
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
+    throw py::error_already_set();
+  }
+  // OSError(errno, words, path): its subclass for the errno, as Python's own.
+  const py::object error =
+      py::reinterpret_borrow<py::object>(PyExc_OSError)(failure.code, failure.words, name);
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
   throw py::error_already_set();
 }
 

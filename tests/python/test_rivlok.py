@@ -1,11 +1,13 @@
 # The rivlok module against the converter and the number rules: every step
 # and type of the end-to-end fixtures and of random files, the series against
 # the single steps, rivlok-series against the module, and the errors.
+import errno
 import math
 import os
 import pathlib
 import signal
 import subprocess
+import sys
 import threading
 import time
 from decimal import Decimal
@@ -217,6 +219,56 @@ def test_open_errors(tmp_path):
             rivlok.TransientFile(locked)
     with pytest.raises(TypeError):
         rivlok.TransientFile(42)
+
+
+def run_python(code: str, timeout: float = 60, **options) -> subprocess.CompletedProcess:
+    """Runs code in a Python of its own (a call that may hang or crash stays
+    there); a run that has not ended by the timeout fails the test."""
+    try:
+        return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                              timeout=timeout, check=False, **options)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"still running after {timeout} s")
+
+
+def fifo_source(tmp_path: pathlib.Path) -> tuple:
+    path = tmp_path / "fifo"
+    os.mkfifo(path)
+
+    def write():  # a writer, so that a reader that waits for one is let in
+        try:
+            with open(path, "wb") as fifo:
+                fifo.write(FIXTURES[0].read_bytes())
+        except BrokenPipeError:
+            pass
+
+    threading.Thread(target=write, daemon=True).start()
+    return str(path), ()
+
+
+def pipe_source(tmp_path: pathlib.Path) -> tuple:
+    reading, writing = os.pipe()
+    os.write(writing, FIXTURES[0].read_bytes())
+    os.close(writing)
+    return f"/proc/self/fd/{reading}", (reading,)
+
+
+# Every call reads the file anew from its start: what can be read once only
+# is refused at the open, before a byte of it is read.
+@pytest.mark.parametrize("make", [fifo_source, pipe_source, lambda _: ("/dev/zero", ())],
+                         ids=["fifo", "pipe", "device"])
+def test_open_refuses_what_is_not_a_regular_file(tmp_path, make):
+    path, descriptors = make(tmp_path)
+    run = run_python(f"""
+import rivlok
+try:
+    rivlok.TransientFile({path!r})
+except OSError as error:
+    print(error.errno, error.strerror, error.filename, sep="|")
+""", pass_fds=descriptors)
+    for descriptor in descriptors:
+        os.close(descriptor)
+    assert run.stdout == f"{errno.EINVAL}|not a regular file|{path}\n", run.stderr
 
 
 ARGUMENT_CASES = [

@@ -100,7 +100,11 @@ class TransientFile:
     a fixed block buffer.
 
     Raises ``FileNotFoundError``, ``IsADirectoryError``, ``PermissionError``
-    (``OSError``) when the file cannot be opened.
+    (``OSError``) when the file cannot be opened. Since every call reads the
+    file anew from its start, it must be a regular file: a pipe, a FIFO or a
+    device (``/dev/stdin``, ``/dev/zero``) is refused with ``OSError`` (errno
+    ``EINVAL``, "not a regular file", the path as ``filename``) before a byte
+    of it is read; a FIFO is not waited on.
     """
 
     def __init__(self, path: Union[str, bytes, os.PathLike]) -> None:
