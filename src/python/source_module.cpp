@@ -1,11 +1,13 @@
 // rivlok._rivlok: the Python module's reading, on the converter's own reader.
 // A _Source holds the transient result file open; every pass over it reads
-// through a handle of its own, opened anew on the same open file (so that
-// passes may run side by side and the file cannot be swapped under the
-// name), with a block buffer of its own. The GIL is released while a pass
-// reads; it is taken back now and then to let Ctrl-C stop the pass.
+// through a stream of its own over a duplicate of that descriptor, read at
+// the pass's own offset (pread), so that passes may run side by side, the
+// file cannot be swapped under the name, and no name is looked up again (nor
+// /proc needed). Each pass has a block buffer of its own. The GIL is released
+// while a pass reads; it is taken back now and then to let Ctrl-C stop the
+// pass.
 //
-// Linux only: the handle of a pass is opened through /proc/self/fd.
+// Linux (glibc) only: the stream of a pass is made with fopencookie.
 #include <fcntl.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -32,7 +34,6 @@
 #include "info/step_arguments.h"
 #include "net/fixed_format.h"
 #include "series/type_steps.h"
-#include "system/files.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
 #include "text/line_reader.h"
@@ -48,6 +49,9 @@ using namespace rivlok;
 
 // The block buffer of a pass, as the converter's.
 constexpr std::size_t pass_buffer_size = source_block_size;
+
+// The buffer of a pass's stream, which each read of the file fills.
+constexpr std::size_t pass_stream_buffer_size = std::size_t{512} * 1024;
 
 // Records read between two looks at Python's signals (Ctrl-C).
 constexpr std::uint64_t records_between_checks = std::uint64_t{1} << 18U;
@@ -231,10 +235,65 @@ py::object step_tuple(const StepRef& step) {
                         step.has_time ? py::object(py::float_(step.time)) : py::object(py::none()));
 }
 
+// What the stream of a pass reads: its own duplicate of the source's
+// descriptor, at its own offset.
+struct PassInput {
+  int descriptor = -1;
+  off_t offset = 0;
+};
+
+ssize_t read_pass_input(void* cookie, char* buffer, std::size_t size) {
+  auto& input = *static_cast<PassInput*>(cookie);
+  for (;;) {
+    const ssize_t got = pread(input.descriptor, buffer, size, input.offset);
+    if (got >= 0) {
+      input.offset += got;
+      return got;
+    }
+    if (errno != EINTR) {
+      return -1;
+    }
+  }
+}
+
+int close_pass_input(void* cookie) {
+  const std::unique_ptr<PassInput> input(static_cast<PassInput*>(cookie));
+  return close(input->descriptor);
+}
+
+// A stream that reads the open file from its start, whatever other passes
+// do; nullptr with errno set when it cannot be made.
+// stream_buffer: pass_stream_buffer_size bytes that outlive the stream.
+std::FILE* open_pass_stream(int descriptor, char* stream_buffer) {
+  const int duplicate = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);  // NOLINT(*-vararg)
+  if (duplicate == -1) {
+    return nullptr;
+  }
+  auto input = std::make_unique<PassInput>();
+  input->descriptor = duplicate;
+  cookie_io_functions_t functions{};
+  functions.read = read_pass_input;
+  functions.close = close_pass_input;
+  std::FILE* const file = fopencookie(input.get(), "rb", functions);
+  if (file == nullptr) {
+    const int code = errno;
+    static_cast<void>(close(duplicate));
+    errno = code;
+    return nullptr;
+  }
+  static_cast<void>(input.release());  // the stream's now, freed by close_pass_input
+  // The reader asks for blocks of 512 KiB: the stream's buffer the same, so
+  // that each is one read of the file (glibc reads through the buffer of a
+  // stream of this kind, an unbuffered one a byte at a time).
+  static_cast<void>(std::setvbuf(file, stream_buffer, _IOFBF, pass_stream_buffer_size));
+  return file;
+}
+
 // One pass over the file: its own handle and block buffer.
 struct Pass {
-  std::FILE* file = nullptr;
-  std::unique_ptr<char[]> buffer;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+  std::unique_ptr<char[]> stream_buffer;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+  std::FILE* file = nullptr;              // closed before stream_buffer is freed
+  std::unique_ptr<char[]> buffer;         // NOLINT(cppcoreguidelines-avoid-c-arrays)
   LineReader reader;
   int node_width = default_node_width;
   std::uint64_t until_check = records_between_checks;
@@ -270,7 +329,6 @@ class Source {
  public:
   explicit Source(const std::string& path) : path_(path) {
     file_ = open_regular_file(path);
-    handle_path_ = "/proc/self/fd/" + std::to_string(fileno(file_));
     const std::unique_ptr<Pass> pass = open_pass();
     pass->begin();
     node_width_ = pass->node_width;
@@ -280,8 +338,9 @@ class Source {
   Source& operator=(const Source&) = delete;
   ~Source() { close(); }
 
-  // With the GIL held, as every call that opens a pass: a pass cannot open
+  // With the GIL held, as every call that opens a pass: a pass cannot take
   // the descriptor's number after the file was closed and the number reused.
+  // A pass under way reads on through its own duplicate.
   void close() {
     if (file_ != nullptr) {
       static_cast<void>(std::fclose(file_));
@@ -299,7 +358,8 @@ class Source {
       throw std::invalid_argument("I/O operation on closed file");
     }
     auto pass = std::make_unique<Pass>();
-    pass->file = open_source(handle_path_.c_str());
+    pass->stream_buffer = std::make_unique<char[]>(pass_stream_buffer_size);  // NOLINT
+    pass->file = open_pass_stream(fileno(file_), pass->stream_buffer.get());
     if (pass->file == nullptr) {
       const int code = errno;
       throw SystemFailure{code == 0 ? EIO : code, "open"};
@@ -312,7 +372,6 @@ class Source {
 
  private:
   std::string path_;
-  std::string handle_path_;
   std::FILE* file_ = nullptr;
   int node_width_ = default_node_width;
 };

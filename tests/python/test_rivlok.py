@@ -5,6 +5,7 @@ import errno
 import math
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
 import sys
@@ -269,6 +270,27 @@ except OSError as error:
     for descriptor in descriptors:
         os.close(descriptor)
     assert run.stdout == f"{errno.EINVAL}|not a regular file|{path}\n", run.stderr
+
+
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")  # needs /proc, cannot bear RLIMIT_AS
+
+
+@pytest.mark.skipif(SANITIZED, reason="the sanitizers' runtime reads /proc")
+def test_reading_without_proc():
+    # A system without /proc (a container, a chroot): the file is read all the same.
+    probe = subprocess.run(["unshare", "--mount", "--map-root-user", "true"], capture_output=True,
+                           check=False) if shutil.which("unshare") else None
+    if probe is None or probe.returncode != 0:
+        pytest.skip("no mount namespace to hide /proc in")
+    code = f"""
+import rivlok
+with rivlok.TransientFile({str(FIXTURES[0])!r}) as source:
+    print(source.get_data("POTE", "12.5")[0].tolist(), len(source.steps))
+"""
+    run = subprocess.run(["unshare", "--mount", "--map-root-user", "sh", "-c",
+                          'mount -t tmpfs none /proc && exec "$0" -c "$1"', sys.executable, code],
+                         capture_output=True, text=True, timeout=60, check=False)
+    assert run.stdout == "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12] 3\n", run.stderr
 
 
 ARGUMENT_CASES = [
