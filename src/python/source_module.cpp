@@ -240,11 +240,27 @@ py::object step_tuple(const StepRef& step) {
 struct PassInput {
   int descriptor = -1;
   off_t offset = 0;
+  bool interrupted = false;  // a signal handler raised: the read failed with EINTR
 };
+
+// Whether a signal handler (Ctrl-C's) has raised a Python exception, which is
+// then set in the thread's state. Takes the GIL for the look (also held).
+bool signal_raised() {
+  const PyGILState_STATE state = PyGILState_Ensure();
+  const bool raised = PyErr_CheckSignals() != 0;
+  PyGILState_Release(state);
+  return raised;
+}
 
 ssize_t read_pass_input(void* cookie, char* buffer, std::size_t size) {
   auto& input = *static_cast<PassInput*>(cookie);
   for (;;) {
+    // Every block: Ctrl-C stops a pass that finds nothing to stop at.
+    if (signal_raised()) {
+      input.interrupted = true;
+      errno = EINTR;
+      return -1;
+    }
     const ssize_t got = pread(input.descriptor, buffer, size, input.offset);
     if (got >= 0) {
       input.offset += got;
@@ -264,7 +280,7 @@ int close_pass_input(void* cookie) {
 // A stream that reads the open file from its start, whatever other passes
 // do; nullptr with errno set when it cannot be made.
 // stream_buffer: pass_stream_buffer_size bytes that outlive the stream.
-std::FILE* open_pass_stream(int descriptor, char* stream_buffer) {
+std::FILE* open_pass_stream(int descriptor, char* stream_buffer, PassInput*& input_of_stream) {
   const int duplicate = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);  // NOLINT(*-vararg)
   if (duplicate == -1) {
     return nullptr;
@@ -281,7 +297,7 @@ std::FILE* open_pass_stream(int descriptor, char* stream_buffer) {
     errno = code;
     return nullptr;
   }
-  static_cast<void>(input.release());  // the stream's now, freed by close_pass_input
+  input_of_stream = input.release();  // the stream's now, freed by close_pass_input
   // The reader asks for blocks of 512 KiB: the stream's buffer the same, so
   // that each is one read of the file (glibc reads through the buffer of a
   // stream of this kind, an unbuffered one a byte at a time).
@@ -293,6 +309,7 @@ std::FILE* open_pass_stream(int descriptor, char* stream_buffer) {
 struct Pass {
   std::unique_ptr<char[]> stream_buffer;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
   std::FILE* file = nullptr;              // closed before stream_buffer is freed
+  PassInput* input = nullptr;             // what file reads, owned by it
   std::unique_ptr<char[]> buffer;         // NOLINT(cppcoreguidelines-avoid-c-arrays)
   LineReader reader;
   int node_width = default_node_width;
@@ -308,7 +325,12 @@ struct Pass {
   }
 
   // Reads the width lines; the pass then stands at the first line after them.
-  void begin() { node_width = read_node_width(reader); }
+  void begin() {
+    node_width = read_node_width(reader);
+    if (input->interrupted) {
+      throw Interrupted{};
+    }
+  }
 
   void count_record() {
     if (--until_check == 0) {
@@ -318,9 +340,11 @@ struct Pass {
   }
 
   void throw_if_failed() const {
+    if (input->interrupted) {
+      throw Interrupted{};
+    }
     if (reader.failed) {
-      const int code = errno;
-      throw SystemFailure{code == 0 ? EIO : code, "read"};
+      throw SystemFailure{reader.error == 0 ? EIO : reader.error, "read"};
     }
   }
 };
@@ -359,7 +383,7 @@ class Source {
     }
     auto pass = std::make_unique<Pass>();
     pass->stream_buffer = std::make_unique<char[]>(pass_stream_buffer_size);  // NOLINT
-    pass->file = open_pass_stream(fileno(file_), pass->stream_buffer.get());
+    pass->file = open_pass_stream(fileno(file_), pass->stream_buffer.get(), pass->input);
     if (pass->file == nullptr) {
       const int code = errno;
       throw SystemFailure{code == 0 ? EIO : code, "open"};
@@ -712,6 +736,8 @@ PYBIND11_MODULE(_rivlok, module) {
       .def(py::init([](const std::string& path) {
              try {
                return std::make_shared<Source>(path);
+             } catch (const Interrupted&) {
+               throw py::error_already_set();
              } catch (const SystemFailure& failure) {
                raise_system_failure(failure, path);
              }

@@ -370,6 +370,44 @@ def test_ctrl_c_stops_a_long_read(tmp_path):
             signal.signal(signal.SIGALRM, previous)
 
 
+# A file with no step header: one huge hole, read as NUL bytes, in which no
+# call finds a record or a step to look for Ctrl-C at. Each is stopped all
+# the same, long before its end (the timeout is generous: the whole read
+# takes many minutes).
+@pytest.mark.parametrize("call", [
+    'source.get_data("POTE", "12.5")',
+    'source.get_data("POTE", step=1)',
+    'source.get_series("POTE", [1])',
+    'list(source.iter_steps("POTE"))',
+    'source.steps',
+])
+def test_ctrl_c_stops_a_read_that_finds_nothing(tmp_path, call):
+    path = tmp_path / "hole.tra"
+    with open(path, "wb") as out:
+        out.write(b"\n" * 6 + b"NUM 6\n")
+        try:
+            out.truncate(2**40)
+        except OSError:
+            pytest.skip("no sparse file of 1 TiB here")
+    script = f"""
+import os, signal, threading, rivlok
+source = rivlok.TransientFile({str(path)!r})
+threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+try:
+    {call}
+except KeyboardInterrupt:
+    print("interrupted")
+"""
+    run = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
+    try:
+        out, _ = run.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        run.kill()
+        run.communicate()
+        pytest.fail("not stopped by SIGINT")
+    assert out == "interrupted\n"
+
+
 def test_other_threads_run_while_reading(tmp_path):
     path = tmp_path / "big.tra"
     big_file(path, 4, 500_000)

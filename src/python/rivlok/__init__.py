@@ -96,7 +96,8 @@ class TransientFile:
     ``TransientFile(path)`` opens the file (``path``: ``str``, ``bytes`` or
     ``os.PathLike``) and keeps it open until ``close()`` or the end of a
     ``with`` block. Every call reads the file anew, front to back, with the
-    GIL released; Ctrl-C stops a long read. Memory: the arrays returned plus
+    GIL released; Ctrl-C stops any read with ``KeyboardInterrupt`` (looked
+    for at every block of 512 KiB read, also where nothing matches). Memory: the arrays returned plus
     a fixed block buffer.
 
     Raises ``FileNotFoundError``, ``IsADirectoryError``, ``PermissionError``
