@@ -430,6 +430,24 @@ std::unique_ptr<Pass> open_pass(const Source& source) {
 
 PyObject* not_found_type = nullptr;
 
+// Raises NotFound with message, whose bytes that are not UTF-8 (from a type
+// or timestep given as bytes) are shown escaped (\xff).
+[[noreturn]] void raise_not_found(const std::string& message) {
+  const py::object text = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+      message.data(), static_cast<py::ssize_t>(message.size()), "backslashreplace"));
+  if (!text) {
+    throw py::error_already_set();
+  }
+  PyErr_SetObject(not_found_type, text.ptr());
+  throw py::error_already_set();
+}
+
+// The message for a type that no step (of those asked for) holds.
+std::string no_step_holds(const std::string& type, bool every_step) {
+  return "Unable to find data type <" + type + "> in " +
+         (every_step ? "any time step?!" : "the time steps asked for?!");
+}
+
 // Runs work with the GIL released and turns its failures into Python's.
 template <class Work>
 auto without_gil(const Source& source, Work&& work) {
@@ -441,8 +459,7 @@ auto without_gil(const Source& source, Work&& work) {
   } catch (const SystemFailure& failure) {
     raise_system_failure(failure, source.path());
   } catch (const NotFoundFailure& failure) {
-    PyErr_SetString(not_found_type, failure.message.c_str());
-    throw py::error_already_set();
+    raise_not_found(failure.message);
   }
 }
 
@@ -556,8 +573,12 @@ class StepIterator {
     if (!found) {
       done_ = true;
       pass_.reset();
+      if (!found_any_) {
+        raise_not_found(no_step_holds(type_, true));
+      }
       throw py::stop_iteration();
     }
+    found_any_ = true;
     const auto count = static_cast<py::ssize_t>(arrays->nodes.size());
     return py::make_tuple(step_tuple(step), arrays->nodes.release<std::int64_t>({count}),
                           arrays->values.release<double>({count}));
@@ -570,6 +591,7 @@ class StepIterator {
   std::unique_ptr<Pass> pass_;
   std::uint64_t ordinal_ = 0;
   bool done_ = false;
+  bool found_any_ = false;
   bool busy_ = false;
   LabelStore label_{};
 };
@@ -630,6 +652,9 @@ py::tuple get_series(const Source& source, const std::string& type,
     pass->throw_if_failed();
     return 0;
   });
+  if (visitor->steps.empty()) {
+    raise_not_found(no_step_holds(type, wanted_steps.empty()));
+  }
   py::list steps;
   for (const StepRef& step : visitor->steps) {
     steps.append(step_tuple(step));

@@ -197,6 +197,29 @@ def test_not_found_says_what_rivlok_says(programs, tmp_path, type_name, timestep
     assert run.stdout.decode() == "\n" + str(caught.value) + "\n"
 
 
+# NotFound's words where rivlok has none: a type that no step holds, a step
+# beyond any file's; bytes that are not UTF-8 escaped, never an empty message.
+NOT_FOUND_MESSAGES = [
+    (lambda f: f.get_series("XXXX", [1]), "Unable to find data type <XXXX> in any time step?!"),
+    (lambda f: f.get_series("FLUS", [1], steps=[3]),
+     "Unable to find data type <FLUS> in the time steps asked for?!"),
+    (lambda f: next(f.iter_steps("XXXX")), "Unable to find data type <XXXX> in any time step?!"),
+    (lambda f: f.get_data(b"PO\xff", "12.5"), "Unable to find data type <PO\\xff> in time step <12.5>?!"),
+    (lambda f: f.get_data("POTE", b"1\xff"), "Unable to find time step <1\\xff>?!"),
+    (lambda f: f.get_data("POTE", step=10**30), f"Unable to find time step number <{10**30}>?!"),
+    (lambda f: f.get_series("POTE", [1], steps=[10**30]),
+     "Unable to find data type <POTE> in the time steps asked for?!"),
+]
+
+
+@pytest.mark.parametrize("call,message", NOT_FOUND_MESSAGES)
+def test_not_found_messages(call, message):
+    with rivlok.TransientFile(FIXTURES[0]) as source:
+        with pytest.raises(rivlok.NotFound) as caught:
+            call(source)
+    assert str(caught.value) == message
+
+
 def test_numbers_as_timestep_are_their_repr():
     with rivlok.TransientFile(FIXTURES[0]) as source:
         by_text = source.get_data("POTE", "12.5")

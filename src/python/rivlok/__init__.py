@@ -82,6 +82,9 @@ def _timestep_argument(timestep: Any) -> bytes:
     return _argument(timestep, "timestep")
 
 
+_MAX_ORDINAL = 2**64 - 1  # no file holds more steps
+
+
 def _ordinal(value: Any, name: str) -> int:
     if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
         raise TypeError(f"{name} must be an int, not {type(value).__name__}")
@@ -181,9 +184,12 @@ class TransientFile:
         type_bytes = _argument(type, "type")
         if (timestep is None) == (step is None):
             raise TypeError("give either timestep or step=")
+        ordinal = None if step is None else _ordinal(step, "step")
+        if ordinal is not None and ordinal > _MAX_ORDINAL:  # more steps than any file holds
+            raise NotFound(f"Unable to find time step number <{ordinal}>?!")
         nodes, values = self._source.get_data(
-            type_bytes, None if timestep is None else _timestep_argument(timestep),
-            None if step is None else _ordinal(step, "step"), bool(rounded))
+            type_bytes, None if timestep is None else _timestep_argument(timestep), ordinal,
+            bool(rounded))
         if as_frame:
             import pandas as pd
 
@@ -191,7 +197,11 @@ class TransientFile:
         return nodes, values
 
     def iter_steps(self, type: str, *, rounded: bool = False) -> Iterator[tuple[StepRef, np.ndarray, np.ndarray]]:
-        """``(step, nodes, values)`` for every step that holds ``type``, in one pass."""
+        """``(step, nodes, values)`` for every step that holds ``type``, in one pass.
+
+        Raises ``NotFound`` (when the first step is asked for) when no step
+        holds ``type``; an empty block counts as held.
+        """
         raw = self._source.iter_steps(_argument(type, "type"), bool(rounded))
         for step, nodes, values in raw:
             yield _step_ref(step), nodes, values
@@ -206,6 +216,8 @@ class TransientFile:
         ``steps=`` limits the pass to these ordinals. ``as_frame=True`` gives a
         pandas DataFrame indexed by step ordinal with columns ``kind``,
         ``label``, ``time`` and one per node.
+
+        Raises ``NotFound`` when no step (of ``steps=``) holds ``type``.
         """
         type_bytes = _argument(type, "type")
         wanted = np.atleast_1d(np.asarray(nodes))
@@ -216,6 +228,11 @@ class TransientFile:
         chosen = [] if steps is None else sorted({_ordinal(s, "steps") for s in steps})
         if steps is not None and not chosen:
             raise ValueError("steps must name at least one step")
+        if steps is not None:
+            chosen = [s for s in chosen if s <= _MAX_ORDINAL]  # more steps than any file holds
+            if not chosen:
+                raise NotFound(f"Unable to find data type <{type_bytes.decode('utf-8', 'backslashreplace')}>"
+                               " in the time steps asked for?!")
         raw_steps, values = self._source.get_series(type_bytes, wanted.astype(np.int64).tolist(), chosen)
         refs = [_step_ref(s) for s in raw_steps]
         if as_frame:

@@ -5,7 +5,9 @@ import numpy as np
 import numpy.typing as npt
 
 class NotFound(LookupError):
-    """No time step or data type matches the request; the message is rivlok's."""
+    """No time step or data type matches the request; the message is rivlok's
+    (bytes that are not UTF-8 escaped as \\xff). get_series and iter_steps (at
+    its first __next__) raise it when no step holds the type."""
 
 _StepTuple = tuple[int, str, bytes, Optional[float]]
 
