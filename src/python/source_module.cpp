@@ -27,6 +27,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -705,9 +706,20 @@ void on_listed_step(void* context, const StepListing& step) {
   collector.steps.push_back(std::move(listed));
 }
 
+// A block whose line begins as a data type's name: a letter, and no line end
+// in the characters a type argument compares (blank and comment lines are
+// not types).
+bool names_type(const BlockListing& block) {
+  const std::string_view type(block.type.data(), block.type_size);
+  const char first = type.empty() ? '\0' : type.front();
+  return ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) &&
+         type.find_first_of("\r\n") == std::string_view::npos;
+}
+
 void on_listed_block(void* context, const BlockListing& block) {
   auto& collector = *static_cast<StepCollector*>(context);
-  if (block.shadow != Shadow::earlier) {  // a shadowed block cannot be selected
+  // A shadowed block cannot be selected.
+  if (block.shadow != Shadow::earlier && names_type(block)) {
     collector.steps.back().types.emplace_back(block.type.data(), block.type_size);
   }
 }

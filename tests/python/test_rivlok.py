@@ -339,6 +339,34 @@ def test_argument_errors(call, error):
             call(source)
 
 
+# Arguments that would be taken as something else: refused with words of the module's own.
+CORNER_CASES = [
+    (lambda f: rivlok.TransientFile(str(FIXTURES[0]) + "\0x"), ValueError, "embedded null byte"),
+    (lambda f: rivlok.TransientFile(os.fsencode(FIXTURES[0]) + b"\0x"), ValueError, "embedded null byte"),
+    (lambda f: f.get_series("POTE", 2**63), OverflowError, "node 9223372036854775808 is beyond"),
+    (lambda f: f.get_series("POTE", [1, 2**63]), OverflowError, "node 9223372036854775808 is beyond"),
+    (lambda f: f.get_series("POTE", [-2**63 - 1, 1]), OverflowError, "node -9223372036854775809 is beyond"),
+]
+
+
+@pytest.mark.parametrize("call,error,words", CORNER_CASES)
+def test_corner_arguments(call, error, words):
+    with rivlok.TransientFile(FIXTURES[0]) as source:
+        with pytest.raises(error) as caught:
+            call(source)
+    assert str(caught.value).startswith(words)
+
+
+def test_types_are_what_a_type_argument_names(tmp_path):
+    # Blank lines and comments among the blocks: no types, though they start blocks.
+    path = tmp_path / "notes.tra"
+    path.write_bytes(b"\n" * 6 + b"NUM 6\nZEIT\n1.0\n# results\nPOTE\n     1       1.0\n\n    \n"
+                     b"     2       2.0\n* note\nFLUS\n     3       3.0\nPO\n")
+    with rivlok.TransientFile(path) as source:
+        assert source.types == ["POTE", "FLUS"]
+        assert source.steps[0].types == ["POTE", "FLUS"]
+
+
 def test_closed_file_refuses_calls():
     source = rivlok.TransientFile(FIXTURES[0])
     with source:

@@ -52,7 +52,12 @@ class Step(NamedTuple):
     line: int
     """The line of the step's header, lines counted as rivlok reads them."""
     types: list[str]
-    """The ``type`` arguments (four characters) of the blocks the step holds."""
+    """The ``type`` arguments (four characters) of the blocks the step holds
+    that an earlier block of the step does not hide: a block's line counts as
+    a type's when it begins with a letter (as a data type's name does) and
+    its first four characters hold no line end; a blank line or one that
+    begins otherwise (a comment such as ``# ...``) is not listed, though
+    ``get_data`` given its first characters would find it."""
 
 
 def _step_ref(raw: tuple) -> StepRef:
@@ -97,7 +102,8 @@ class TransientFile:
     """A KORVAL transient result file, open for reading.
 
     ``TransientFile(path)`` opens the file (``path``: ``str``, ``bytes`` or
-    ``os.PathLike``) and keeps it open until ``close()`` or the end of a
+    ``os.PathLike``; one holding a NUL is refused with ``ValueError``, as
+    ``open()`` refuses it) and keeps it open until ``close()`` or the end of a
     ``with`` block. Every call reads the file anew, front to back, with the
     GIL released; Ctrl-C stops any read with ``KeyboardInterrupt`` (looked
     for at every block of 512 KiB read, also where nothing matches). Memory: the arrays returned plus
@@ -114,8 +120,11 @@ class TransientFile:
     def __init__(self, path: Union[str, bytes, os.PathLike]) -> None:
         if not isinstance(path, (str, bytes, os.PathLike)):
             raise TypeError(f"path must be str, bytes or os.PathLike, not {type(path).__name__}")
+        encoded = os.fsencode(path)
+        if b"\0" in encoded:  # as open() refuses it; the system would open the part before it
+            raise ValueError("embedded null byte")
         self.path = path
-        self._source = _Source(os.fsencode(path))
+        self._source = _Source(encoded)
         self._steps: Optional[list[Step]] = None
 
     def __repr__(self) -> str:
@@ -217,14 +226,21 @@ class TransientFile:
         pandas DataFrame indexed by step ordinal with columns ``kind``,
         ``label``, ``time`` and one per node.
 
-        Raises ``NotFound`` when no step (of ``steps=``) holds ``type``.
+        Raises ``NotFound`` when no step (of ``steps=``) holds ``type``,
+        ``OverflowError`` for a node outside -2**63 to 2**63 - 1.
         """
         type_bytes = _argument(type, "type")
-        wanted = np.atleast_1d(np.asarray(nodes))
+        # As objects: a Python int keeps its value (2**63 does not become a float or wrap).
+        wanted = np.atleast_1d(np.asarray(nodes, dtype=object))
         if wanted.ndim != 1 or wanted.size == 0:
             raise ValueError("nodes must be one node number or a non-empty list of them")
-        if wanted.dtype.kind not in "iu" or wanted.dtype == np.uint64 and wanted.max() > 2**63 - 1:
+        if not all(isinstance(n, (int, np.integer)) and not isinstance(n, (bool, np.bool_))
+                   for n in wanted.tolist()):
             raise TypeError("nodes must be integers")
+        numbers = [int(n) for n in wanted.tolist()]
+        for number in numbers:
+            if not -2**63 <= number < 2**63:  # no node of a file lies beyond
+                raise OverflowError(f"node {number} is beyond the node numbers (-2**63 to 2**63 - 1)")
         chosen = [] if steps is None else sorted({_ordinal(s, "steps") for s in steps})
         if steps is not None and not chosen:
             raise ValueError("steps must name at least one step")
@@ -233,12 +249,12 @@ class TransientFile:
             if not chosen:
                 raise NotFound(f"Unable to find data type <{type_bytes.decode('utf-8', 'backslashreplace')}>"
                                " in the time steps asked for?!")
-        raw_steps, values = self._source.get_series(type_bytes, wanted.astype(np.int64).tolist(), chosen)
+        raw_steps, values = self._source.get_series(type_bytes, numbers, chosen)
         refs = [_step_ref(s) for s in raw_steps]
         if as_frame:
             import pandas as pd
 
-            frame = pd.DataFrame(values, columns=[int(n) for n in wanted],
+            frame = pd.DataFrame(values, columns=numbers,
                                  index=pd.Index([s.ordinal for s in refs], name="step"))
             frame.insert(0, "time", [s.time for s in refs])
             frame.insert(0, "label", [s.label for s in refs])
