@@ -155,8 +155,22 @@ class GrowingArray {
   // The array as numpy's, which takes the memory over. Needs the GIL.
   template <class T>
   py::array_t<T> release(std::vector<py::ssize_t> shape) {
-    if (data_ == nullptr) {
-      return py::array_t<T>(shape);
+    const std::size_t used = size_ * sizeof(T);
+    if (data_ == nullptr || used < copied_below) {
+      // A small array is copied to one of its size: a mapping of its own
+      // would hold at least a page (and the first 1 MiB of address space)
+      // for each of the many small blocks iter_steps may hand out.
+      py::array_t<T> copy(std::move(shape));
+      if (used != 0) {
+        std::memcpy(copy.mutable_data(), data_, used);
+      }
+      return copy;
+    }
+    // The pages beyond the array are given back.
+    const std::size_t kept = (used + page_size - 1) / page_size * page_size;
+    void* const shrunk = mremap(data_, capacity_, kept, 0);
+    if (shrunk != MAP_FAILED) {  // NOLINT(cppcoreguidelines-pro-type-cstyle-cast)
+      capacity_ = kept;
     }
     struct Mapping {
       void* data;
@@ -173,8 +187,11 @@ class GrowingArray {
   }
 
  private:
+  static constexpr std::size_t page_size = 4096;
+  static constexpr std::size_t copied_below = std::size_t{64} * 1024;
+
   void grow(std::size_t needed) {
-    const std::size_t page = 4096;
+    const std::size_t page = page_size;
     std::size_t capacity = capacity_ == 0 ? std::size_t{1} << 20U : capacity_;
     while (capacity < needed) {
       capacity *= 2;

@@ -316,6 +316,44 @@ with rivlok.TransientFile({str(FIXTURES[0])!r}) as source:
     assert run.stdout == "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12] 3\n", run.stderr
 
 
+@pytest.fixture(scope="module")
+def many_steps(tmp_path_factory) -> pathlib.Path:
+    path = tmp_path_factory.mktemp("many") / "many.tra"
+    with open(path, "w") as out:
+        out.write("\n" * 6 + "NUM 6\n" + "".join(f"ZEIT\n{i}.5\nPOTE\n     1       1.0\n"
+                                                  for i in range(1_000_000)))
+    return path
+
+
+# Out of memory (the address space limited to 100 MiB more than the
+# interpreter holds when the call starts): MemoryError, and the interpreter
+# goes on.
+@pytest.mark.skipif(SANITIZED, reason="the sanitizers' runtime cannot bear RLIMIT_AS")
+# 50,000 small blocks kept from iter_steps fit: each array holds its bytes,
+# not a mapping of 1 MiB.
+@pytest.mark.parametrize("call,said", [
+    ("source.steps", "MemoryError"),
+    ("source.get_series('POTE', list(range(1, 2000)))", "MemoryError"),
+    ("list(source.iter_steps('POTE'))", "MemoryError"),
+    ("print(len(list(itertools.islice(source.iter_steps('POTE'), 50_000))))", "50000"),
+])
+def test_out_of_memory_is_memory_error(many_steps, call, said):
+    run = run_python(f"""
+import itertools, resource, rivlok
+source = rivlok.TransientFile({str(many_steps)!r})
+pages = int(open("/proc/self/statm").read().split()[0])
+limit = pages * resource.getpagesize() + 100 * 2**20
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+try:
+    {call}
+except MemoryError:
+    print("MemoryError")
+print("goes on")
+""", timeout=300)
+    assert run.stdout == f"{said}\ngoes on\n", run.stderr
+    assert run.returncode == 0
+
+
 ARGUMENT_CASES = [
     (lambda f: f.get_data(b"POTE"[0], "12.5"), TypeError),
     (lambda f: f.get_data("POTE"), TypeError),
