@@ -106,11 +106,13 @@ class TransientFile:
     ``open()`` refuses it) and keeps it open until ``close()`` or the end of a
     ``with`` block. Every call reads the file anew, front to back, with the
     GIL released; Ctrl-C stops any read with ``KeyboardInterrupt`` (looked
-    for at every block of 512 KiB read, also where nothing matches). Memory: the arrays returned (each
-    holds its own bytes, 16 per record) plus a fixed buffer of 1 MiB per
-    call under way; ``steps`` grows with the steps: about 1 KB per step
-    (measured: 975 bytes of resident memory per step kept, 1,000,000 steps
-    with one type each). Out of memory is ``MemoryError``.
+    for at every block of 512 KiB read, also where nothing matches).
+
+    Memory: the arrays returned (each holds its own bytes, 16 per record)
+    plus a fixed buffer of 1 MiB per call under way; ``steps`` grows with
+    the steps, about 1 KB per step (measured: 975 bytes of resident memory
+    per step kept, 200,000 steps of one type each). Out of memory is
+    ``MemoryError``.
 
     Raises ``FileNotFoundError``, ``IsADirectoryError``, ``PermissionError``
     (``OSError``) when the file cannot be opened. Since every call reads the
