@@ -1,11 +1,13 @@
 // rivlok._rivlok: the Python module's reading, on the converter's own reader.
 // A _Source holds the transient result file open; every pass over it reads
-// through a handle of its own, opened anew on the same open file (so that
-// passes may run side by side and the file cannot be swapped under the
-// name), with a block buffer of its own. The GIL is released while a pass
-// reads; it is taken back now and then to let Ctrl-C stop the pass.
+// through a stream of its own over a duplicate of that descriptor, read at
+// the pass's own offset (pread), so that passes may run side by side, the
+// file cannot be swapped under the name, and no name is looked up again (nor
+// /proc needed). Each pass has a block buffer of its own. The GIL is released
+// while a pass reads; it is taken back now and then to let Ctrl-C stop the
+// pass.
 //
-// Linux only: the handle of a pass is opened through /proc/self/fd.
+// Linux (glibc) only: the stream of a pass is made with fopencookie.
 #include <fcntl.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -16,7 +18,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -26,12 +27,13 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "net/fixed_format.h"
-#include "system/files.h"
 #include "text/ascii_number.h"
+#include "text/check.h"
 #include "text/line_reader.h"
 #include "text/record.h"
 #include "transient/listing.h"
@@ -49,6 +51,9 @@ using namespace rivlok;
 // The block buffer of a pass, as the converter's.
 constexpr std::size_t pass_buffer_size = source_block_size;
 
+// The buffer of a pass's stream, which each read of the file fills.
+constexpr std::size_t pass_stream_buffer_size = std::size_t{512} * 1024;
+
 // Records read between two looks at Python's signals (Ctrl-C).
 constexpr std::uint64_t records_between_checks = std::uint64_t{1} << 18U;
 
@@ -56,11 +61,54 @@ constexpr std::uint64_t records_between_checks = std::uint64_t{1} << 18U;
 // set in the thread's state and is raised once the GIL is held again.
 struct Interrupted {};
 
-// Thrown when a read or an open fails; errno's value as it was then.
+// Thrown when a read or an open fails; errno's value as it was then, and
+// words of the module's own in place of the system's where it has them.
 struct SystemFailure {
   int code = 0;
   std::string what;
+  const char* words = nullptr;
 };
+
+// Opens the file a Source reads: a regular file only, since every call reads
+// it anew from its start. A pipe, a FIFO or a device (/dev/stdin) could be
+// read once at most, and a FIFO without a writer is not waited for.
+std::FILE* open_regular_file(const std::string& path) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor == -1) {
+    const int code = errno;
+    throw SystemFailure{code == 0 ? EIO : code, "open"};
+  }
+  struct stat status {};
+  const bool known = fstat(descriptor, &status) == 0;
+  const int code = errno;
+  if (!known || !S_ISREG(status.st_mode)) {
+    static_cast<void>(close(descriptor));
+    if (!known) {
+      throw SystemFailure{code == 0 ? EIO : code, "open"};
+    }
+    if (S_ISDIR(status.st_mode)) {
+      throw SystemFailure{EISDIR, "open"};
+    }
+    throw SystemFailure{EINVAL, "open", "not a regular file"};
+  }
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  const int flags = fcntl(descriptor, F_GETFL);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    const int failed = errno;
+    static_cast<void>(close(descriptor));
+    throw SystemFailure{failed == 0 ? EIO : failed, "open"};
+  }
+  std::FILE* const file = fdopen(descriptor, "rb");
+  if (file == nullptr) {
+    const int failed = errno;
+    static_cast<void>(close(descriptor));
+    throw SystemFailure{failed == 0 ? EIO : failed, "open"};
+  }
+  static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
+  return file;
+}
 
 struct NotFoundFailure {
   std::string message;
@@ -107,8 +155,22 @@ class GrowingArray {
   // The array as numpy's, which takes the memory over. Needs the GIL.
   template <class T>
   py::array_t<T> release(std::vector<py::ssize_t> shape) {
-    if (data_ == nullptr) {
-      return py::array_t<T>(shape);
+    const std::size_t used = size_ * sizeof(T);
+    if (data_ == nullptr || used < copied_below) {
+      // A small array is copied to one of its size: a mapping of its own
+      // would hold at least a page (and the first 1 MiB of address space)
+      // for each of the many small blocks iter_steps may hand out.
+      py::array_t<T> copy(std::move(shape));
+      if (used != 0) {
+        std::memcpy(copy.mutable_data(), data_, used);
+      }
+      return copy;
+    }
+    // The pages beyond the array are given back.
+    const std::size_t kept = (used + page_size - 1) / page_size * page_size;
+    void* const shrunk = mremap(data_, capacity_, kept, 0);
+    if (shrunk != MAP_FAILED) {  // NOLINT(cppcoreguidelines-pro-type-cstyle-cast)
+      capacity_ = kept;
     }
     struct Mapping {
       void* data;
@@ -125,8 +187,11 @@ class GrowingArray {
   }
 
  private:
+  static constexpr std::size_t page_size = 4096;
+  static constexpr std::size_t copied_below = std::size_t{64} * 1024;
+
   void grow(std::size_t needed) {
-    const std::size_t page = 4096;
+    const std::size_t page = page_size;
     std::size_t capacity = capacity_ == 0 ? std::size_t{1} << 20U : capacity_;
     while (capacity < needed) {
       capacity *= 2;
@@ -163,8 +228,7 @@ double written_double(const ListedValue& value) {
                                                 : format_fixed(value.value, 0, text.data());
   double read = 0.0;
   const bool is_number = read_real(text.data(), text.data() + size, read);
-  assert(is_number);
-  static_cast<void>(is_number);
+  RIVLOK_ASSERT(is_number);
   return read;
 }
 
@@ -189,10 +253,82 @@ py::object step_tuple(const StepRef& step) {
                         step.has_time ? py::object(py::float_(step.time)) : py::object(py::none()));
 }
 
+// What the stream of a pass reads: its own duplicate of the source's
+// descriptor, at its own offset.
+struct PassInput {
+  int descriptor = -1;
+  off_t offset = 0;
+  bool interrupted = false;  // a signal handler raised: the read failed with EINTR
+};
+
+// Whether a signal handler (Ctrl-C's) has raised a Python exception, which is
+// then set in the thread's state. Takes the GIL for the look (also held).
+bool signal_raised() {
+  const PyGILState_STATE state = PyGILState_Ensure();
+  const bool raised = PyErr_CheckSignals() != 0;
+  PyGILState_Release(state);
+  return raised;
+}
+
+ssize_t read_pass_input(void* cookie, char* buffer, std::size_t size) {
+  auto& input = *static_cast<PassInput*>(cookie);
+  for (;;) {
+    // Every block: Ctrl-C stops a pass that finds nothing to stop at.
+    if (signal_raised()) {
+      input.interrupted = true;
+      errno = EINTR;
+      return -1;
+    }
+    const ssize_t got = pread(input.descriptor, buffer, size, input.offset);
+    if (got >= 0) {
+      input.offset += got;
+      return got;
+    }
+    if (errno != EINTR) {
+      return -1;
+    }
+  }
+}
+
+int close_pass_input(void* cookie) {
+  const std::unique_ptr<PassInput> input(static_cast<PassInput*>(cookie));
+  return close(input->descriptor);
+}
+
+// A stream that reads the open file from its start, whatever other passes
+// do; nullptr with errno set when it cannot be made.
+// stream_buffer: pass_stream_buffer_size bytes that outlive the stream.
+std::FILE* open_pass_stream(int descriptor, char* stream_buffer, PassInput*& input_of_stream) {
+  const int duplicate = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);  // NOLINT(*-vararg)
+  if (duplicate == -1) {
+    return nullptr;
+  }
+  auto input = std::make_unique<PassInput>();
+  input->descriptor = duplicate;
+  cookie_io_functions_t functions{};
+  functions.read = read_pass_input;
+  functions.close = close_pass_input;
+  std::FILE* const file = fopencookie(input.get(), "rb", functions);
+  if (file == nullptr) {
+    const int code = errno;
+    static_cast<void>(close(duplicate));
+    errno = code;
+    return nullptr;
+  }
+  input_of_stream = input.release();  // the stream's now, freed by close_pass_input
+  // The reader asks for blocks of 512 KiB: the stream's buffer the same, so
+  // that each is one read of the file (glibc reads through the buffer of a
+  // stream of this kind, an unbuffered one a byte at a time).
+  static_cast<void>(std::setvbuf(file, stream_buffer, _IOFBF, pass_stream_buffer_size));
+  return file;
+}
+
 // One pass over the file: its own handle and block buffer.
 struct Pass {
-  std::FILE* file = nullptr;
-  std::unique_ptr<char[]> buffer;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+  std::unique_ptr<char[]> stream_buffer;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+  std::FILE* file = nullptr;              // closed before stream_buffer is freed
+  PassInput* input = nullptr;             // what file reads, owned by it
+  std::unique_ptr<char[]> buffer;         // NOLINT(cppcoreguidelines-avoid-c-arrays)
   LineReader reader;
   int node_width = default_node_width;
   std::uint64_t until_check = records_between_checks;
@@ -207,7 +343,12 @@ struct Pass {
   }
 
   // Reads the width lines; the pass then stands at the first line after them.
-  void begin() { node_width = read_node_width(reader); }
+  void begin() {
+    node_width = read_node_width(reader);
+    if (input->interrupted) {
+      throw Interrupted{};
+    }
+  }
 
   void count_record() {
     if (--until_check == 0) {
@@ -217,9 +358,11 @@ struct Pass {
   }
 
   void throw_if_failed() const {
+    if (input->interrupted) {
+      throw Interrupted{};
+    }
     if (reader.failed) {
-      const int code = errno;
-      throw SystemFailure{code == 0 ? EIO : code, "read"};
+      throw SystemFailure{reader.error == 0 ? EIO : reader.error, "read"};
     }
   }
 };
@@ -227,15 +370,7 @@ struct Pass {
 class Source {
  public:
   explicit Source(const std::string& path) : path_(path) {
-    std::FILE* const file = open_source(path.c_str());
-    if (file == nullptr) {
-      const int code = errno;
-      struct stat status {};
-      const bool is_folder = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-      throw SystemFailure{is_folder ? EISDIR : (code == 0 ? EIO : code), "open"};
-    }
-    file_ = file;
-    handle_path_ = "/proc/self/fd/" + std::to_string(fileno(file));
+    file_ = open_regular_file(path);
     const std::unique_ptr<Pass> pass = open_pass();
     pass->begin();
     node_width_ = pass->node_width;
@@ -245,8 +380,9 @@ class Source {
   Source& operator=(const Source&) = delete;
   ~Source() { close(); }
 
-  // With the GIL held, as every call that opens a pass: a pass cannot open
+  // With the GIL held, as every call that opens a pass: a pass cannot take
   // the descriptor's number after the file was closed and the number reused.
+  // A pass under way reads on through its own duplicate.
   void close() {
     if (file_ != nullptr) {
       static_cast<void>(std::fclose(file_));
@@ -264,7 +400,8 @@ class Source {
       throw std::invalid_argument("I/O operation on closed file");
     }
     auto pass = std::make_unique<Pass>();
-    pass->file = open_source(handle_path_.c_str());
+    pass->stream_buffer = std::make_unique<char[]>(pass_stream_buffer_size);  // NOLINT
+    pass->file = open_pass_stream(fileno(file_), pass->stream_buffer.get(), pass->input);
     if (pass->file == nullptr) {
       const int code = errno;
       throw SystemFailure{code == 0 ? EIO : code, "open"};
@@ -277,17 +414,26 @@ class Source {
 
  private:
   std::string path_;
-  std::string handle_path_;
   std::FILE* file_ = nullptr;
   int node_width_ = default_node_width;
 };
 
 // Raises the Python exception for a failure caught with the GIL held.
 [[noreturn]] void raise_system_failure(const SystemFailure& failure, const std::string& path) {
-  errno = failure.code;
   const py::object name = py::reinterpret_steal<py::object>(
       PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
-  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
+  if (!name) {
+    throw py::error_already_set();
+  }
+  if (failure.words == nullptr) {
+    errno = failure.code;
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
+    throw py::error_already_set();
+  }
+  // OSError(errno, words, path): its subclass for the errno, as Python's own.
+  const py::object error =
+      py::reinterpret_borrow<py::object>(PyExc_OSError)(failure.code, failure.words, name);
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
   throw py::error_already_set();
 }
 
@@ -302,6 +448,24 @@ std::unique_ptr<Pass> open_pass(const Source& source) {
 
 PyObject* not_found_type = nullptr;
 
+// Raises NotFound with message, whose bytes that are not UTF-8 (from a type
+// or timestep given as bytes) are shown escaped (\xff).
+[[noreturn]] void raise_not_found(const std::string& message) {
+  const py::object text = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+      message.data(), static_cast<py::ssize_t>(message.size()), "backslashreplace"));
+  if (!text) {
+    throw py::error_already_set();
+  }
+  PyErr_SetObject(not_found_type, text.ptr());
+  throw py::error_already_set();
+}
+
+// The message for a type that no step (of those asked for) holds.
+std::string no_step_holds(const std::string& type, bool every_step) {
+  return "Unable to find data type <" + type + "> in " +
+         (every_step ? "any time step?!" : "the time steps asked for?!");
+}
+
 // Runs work with the GIL released and turns its failures into Python's.
 template <class Work>
 auto without_gil(const Source& source, Work&& work) {
@@ -313,8 +477,7 @@ auto without_gil(const Source& source, Work&& work) {
   } catch (const SystemFailure& failure) {
     raise_system_failure(failure, source.path());
   } catch (const NotFoundFailure& failure) {
-    PyErr_SetString(not_found_type, failure.message.c_str());
-    throw py::error_already_set();
+    raise_not_found(failure.message);
   }
 }
 
@@ -428,8 +591,12 @@ class StepIterator {
     if (!found) {
       done_ = true;
       pass_.reset();
+      if (!found_any_) {
+        raise_not_found(no_step_holds(type_, true));
+      }
       throw py::stop_iteration();
     }
+    found_any_ = true;
     const auto count = static_cast<py::ssize_t>(arrays->nodes.size());
     return py::make_tuple(step_tuple(step), arrays->nodes.release<std::int64_t>({count}),
                           arrays->values.release<double>({count}));
@@ -442,6 +609,7 @@ class StepIterator {
   std::unique_ptr<Pass> pass_;
   std::uint64_t ordinal_ = 0;
   bool done_ = false;
+  bool found_any_ = false;
   bool busy_ = false;
   LabelStore label_{};
 };
@@ -502,6 +670,9 @@ py::tuple get_series(const Source& source, const std::string& type,
     pass->throw_if_failed();
     return 0;
   });
+  if (visitor->steps.empty()) {
+    raise_not_found(no_step_holds(type, wanted_steps.empty()));
+  }
   py::list steps;
   for (const StepRef& step : visitor->steps) {
     steps.append(step_tuple(step));
@@ -552,9 +723,20 @@ void on_listed_step(void* context, const StepListing& step) {
   collector.steps.push_back(std::move(listed));
 }
 
+// A block whose line begins as a data type's name: a letter, and no line end
+// in the characters a type argument compares (blank and comment lines are
+// not types).
+bool names_type(const BlockListing& block) {
+  const std::string_view type(block.type.data(), block.type_size);
+  const char first = type.empty() ? '\0' : type.front();
+  return ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) &&
+         type.find_first_of("\r\n") == std::string_view::npos;
+}
+
 void on_listed_block(void* context, const BlockListing& block) {
   auto& collector = *static_cast<StepCollector*>(context);
-  if (block.shadow != Shadow::earlier) {  // a shadowed block cannot be selected
+  // A shadowed block cannot be selected.
+  if (block.shadow != Shadow::earlier && names_type(block)) {
     collector.steps.back().types.emplace_back(block.type.data(), block.type_size);
   }
 }
@@ -608,6 +790,8 @@ PYBIND11_MODULE(_rivlok, module) {
       .def(py::init([](const std::string& path) {
              try {
                return std::make_shared<Source>(path);
+             } catch (const Interrupted&) {
+               throw py::error_already_set();
              } catch (const SystemFailure& failure) {
                raise_system_failure(failure, path);
              }

@@ -1,11 +1,14 @@
 # The rivlok module against the converter and the number rules: every step
 # and type of the end-to-end fixtures and of random files, the series against
 # the single steps, rivlok-series against the module, and the errors.
+import errno
 import math
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
+import sys
 import threading
 import time
 from decimal import Decimal
@@ -194,6 +197,29 @@ def test_not_found_says_what_rivlok_says(programs, tmp_path, type_name, timestep
     assert run.stdout.decode() == "\n" + str(caught.value) + "\n"
 
 
+# NotFound's words where rivlok has none: a type that no step holds, a step
+# beyond any file's; bytes that are not UTF-8 escaped, never an empty message.
+NOT_FOUND_MESSAGES = [
+    (lambda f: f.get_series("XXXX", [1]), "Unable to find data type <XXXX> in any time step?!"),
+    (lambda f: f.get_series("FLUS", [1], steps=[3]),
+     "Unable to find data type <FLUS> in the time steps asked for?!"),
+    (lambda f: next(f.iter_steps("XXXX")), "Unable to find data type <XXXX> in any time step?!"),
+    (lambda f: f.get_data(b"PO\xff", "12.5"), "Unable to find data type <PO\\xff> in time step <12.5>?!"),
+    (lambda f: f.get_data("POTE", b"1\xff"), "Unable to find time step <1\\xff>?!"),
+    (lambda f: f.get_data("POTE", step=10**30), f"Unable to find time step number <{10**30}>?!"),
+    (lambda f: f.get_series("POTE", [1], steps=[10**30]),
+     "Unable to find data type <POTE> in the time steps asked for?!"),
+]
+
+
+@pytest.mark.parametrize("call,message", NOT_FOUND_MESSAGES)
+def test_not_found_messages(call, message):
+    with rivlok.TransientFile(FIXTURES[0]) as source:
+        with pytest.raises(rivlok.NotFound) as caught:
+            call(source)
+    assert str(caught.value) == message
+
+
 def test_numbers_as_timestep_are_their_repr():
     with rivlok.TransientFile(FIXTURES[0]) as source:
         by_text = source.get_data("POTE", "12.5")
@@ -219,6 +245,115 @@ def test_open_errors(tmp_path):
         rivlok.TransientFile(42)
 
 
+def run_python(code: str, timeout: float = 60, **options) -> subprocess.CompletedProcess:
+    """Runs code in a Python of its own (a call that may hang or crash stays
+    there); a run that has not ended by the timeout fails the test."""
+    try:
+        return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                              timeout=timeout, check=False, **options)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"still running after {timeout} s")
+
+
+def fifo_source(tmp_path: pathlib.Path) -> tuple:
+    path = tmp_path / "fifo"
+    os.mkfifo(path)
+
+    def write():  # a writer, so that a reader that waits for one is let in
+        try:
+            with open(path, "wb") as fifo:
+                fifo.write(FIXTURES[0].read_bytes())
+        except BrokenPipeError:
+            pass
+
+    threading.Thread(target=write, daemon=True).start()
+    return str(path), ()
+
+
+def pipe_source(tmp_path: pathlib.Path) -> tuple:
+    reading, writing = os.pipe()
+    os.write(writing, FIXTURES[0].read_bytes())
+    os.close(writing)
+    return f"/proc/self/fd/{reading}", (reading,)
+
+
+# Every call reads the file anew from its start: what can be read once only
+# is refused at the open, before a byte of it is read.
+@pytest.mark.parametrize("make", [fifo_source, pipe_source, lambda _: ("/dev/zero", ())],
+                         ids=["fifo", "pipe", "device"])
+def test_open_refuses_what_is_not_a_regular_file(tmp_path, make):
+    path, descriptors = make(tmp_path)
+    run = run_python(f"""
+import rivlok
+try:
+    rivlok.TransientFile({path!r})
+except OSError as error:
+    print(error.errno, error.strerror, error.filename, sep="|")
+""", pass_fds=descriptors)
+    for descriptor in descriptors:
+        os.close(descriptor)
+    assert run.stdout == f"{errno.EINVAL}|not a regular file|{path}\n", run.stderr
+
+
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")  # needs /proc, cannot bear RLIMIT_AS
+
+
+@pytest.mark.skipif(SANITIZED, reason="the sanitizers' runtime reads /proc")
+def test_reading_without_proc():
+    # A system without /proc (a container, a chroot): the file is read all the same.
+    probe = subprocess.run(["unshare", "--mount", "--map-root-user", "true"], capture_output=True,
+                           check=False) if shutil.which("unshare") else None
+    if probe is None or probe.returncode != 0:
+        pytest.skip("no mount namespace to hide /proc in")
+    code = f"""
+import rivlok
+with rivlok.TransientFile({str(FIXTURES[0])!r}) as source:
+    print(source.get_data("POTE", "12.5")[0].tolist(), len(source.steps))
+"""
+    run = subprocess.run(["unshare", "--mount", "--map-root-user", "sh", "-c",
+                          'mount -t tmpfs none /proc && exec "$0" -c "$1"', sys.executable, code],
+                         capture_output=True, text=True, timeout=60, check=False)
+    assert run.stdout == "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12] 3\n", run.stderr
+
+
+@pytest.fixture(scope="module")
+def many_steps(tmp_path_factory) -> pathlib.Path:
+    path = tmp_path_factory.mktemp("many") / "many.tra"
+    with open(path, "w") as out:
+        out.write("\n" * 6 + "NUM 6\n" + "".join(f"ZEIT\n{i}.5\nPOTE\n     1       1.0\n"
+                                                  for i in range(1_000_000)))
+    return path
+
+
+# Out of memory (the address space limited to 100 MiB more than the
+# interpreter holds when the call starts): MemoryError, and the interpreter
+# goes on.
+@pytest.mark.skipif(SANITIZED, reason="the sanitizers' runtime cannot bear RLIMIT_AS")
+# 50,000 small blocks kept from iter_steps fit: each array holds its bytes,
+# not a mapping of 1 MiB.
+@pytest.mark.parametrize("call,said", [
+    ("source.steps", "MemoryError"),
+    ("source.get_series('POTE', list(range(1, 2000)))", "MemoryError"),
+    ("list(source.iter_steps('POTE'))", "MemoryError"),
+    ("print(len(list(itertools.islice(source.iter_steps('POTE'), 50_000))))", "50000"),
+])
+def test_out_of_memory_is_memory_error(many_steps, call, said):
+    run = run_python(f"""
+import itertools, resource, rivlok
+source = rivlok.TransientFile({str(many_steps)!r})
+pages = int(open("/proc/self/statm").read().split()[0])
+limit = pages * resource.getpagesize() + 100 * 2**20
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+try:
+    {call}
+except MemoryError:
+    print("MemoryError")
+print("goes on")
+""", timeout=300)
+    assert run.stdout == f"{said}\ngoes on\n", run.stderr
+    assert run.returncode == 0
+
+
 ARGUMENT_CASES = [
     (lambda f: f.get_data(b"POTE"[0], "12.5"), TypeError),
     (lambda f: f.get_data("POTE"), TypeError),
@@ -240,6 +375,34 @@ def test_argument_errors(call, error):
     with rivlok.TransientFile(FIXTURES[0]) as source:
         with pytest.raises(error):
             call(source)
+
+
+# Arguments that would be taken as something else: refused with words of the module's own.
+CORNER_CASES = [
+    (lambda f: rivlok.TransientFile(str(FIXTURES[0]) + "\0x"), ValueError, "embedded null byte"),
+    (lambda f: rivlok.TransientFile(os.fsencode(FIXTURES[0]) + b"\0x"), ValueError, "embedded null byte"),
+    (lambda f: f.get_series("POTE", 2**63), OverflowError, "node 9223372036854775808 is beyond"),
+    (lambda f: f.get_series("POTE", [1, 2**63]), OverflowError, "node 9223372036854775808 is beyond"),
+    (lambda f: f.get_series("POTE", [-2**63 - 1, 1]), OverflowError, "node -9223372036854775809 is beyond"),
+]
+
+
+@pytest.mark.parametrize("call,error,words", CORNER_CASES)
+def test_corner_arguments(call, error, words):
+    with rivlok.TransientFile(FIXTURES[0]) as source:
+        with pytest.raises(error) as caught:
+            call(source)
+    assert str(caught.value).startswith(words)
+
+
+def test_types_are_what_a_type_argument_names(tmp_path):
+    # Blank lines and comments among the blocks: no types, though they start blocks.
+    path = tmp_path / "notes.tra"
+    path.write_bytes(b"\n" * 6 + b"NUM 6\nZEIT\n1.0\n# results\nPOTE\n     1       1.0\n\n    \n"
+                     b"     2       2.0\n* note\nFLUS\n     3       3.0\nPO\n")
+    with rivlok.TransientFile(path) as source:
+        assert source.types == ["POTE", "FLUS"]
+        assert source.steps[0].types == ["POTE", "FLUS"]
 
 
 def test_closed_file_refuses_calls():
@@ -294,6 +457,44 @@ def test_ctrl_c_stops_a_long_read(tmp_path):
         finally:
             signal.setitimer(signal.ITIMER_REAL, 0)
             signal.signal(signal.SIGALRM, previous)
+
+
+# A file with no step header: one huge hole, read as NUL bytes, in which no
+# call finds a record or a step to look for Ctrl-C at. Each is stopped all
+# the same, long before its end (the timeout is generous: the whole read
+# takes many minutes).
+@pytest.mark.parametrize("call", [
+    'source.get_data("POTE", "12.5")',
+    'source.get_data("POTE", step=1)',
+    'source.get_series("POTE", [1])',
+    'list(source.iter_steps("POTE"))',
+    'source.steps',
+])
+def test_ctrl_c_stops_a_read_that_finds_nothing(tmp_path, call):
+    path = tmp_path / "hole.tra"
+    with open(path, "wb") as out:
+        out.write(b"\n" * 6 + b"NUM 6\n")
+        try:
+            out.truncate(2**40)
+        except OSError:
+            pytest.skip("no sparse file of 1 TiB here")
+    script = f"""
+import os, signal, threading, rivlok
+source = rivlok.TransientFile({str(path)!r})
+threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+try:
+    {call}
+except KeyboardInterrupt:
+    print("interrupted")
+"""
+    run = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
+    try:
+        out, _ = run.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        run.kill()
+        run.communicate()
+        pytest.fail("not stopped by SIGINT")
+    assert out == "interrupted\n"
 
 
 def test_other_threads_run_while_reading(tmp_path):

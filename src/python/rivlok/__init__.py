@@ -52,7 +52,12 @@ class Step(NamedTuple):
     line: int
     """The line of the step's header, lines counted as rivlok reads them."""
     types: list[str]
-    """The ``type`` arguments (four characters) of the blocks the step holds."""
+    """The ``type`` arguments (four characters) of the blocks the step holds
+    that an earlier block of the step does not hide: a block's line counts as
+    a type's when it begins with a letter (as a data type's name does) and
+    its first four characters hold no line end; a blank line or one that
+    begins otherwise (a comment such as ``# ...``) is not listed, though
+    ``get_data`` given its first characters would find it."""
 
 
 def _step_ref(raw: tuple) -> StepRef:
@@ -82,6 +87,9 @@ def _timestep_argument(timestep: Any) -> bytes:
     return _argument(timestep, "timestep")
 
 
+_MAX_ORDINAL = 2**64 - 1  # no file holds more steps
+
+
 def _ordinal(value: Any, name: str) -> int:
     if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
         raise TypeError(f"{name} must be an int, not {type(value).__name__}")
@@ -94,20 +102,34 @@ class TransientFile:
     """A KORVAL transient result file, open for reading.
 
     ``TransientFile(path)`` opens the file (``path``: ``str``, ``bytes`` or
-    ``os.PathLike``) and keeps it open until ``close()`` or the end of a
+    ``os.PathLike``; one holding a NUL is refused with ``ValueError``, as
+    ``open()`` refuses it) and keeps it open until ``close()`` or the end of a
     ``with`` block. Every call reads the file anew, front to back, with the
-    GIL released; Ctrl-C stops a long read. Memory: the arrays returned plus
-    a fixed block buffer.
+    GIL released; Ctrl-C stops any read with ``KeyboardInterrupt`` (looked
+    for at every block of 512 KiB read, also where nothing matches).
+
+    Memory: the arrays returned (each holds its own bytes, 16 per record)
+    plus a fixed buffer of 1 MiB per call under way; ``steps`` grows with
+    the steps, about 1 KB per step (measured: 975 bytes of resident memory
+    per step kept, 200,000 steps of one type each). Out of memory is
+    ``MemoryError``.
 
     Raises ``FileNotFoundError``, ``IsADirectoryError``, ``PermissionError``
-    (``OSError``) when the file cannot be opened.
+    (``OSError``) when the file cannot be opened. Since every call reads the
+    file anew from its start, it must be a regular file: a pipe, a FIFO or a
+    device (``/dev/stdin``, ``/dev/zero``) is refused with ``OSError`` (errno
+    ``EINVAL``, "not a regular file", the path as ``filename``) before a byte
+    of it is read; a FIFO is not waited on.
     """
 
     def __init__(self, path: Union[str, bytes, os.PathLike]) -> None:
         if not isinstance(path, (str, bytes, os.PathLike)):
             raise TypeError(f"path must be str, bytes or os.PathLike, not {type(path).__name__}")
+        encoded = os.fsencode(path)
+        if b"\0" in encoded:  # as open() refuses it; the system would open the part before it
+            raise ValueError("embedded null byte")
         self.path = path
-        self._source = _Source(os.fsencode(path))
+        self._source = _Source(encoded)
         self._steps: Optional[list[Step]] = None
 
     def __repr__(self) -> str:
@@ -176,9 +198,12 @@ class TransientFile:
         type_bytes = _argument(type, "type")
         if (timestep is None) == (step is None):
             raise TypeError("give either timestep or step=")
+        ordinal = None if step is None else _ordinal(step, "step")
+        if ordinal is not None and ordinal > _MAX_ORDINAL:  # more steps than any file holds
+            raise NotFound(f"Unable to find time step number <{ordinal}>?!")
         nodes, values = self._source.get_data(
-            type_bytes, None if timestep is None else _timestep_argument(timestep),
-            None if step is None else _ordinal(step, "step"), bool(rounded))
+            type_bytes, None if timestep is None else _timestep_argument(timestep), ordinal,
+            bool(rounded))
         if as_frame:
             import pandas as pd
 
@@ -186,7 +211,11 @@ class TransientFile:
         return nodes, values
 
     def iter_steps(self, type: str, *, rounded: bool = False) -> Iterator[tuple[StepRef, np.ndarray, np.ndarray]]:
-        """``(step, nodes, values)`` for every step that holds ``type``, in one pass."""
+        """``(step, nodes, values)`` for every step that holds ``type``, in one pass.
+
+        Raises ``NotFound`` (when the first step is asked for) when no step
+        holds ``type``; an empty block counts as held.
+        """
         raw = self._source.iter_steps(_argument(type, "type"), bool(rounded))
         for step, nodes, values in raw:
             yield _step_ref(step), nodes, values
@@ -201,22 +230,36 @@ class TransientFile:
         ``steps=`` limits the pass to these ordinals. ``as_frame=True`` gives a
         pandas DataFrame indexed by step ordinal with columns ``kind``,
         ``label``, ``time`` and one per node.
+
+        Raises ``NotFound`` when no step (of ``steps=``) holds ``type``,
+        ``OverflowError`` for a node outside -2**63 to 2**63 - 1.
         """
         type_bytes = _argument(type, "type")
-        wanted = np.atleast_1d(np.asarray(nodes))
+        # As objects: a Python int keeps its value (2**63 does not become a float or wrap).
+        wanted = np.atleast_1d(np.asarray(nodes, dtype=object))
         if wanted.ndim != 1 or wanted.size == 0:
             raise ValueError("nodes must be one node number or a non-empty list of them")
-        if wanted.dtype.kind not in "iu" or wanted.dtype == np.uint64 and wanted.max() > 2**63 - 1:
+        if not all(isinstance(n, (int, np.integer)) and not isinstance(n, (bool, np.bool_))
+                   for n in wanted.tolist()):
             raise TypeError("nodes must be integers")
+        numbers = [int(n) for n in wanted.tolist()]
+        for number in numbers:
+            if not -2**63 <= number < 2**63:  # no node of a file lies beyond
+                raise OverflowError(f"node {number} is beyond the node numbers (-2**63 to 2**63 - 1)")
         chosen = [] if steps is None else sorted({_ordinal(s, "steps") for s in steps})
         if steps is not None and not chosen:
             raise ValueError("steps must name at least one step")
-        raw_steps, values = self._source.get_series(type_bytes, wanted.astype(np.int64).tolist(), chosen)
+        if steps is not None:
+            chosen = [s for s in chosen if s <= _MAX_ORDINAL]  # more steps than any file holds
+            if not chosen:
+                raise NotFound(f"Unable to find data type <{type_bytes.decode('utf-8', 'backslashreplace')}>"
+                               " in the time steps asked for?!")
+        raw_steps, values = self._source.get_series(type_bytes, numbers, chosen)
         refs = [_step_ref(s) for s in raw_steps]
         if as_frame:
             import pandas as pd
 
-            frame = pd.DataFrame(values, columns=[int(n) for n in wanted],
+            frame = pd.DataFrame(values, columns=numbers,
                                  index=pd.Index([s.ordinal for s in refs], name="step"))
             frame.insert(0, "time", [s.time for s in refs])
             frame.insert(0, "label", [s.label for s in refs])

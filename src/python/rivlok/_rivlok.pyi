@@ -5,7 +5,9 @@ import numpy as np
 import numpy.typing as npt
 
 class NotFound(LookupError):
-    """No time step or data type matches the request; the message is rivlok's."""
+    """No time step or data type matches the request; the message is rivlok's
+    (bytes that are not UTF-8 escaped as \\xff). get_series and iter_steps (at
+    its first __next__) raise it when no step holds the type."""
 
 _StepTuple = tuple[int, str, bytes, Optional[float]]
 
@@ -14,6 +16,8 @@ class _StepIterator:
     def __next__(self) -> tuple[_StepTuple, npt.NDArray[np.int64], npt.NDArray[np.float64]]: ...
 
 class _Source:
+    # OSError when path cannot be opened or is not a regular file (a pipe, a
+    # FIFO, a device: errno EINVAL, "not a regular file").
     def __init__(self, path: bytes) -> None: ...
     @property
     def node_width(self) -> int: ...
