@@ -20,8 +20,8 @@
 #include "system/files.h"
 #include "system/process.h"
 #include "system/progress.h"
+#include "text/file_text.h"
 #include "text/line_reader.h"
-#include "text/printable.h"
 #include "transient/listing.h"
 
 namespace {

@@ -34,6 +34,7 @@
 #include "net/fixed_format.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
+#include "text/file_text.h"
 #include "text/line_reader.h"
 #include "text/record.h"
 #include "transient/listing.h"
@@ -785,6 +786,11 @@ PYBIND11_MODULE(_rivlok, module) {
   static py::exception<NotFoundFailure> not_found(module, "NotFound", PyExc_LookupError);
   not_found.doc() = "No time step or data type matches the request; the message is rivlok's.";
   not_found_type = not_found.ptr();
+
+  module.def(
+      "_file_text", [](const py::bytes& raw) { return plain_text(std::string_view(raw)); },
+      py::arg("raw"),
+      "Text from a file as str: UTF-8 as it is, any other byte as code page 1252 reads it.");
 
   py::class_<Source, std::shared_ptr<Source>>(module, "_Source")
       .def(py::init([](const std::string& path) {

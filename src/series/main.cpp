@@ -27,7 +27,6 @@
 #include "system/progress.h"
 #include "text/file_text.h"
 #include "text/line_reader.h"
-#include "text/printable.h"
 #include "text/shortest.h"
 #include "transient/step_selection.h"
 #include "transient/transient_reader.h"

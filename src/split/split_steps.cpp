@@ -18,8 +18,8 @@
 #include "system/progress.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
+#include "text/file_text.h"
 #include "text/line_reader.h"
-#include "text/printable.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
 
@@ -260,7 +260,7 @@ std::set<std::string> types_held(std::FILE* source, SplitStore& store) {
       const std::string_view type(line.data, std::min<std::size_t>(4, content_size(line)));
       if (!read_integer(line.data, end, node) &&
           type.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-        types.insert(printable(type));
+        types.insert(quoted_text(type));
       }
     }
   }
@@ -439,7 +439,7 @@ std::string label_text(const TimeStep& step) {
   if (!text.empty() && text.back() == '\n') {
     text.remove_suffix(1);
   }
-  return printable(text);
+  return quoted_text(text);
 }
 
 }  // namespace

@@ -233,4 +233,6 @@ void append_csv_cell(std::string& out, std::string_view text) {
   }
 }
 
+std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
 }  // namespace rivlok

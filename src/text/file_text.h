@@ -48,4 +48,8 @@ std::string quoted_text(std::string_view text);
 // Appends text as one CSV cell (see above) to out.
 void append_csv_cell(std::string& out, std::string_view text);
 
+// A name the user gave (a path, an argument) in a message: in single quotes,
+// as it is.
+std::string quoted(std::string_view name);
+
 }  // namespace rivlok

@@ -274,7 +274,7 @@ tool_e2e(split_device_in_pattern PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS sampl
 tool_e2e(split_label_escaped PROGRAM split
          SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nDATUM%nfirst%nPOTE%nDATUM%n%e]0%sPWNED%a%e[2J%nFLUS%n"
          ARGS --verbose in.tra POTE {n} STATUS 0
-         STDERR "rivlok-split: wrote '000001' (0 records)%nrivlok-split: step 2 (\"%bx1b]0%sPWNED%bx07%bx1b[2J\") holds no 'POTE'%s passed over%n"
+         STDERR "rivlok-split: wrote '000001' (0 records)%nrivlok-split: step 2 (\"%bu001b]0%sPWNED%bu0007%bu001b[2J\") holds no 'POTE'%s passed over%n"
          FILES in.tra 000001)
 
 tool_e2e(split_pattern_without_field PROGRAM split SOURCE "${E2E_SAMPLE}" ARGS sample.tra POTE p.net
@@ -574,3 +574,16 @@ tool_e2e(series_steps_type_missing PROGRAM series SOURCE "${E2E_SAMPLE}"
 # numbers (-12.5, +3, " -1.0E+02") as they are.
 tool_e2e(series_formula_labels PROGRAM series SOURCE "${E2E_DATA}/formulas.tra"
          ARGS formulas.tra POTE 1 STATUS 0 STDOUT_FILE series_formulas.csv)
+
+# One rule for text from a file in every output: labels in code page 1252
+# and in UTF-8, with controls; infinite values and times (an argument stays
+# the bytes to type).
+set(TEXT_RULE_DATA "${E2E_DATA}/text_rule.tra")
+tool_e2e(info_text_rule PROGRAM info SOURCE "${TEXT_RULE_DATA}" ARGS text_rule.tra STATUS 0
+         STDOUT_FILE text_rule_info.txt)
+tool_e2e(info_text_rule_json PROGRAM info SOURCE "${TEXT_RULE_DATA}" ARGS --json text_rule.tra
+         STATUS 0 STDOUT_FILE text_rule_info.json)
+tool_e2e(series_text_rule PROGRAM series SOURCE "${TEXT_RULE_DATA}" ARGS text_rule.tra POTE 1 2
+         STATUS 0 STDOUT_FILE text_rule_series.csv)
+tool_e2e(series_text_rule_json PROGRAM series SOURCE "${TEXT_RULE_DATA}"
+         ARGS --json text_rule.tra POTE 1 2 STATUS 0 STDOUT_FILE text_rule_series.json)

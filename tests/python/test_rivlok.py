@@ -7,6 +7,7 @@ import os
 import pathlib
 import shutil
 import signal
+import io
 import subprocess
 import sys
 import threading
@@ -175,6 +176,35 @@ def test_steps_as_rivlok_info_lists_them(programs):
     assert [s.time for s in steps] == [s["time"] for s in listing["steps"]]
     shadowed = [s for s in steps if s.shadowed_by is not None]
     assert shadowed and all(s.timestep is None for s in shadowed)
+
+
+def test_labels_read_the_same_in_every_output(programs, tmp_path):
+    # Labels in code page 1252 and in UTF-8, with controls: Python, both JSON
+    # documents and the CSV give the same characters; a frame writes them.
+    import json
+
+    path = pathlib.Path(FIXTURES[0]).parent.parent / "tests" / "e2e" / "data" / "text_rule.tra"
+    with rivlok.TransientFile(path) as source:
+        labels = [s.label for s in source.steps]
+        frame = source.get_series("POTE", [1, 2], as_frame=True)
+    assert labels == ["März € \x81", "Grün \u202e", "1e999", "-0.0"]
+    info = json.loads(subprocess.run([programs / "rivlok-info", "--json", path], capture_output=True,
+                                     check=True).stdout)
+    series = json.loads(subprocess.run([programs / "rivlok-series", "--json", path, "POTE", "1", "2"],
+                                       capture_output=True, check=True).stdout)
+    assert [s["label"] for s in info["steps"]] == labels
+    assert [s["label"] for s in series["steps"]] == labels
+    assert [s["time_text"] for s in series["steps"][2:]] == ["1e999", "-0"]
+    assert series["steps"][0]["values_text"] == [None, "1.#INF00"]
+    frame.to_csv(tmp_path / "labels.csv")
+    import pandas as pd
+
+    csv = pd.read_csv(io.BytesIO(subprocess.run([programs / "rivlok-series", path, "POTE", "1", "2"],
+                                                capture_output=True, check=True).stdout))
+    assert list(csv["label"])[2:] == ["1e999", "-0.0"]
+    assert list(csv["label"])[0] == "März € \\u0081"  # CSV has no escapes: the control's is kept
+    assert csv["2"].tolist()[:2] == [float("inf"), float("-inf")]
+    assert csv["time"].tolist()[2] == float("inf")
 
 
 NOT_FOUND_CASES = [

@@ -38,6 +38,7 @@ TEST(FileText, CharactersAndTheirEscapes) {
       {"a\nb\r\t", "a\nb\r\t", R"("a\nb\r\t")"},
       {std::string(1, '\0'), std::string(1, '\0'), R"("\u0000")"},
       {"\x1b[2J\x7f", "\x1b[2J\x7f", R"("\u001b[2J\u007f")"},
+      {"\x0b\x0c", "\x0b\x0c", R"("\u000b\u000c")"},              // no short escapes of their own
       {"\xc2\x80\xc2\x9f", "\u0080\u009f", R"("\u0080\u009f")"},  // C1 controls in UTF-8
       {"\xe2\x80\xae"
        "a\xe2\x80\xa8"
@@ -149,6 +150,11 @@ TEST(FileText, CsvCells) {
     append_csv_cell(out, text);
     EXPECT_EQ(out, cell) << text;
   }
+}
+
+TEST(FileText, NamesQuotedAsGiven) {
+  EXPECT_EQ(quoted("out/p{n}.net"), "'out/p{n}.net'");
+  EXPECT_EQ(quoted(""), "''");
 }
 
 }  // namespace

@@ -477,8 +477,7 @@ TEST(ListingOutput, TextsEscaped) {
   EXPECT_NE(text.find("\"P\\\"\\\\\\u0001\"          1  1 to 1, 1.000000 to 1.000000\n"),
             std::string::npos);
   const std::string json = written_listing(bytes, WriterOptions{true});
-  EXPECT_NE(json.find("\"header_line\": \"P\\\"\\\\\\u0001\\t\\rÿ\\u007f\"}"),
-            std::string::npos);
+  EXPECT_NE(json.find("\"header_line\": \"P\\\"\\\\\\u0001\\t\\rÿ\\u007f\"}"), std::string::npos);
   EXPECT_NE(json.find("\"types_complete\": false"), std::string::npos);
 }
 

@@ -15,13 +15,20 @@ from typing import Any, Iterable, Iterator, NamedTuple, Optional, Union
 
 import numpy as np
 
-from ._rivlok import NotFound, _Source
+from ._rivlok import NotFound, _file_text, _Source
 
 __all__ = ["TransientFile", "Step", "StepRef", "NotFound"]
 
 
 def _text(raw: bytes) -> str:
+    # An argument (a timestep, a type): os.fsencode gives its bytes back.
     return os.fsdecode(raw)
+
+
+def _label(raw: bytes) -> str:
+    # Text from the file, as every rivlok program writes it: UTF-8 as it is,
+    # any other byte as Windows' Western code page (1252) reads it.
+    return _file_text(raw)
 
 
 class StepRef(NamedTuple):
@@ -32,7 +39,9 @@ class StepRef(NamedTuple):
     kind: str
     """``"ZEIT"`` or ``"DATUM"``."""
     label: str
-    """The label line, without its line end."""
+    """The label line, without its line end, read as every rivlok program
+    reads text from a file: UTF-8 as it is, any other byte as Windows'
+    Western code page (1252) reads it (so b"M\\xe4rz" is "März")."""
     time: Optional[float]
     """The number a ZEIT label holds; ``None`` for DATUM."""
 
@@ -46,7 +55,9 @@ class Step(NamedTuple):
     time: Optional[float]
     timestep: Optional[str]
     """The ``timestep`` argument that makes rivlok (and get_data) pick this
-    step; ``None`` when an earlier step shadows it or the label holds no number."""
+    step; ``None`` when an earlier step shadows it or the label holds no number.
+    An argument is bytes as typed: ``os.fsencode`` gives them back exactly,
+    also where the label is no UTF-8 (its ``label`` then differs)."""
     shadowed_by: Optional[int]
     """The ordinal of the earlier step that the natural argument picks instead."""
     line: int
@@ -62,7 +73,7 @@ class Step(NamedTuple):
 
 def _step_ref(raw: tuple) -> StepRef:
     ordinal, kind, label, time = raw
-    return StepRef(ordinal, kind, _text(label), time)
+    return StepRef(ordinal, kind, _label(label), time)
 
 
 def _argument(value: Any, name: str) -> bytes:
@@ -160,7 +171,7 @@ class TransientFile:
         """Every time step in file order (one pass, made the first time asked)."""
         if self._steps is None:
             self._steps = [
-                Step(o, k, _text(label), t, None if a is None else _text(a), s, line,
+                Step(o, k, _label(label), t, None if a is None else _text(a), s, line,
                      [_text(x) for x in types])
                 for (o, k, label, t, a, s, line, types) in self._source.steps()
             ]

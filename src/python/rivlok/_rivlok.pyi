@@ -9,6 +9,8 @@ class NotFound(LookupError):
     (bytes that are not UTF-8 escaped as \\xff). get_series and iter_steps (at
     its first __next__) raise it when no step holds the type."""
 
+def _file_text(raw: bytes) -> str: ...
+
 _StepTuple = tuple[int, str, bytes, Optional[float]]
 
 class _StepIterator:
