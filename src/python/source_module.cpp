@@ -62,12 +62,14 @@ constexpr std::uint64_t records_between_checks = std::uint64_t{1} << 18U;
 // set in the thread's state and is raised once the GIL is held again.
 struct Interrupted {};
 
-// Thrown when a read or an open fails; errno's value as it was then, and
-// words of the module's own in place of the system's where it has them.
+// Thrown when a read or an open fails: errno's value as it was then, words
+// of the module's own in place of the system's where it has them, and the
+// file's path, so that the failure carries all its message needs.
 struct SystemFailure {
   int code = 0;
   std::string what;
   const char* words = nullptr;
+  std::string path;
 };
 
 // Opens the file a Source reads: a regular file only, since every call reads
@@ -78,7 +80,7 @@ std::FILE* open_regular_file(const std::string& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (descriptor == -1) {
     const int code = errno;
-    throw SystemFailure{code == 0 ? EIO : code, "open"};
+    throw SystemFailure{code == 0 ? EIO : code, "open", nullptr, path};
   }
   struct stat status {};
   const bool known = fstat(descriptor, &status) == 0;
@@ -86,12 +88,12 @@ std::FILE* open_regular_file(const std::string& path) {
   if (!known || !S_ISREG(status.st_mode)) {
     static_cast<void>(close(descriptor));
     if (!known) {
-      throw SystemFailure{code == 0 ? EIO : code, "open"};
+      throw SystemFailure{code == 0 ? EIO : code, "open", nullptr, path};
     }
     if (S_ISDIR(status.st_mode)) {
-      throw SystemFailure{EISDIR, "open"};
+      throw SystemFailure{EISDIR, "open", nullptr, path};
     }
-    throw SystemFailure{EINVAL, "open", "not a regular file"};
+    throw SystemFailure{EINVAL, "open", "not a regular file", path};
   }
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
   const int flags = fcntl(descriptor, F_GETFL);
@@ -99,13 +101,13 @@ std::FILE* open_regular_file(const std::string& path) {
   if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
     const int failed = errno;
     static_cast<void>(close(descriptor));
-    throw SystemFailure{failed == 0 ? EIO : failed, "open"};
+    throw SystemFailure{failed == 0 ? EIO : failed, "open", nullptr, path};
   }
   std::FILE* const file = fdopen(descriptor, "rb");
   if (file == nullptr) {
     const int failed = errno;
     static_cast<void>(close(descriptor));
-    throw SystemFailure{failed == 0 ? EIO : failed, "open"};
+    throw SystemFailure{failed == 0 ? EIO : failed, "open", nullptr, path};
   }
   static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
   return file;
@@ -333,6 +335,7 @@ struct Pass {
   LineReader reader;
   int node_width = default_node_width;
   std::uint64_t until_check = records_between_checks;
+  std::string path;  // of the file, for a failure's message
 
   Pass() = default;
   Pass(const Pass&) = delete;
@@ -363,7 +366,7 @@ struct Pass {
       throw Interrupted{};
     }
     if (reader.failed) {
-      throw SystemFailure{reader.error == 0 ? EIO : reader.error, "read"};
+      throw SystemFailure{reader.error == 0 ? EIO : reader.error, "read", nullptr, path};
     }
   }
 };
@@ -405,8 +408,9 @@ class Source {
     pass->file = open_pass_stream(fileno(file_), pass->stream_buffer.get(), pass->input);
     if (pass->file == nullptr) {
       const int code = errno;
-      throw SystemFailure{code == 0 ? EIO : code, "open"};
+      throw SystemFailure{code == 0 ? EIO : code, "open", nullptr, path_};
     }
+    pass->path = path_;
     pass->buffer = std::make_unique<char[]>(pass_buffer_size);  // NOLINT
     pass->reader =
         make_line_reader(pass->file, std::span<char>(pass->buffer.get(), pass_buffer_size));
@@ -419,46 +423,50 @@ class Source {
   int node_width_ = default_node_width;
 };
 
-// Raises the Python exception for a failure caught with the GIL held.
-[[noreturn]] void raise_system_failure(const SystemFailure& failure, const std::string& path) {
-  const py::object name = py::reinterpret_steal<py::object>(
-      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
+// Sets the Python exception for a failure (with the GIL held): OSError(errno,
+// words, path), as the subclass for the errno that Python's own calls raise.
+void set_system_failure(const SystemFailure& failure) {
+  const py::object name = py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(
+      failure.path.data(), static_cast<py::ssize_t>(failure.path.size())));
   if (!name) {
-    throw py::error_already_set();
+    return;  // the decoding's own exception stands
   }
   if (failure.words == nullptr) {
     errno = failure.code;
     PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
-    throw py::error_already_set();
+    return;
   }
-  // OSError(errno, words, path): its subclass for the errno, as Python's own.
   const py::object error =
       py::reinterpret_borrow<py::object>(PyExc_OSError)(failure.code, failure.words, name);
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-  throw py::error_already_set();
-}
-
-// A new pass over source (with the GIL held), its failure as Python's.
-std::unique_ptr<Pass> open_pass(const Source& source) {
-  try {
-    return source.open_pass();
-  } catch (const SystemFailure& failure) {
-    raise_system_failure(failure, source.path());
-  }
 }
 
 PyObject* not_found_type = nullptr;
 
-// Raises NotFound with message, whose bytes that are not UTF-8 (from a type
+// Sets NotFound with message, whose bytes that are not UTF-8 (from a type
 // or timestep given as bytes) are shown escaped (\xff).
-[[noreturn]] void raise_not_found(const std::string& message) {
+void set_not_found(const std::string& message) {
   const py::object text = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
       message.data(), static_cast<py::ssize_t>(message.size()), "backslashreplace"));
-  if (!text) {
-    throw py::error_already_set();
+  if (text) {
+    PyErr_SetObject(not_found_type, text.ptr());
   }
-  PyErr_SetObject(not_found_type, text.ptr());
-  throw py::error_already_set();
+}
+
+// The one translation of the module's failures into Python's exceptions,
+// for every call: pybind11 calls it with the GIL held.
+void translate_failure(std::exception_ptr failure) {
+  try {
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
+  } catch (const Interrupted&) {
+    // The signal handler's exception is already set.
+  } catch (const SystemFailure& system) {
+    set_system_failure(system);
+  } catch (const NotFoundFailure& not_found) {
+    set_not_found(not_found.message);
+  }
 }
 
 // The message for a type that no step (of those asked for) holds.
@@ -467,19 +475,12 @@ std::string no_step_holds(const std::string& type, bool every_step) {
          (every_step ? "any time step?!" : "the time steps asked for?!");
 }
 
-// Runs work with the GIL released and turns its failures into Python's.
+// Runs work with the GIL released; its failures reach Python through
+// translate_failure once the GIL is held again.
 template <class Work>
-auto without_gil(const Source& source, Work&& work) {
-  try {
-    const py::gil_scoped_release released;
-    return work();
-  } catch (const Interrupted&) {
-    throw py::error_already_set();
-  } catch (const SystemFailure& failure) {
-    raise_system_failure(failure, source.path());
-  } catch (const NotFoundFailure& failure) {
-    raise_not_found(failure.message);
-  }
+auto without_gil(Work&& work) {
+  const py::gil_scoped_release released;
+  return work();
 }
 
 // ---- get_data ----
@@ -504,8 +505,8 @@ py::tuple get_data(const Source& source, const std::string& type,
                    const std::optional<std::string>& timestep, std::optional<std::uint64_t> step,
                    bool rounded) {
   auto arrays = std::make_unique<DataArrays>();
-  const std::unique_ptr<Pass> pass = open_pass(source);
-  without_gil(source, [&] {
+  const std::unique_ptr<Pass> pass = source.open_pass();
+  without_gil([&] {
     pass->begin();
     if (timestep) {
       // As the converter: the first step whose label matches, then the
@@ -570,9 +571,9 @@ class StepIterator {
     StepRef step;
     const bool starts = !pass_;
     if (starts) {
-      pass_ = open_pass(*source_);
+      pass_ = source_->open_pass();
     }
-    const bool found = without_gil(*source_, [&] {
+    const bool found = without_gil([&] {
       if (starts) {
         pass_->begin();
       }
@@ -593,7 +594,7 @@ class StepIterator {
       done_ = true;
       pass_.reset();
       if (!found_any_) {
-        raise_not_found(no_step_holds(type_, true));
+        throw NotFoundFailure{no_step_holds(type_, true)};
       }
       throw py::stop_iteration();
     }
@@ -661,9 +662,9 @@ py::tuple get_series(const Source& source, const std::string& type,
   auto visitor = std::make_unique<SeriesVisitor>();
   visitor->columns = &columns;
   visitor->wanted = &wanted_steps;
-  const std::unique_ptr<Pass> pass = open_pass(source);
+  const std::unique_ptr<Pass> pass = source.open_pass();
   visitor->pass = pass.get();
-  without_gil(source, [&] {
+  without_gil([&] {
     pass->begin();
     LabelStore label{};
     walk_type_steps(pass->reader, pass->node_width, type.c_str(), RecordValues::with_double,
@@ -672,7 +673,7 @@ py::tuple get_series(const Source& source, const std::string& type,
     return 0;
   });
   if (visitor->steps.empty()) {
-    raise_not_found(no_step_holds(type, wanted_steps.empty()));
+    throw NotFoundFailure{no_step_holds(type, wanted_steps.empty())};
   }
   py::list steps;
   for (const StepRef& step : visitor->steps) {
@@ -748,8 +749,8 @@ void on_listing_progress(void* /*context*/) { check_signals(); }
 
 py::list list_steps(const Source& source) {
   StepCollector collector;
-  const std::unique_ptr<Pass> pass = open_pass(source);
-  without_gil(source, [&] {
+  const std::unique_ptr<Pass> pass = source.open_pass();
+  without_gil([&] {
     // list_source reads the width lines itself.
     auto store = std::make_unique<ListingStore>();
     ListingSink sink;
@@ -786,6 +787,7 @@ PYBIND11_MODULE(_rivlok, module) {
   static py::exception<NotFoundFailure> not_found(module, "NotFound", PyExc_LookupError);
   not_found.doc() = "No time step or data type matches the request; the message is rivlok's.";
   not_found_type = not_found.ptr();
+  py::register_exception_translator(translate_failure);
 
   module.def(
       "_file_text", [](const py::bytes& raw) { return plain_text(std::string_view(raw)); },
@@ -793,15 +795,7 @@ PYBIND11_MODULE(_rivlok, module) {
       "Text from a file as str: UTF-8 as it is, any other byte as code page 1252 reads it.");
 
   py::class_<Source, std::shared_ptr<Source>>(module, "_Source")
-      .def(py::init([](const std::string& path) {
-             try {
-               return std::make_shared<Source>(path);
-             } catch (const Interrupted&) {
-               throw py::error_already_set();
-             } catch (const SystemFailure& failure) {
-               raise_system_failure(failure, path);
-             }
-           }),
+      .def(py::init([](const std::string& path) { return std::make_shared<Source>(path); }),
            py::arg("path"))
       .def_property_readonly("node_width", &Source::node_width)
       .def_property_readonly("closed", &Source::closed)
@@ -814,7 +808,7 @@ PYBIND11_MODULE(_rivlok, module) {
           "iter_steps",
           [](const std::shared_ptr<Source>& source, const std::string& type, bool rounded) {
             // Fail now, not at the first step, on a closed file.
-            static_cast<void>(open_pass(*source));
+            static_cast<void>(source->open_pass());
             return StepIterator(source, type, rounded);
           },
           py::arg("type"), py::arg("rounded"));

@@ -15,11 +15,12 @@ namespace rivlok {
 namespace {
 
 // A C library errno value, or on Windows a system error code (win32 set).
+// Kept for each thread, as errno is, so that no thread sees another's.
 struct LastError {
   int code = 0;
   bool win32 = false;
 };
-LastError last_error;
+thread_local LastError last_error;
 
 }  // namespace
 
@@ -77,7 +78,7 @@ void keep_write_error() {
 }
 
 const char* system_error_text() {
-  static std::array<char, 512> text{};
+  thread_local std::array<char, 512> text{};
   if (!last_error.win32) {
     return std::strerror(last_error.code);
   }

@@ -1,5 +1,6 @@
-// The last failure of a call into the system, kept so that a message can
-// give the system's own words for it. One thread; the programs have no other.
+// The last failure of a call into the system, kept where it happens so that
+// a message can give the system's own words for it. Kept for each thread, as
+// errno is: a failure in one thread is never reported in another.
 #pragma once
 
 namespace rivlok {
