@@ -252,8 +252,6 @@ std::size_t label_size(Line label) {
   return size - (size != 0 && label.data[size - 1] == '\n' ? 1 : 0);
 }
 
-const char* keyword(TimeStepKind kind) { return kind == TimeStepKind::datum ? "DATUM" : "ZEIT"; }
-
 std::string_view argument_text(const StepListing& step) { return step.argument.text.data(); }
 
 // ---- the summary, written first
@@ -387,7 +385,7 @@ void write_text_step(ListingWriter& writer, const StepListing& step) {
   append(writer, "\nstep ");
   append_integer(writer, step.ordinal);
   append(writer, "  ");
-  append(writer, keyword(step.kind));
+  append(writer, keyword_of(step.kind));
   append(writer, " ");
   append_quoted(writer, step.label.data, label_size(step.label));
   if (step.has_time) {
@@ -444,7 +442,7 @@ void write_json_step(ListingWriter& writer, const StepListing& step) {
   append(writer, "\"step\": ");
   append_integer(writer, step.ordinal);
   append(writer, ", \"keyword\": \"");
-  append(writer, keyword(step.kind));
+  append(writer, keyword_of(step.kind));
   append(writer, "\", \"label\": ");
   append_quoted(writer, step.label.data, label_size(step.label));
   append(writer, ", \"time\": ");

@@ -249,10 +249,8 @@ StepRef make_step_ref(const TypeStep& step) {
           step.time};
 }
 
-const char* kind_name(TimeStepKind kind) { return kind == TimeStepKind::datum ? "DATUM" : "ZEIT"; }
-
 py::object step_tuple(const StepRef& step) {
-  return py::make_tuple(step.ordinal, kind_name(step.kind), py::bytes(step.label),
+  return py::make_tuple(step.ordinal, keyword_of(step.kind), py::bytes(step.label),
                         step.has_time ? py::object(py::float_(step.time)) : py::object(py::none()));
 }
 
@@ -771,7 +769,7 @@ py::list list_steps(const Source& source) {
       types.append(py::bytes(type));
     }
     steps.append(py::make_tuple(
-        step.ordinal, kind_name(step.kind), py::bytes(step.label),
+        step.ordinal, keyword_of(step.kind), py::bytes(step.label),
         step.has_time ? py::object(py::float_(step.time)) : py::object(py::none()),
         step.argument ? py::object(py::bytes(*step.argument)) : py::object(py::none()),
         step.shadowed_by ? py::object(py::int_(*step.shadowed_by)) : py::object(py::none()),

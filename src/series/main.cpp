@@ -200,7 +200,7 @@ struct SeriesWriter {
 
   void step(const TypeStep& step) {
     std::fill(present.begin(), present.end(), false);
-    const char* const kind = step.kind == TimeStepKind::datum ? "DATUM" : "ZEIT";
+    const char* const kind = keyword_of(step.kind);
     if (options->json) {
       append(output, rows == 0 ? "\n    {\"step\": " : ",\n    {\"step\": ");
       append(output, std::to_string(step.ordinal));

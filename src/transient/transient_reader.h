@@ -28,6 +28,11 @@ inline constexpr int default_node_width = 6;
 
 enum class TimeStepKind : std::uint8_t { datum, zeit };
 
+// The keyword of a step's header, as every output names the kind.
+constexpr const char* keyword_of(TimeStepKind kind) {
+  return kind == TimeStepKind::datum ? "DATUM" : "ZEIT";
+}
+
 // A time step as the search meets it: its header line and its label line.
 struct TimeStep {
   TimeStepKind kind = TimeStepKind::datum;
