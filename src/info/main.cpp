@@ -84,8 +84,7 @@ bool begins_gzip_compressed(std::FILE* source) {
 }
 
 void say_cannot_write(int error) {
-  say(std::string("cannot write the listing to standard output: ") +
-      std::strerror(error));  // NOLINT(concurrency-mt-unsafe): one thread
+  say(std::string("cannot write the listing to standard output: ") + std::strerror(error));
 }
 
 void show_listing_progress(void* context) {
@@ -160,7 +159,7 @@ int list(int argc, char** argv) {
   }
   if (!finish_listing(writer, totals)) {
     say(std::string("cannot hold the listing in a temporary file: ") +
-        std::strerror(writer.held.error));  // NOLINT(concurrency-mt-unsafe): one thread
+        std::strerror(writer.held.error));
     return 1;
   }
   if (const int error = close_output_stream(stdout, writer.write_error); error != 0) {

@@ -76,7 +76,6 @@ struct SystemFailure {
 // it anew from its start. A pipe, a FIFO or a device (/dev/stdin) could be
 // read once at most, and a FIFO without a writer is not waited for.
 std::FILE* open_regular_file(const std::string& path) {
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (descriptor == -1) {
     const int code = errno;
@@ -95,9 +94,7 @@ std::FILE* open_regular_file(const std::string& path) {
     }
     throw SystemFailure{EINVAL, "open", "not a regular file", path};
   }
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
   const int flags = fcntl(descriptor, F_GETFL);
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
   if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
     const int failed = errno;
     static_cast<void>(close(descriptor));
@@ -172,7 +169,7 @@ class GrowingArray {
     // The pages beyond the array are given back.
     const std::size_t kept = (used + page_size - 1) / page_size * page_size;
     void* const shrunk = mremap(data_, capacity_, kept, 0);
-    if (shrunk != MAP_FAILED) {  // NOLINT(cppcoreguidelines-pro-type-cstyle-cast)
+    if (shrunk != MAP_FAILED) {
       capacity_ = kept;
     }
     struct Mapping {
@@ -183,7 +180,7 @@ class GrowingArray {
     py::capsule owner(mapping, [](void* pointer) {
       auto* const held = static_cast<Mapping*>(pointer);
       munmap(held->data, held->size);
-      delete held;  // NOLINT(cppcoreguidelines-owning-memory)
+      delete held;
     });
     data_ = nullptr;
     return py::array_t<T>(std::move(shape), static_cast<T*>(mapping->data), owner);
@@ -203,7 +200,7 @@ class GrowingArray {
     void* const grown = data_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
                                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                                          : mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
-    if (grown == MAP_FAILED) {  // NOLINT(cppcoreguidelines-pro-type-cstyle-cast)
+    if (grown == MAP_FAILED) {
       throw std::bad_alloc();
     }
     data_ = grown;
@@ -300,7 +297,7 @@ int close_pass_input(void* cookie) {
 // do; nullptr with errno set when it cannot be made.
 // stream_buffer: pass_stream_buffer_size bytes that outlive the stream.
 std::FILE* open_pass_stream(int descriptor, char* stream_buffer, PassInput*& input_of_stream) {
-  const int duplicate = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);  // NOLINT(*-vararg)
+  const int duplicate = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   if (duplicate == -1) {
     return nullptr;
   }
@@ -326,10 +323,10 @@ std::FILE* open_pass_stream(int descriptor, char* stream_buffer, PassInput*& inp
 
 // One pass over the file: its own handle and block buffer.
 struct Pass {
-  std::unique_ptr<char[]> stream_buffer;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
-  std::FILE* file = nullptr;              // closed before stream_buffer is freed
-  PassInput* input = nullptr;             // what file reads, owned by it
-  std::unique_ptr<char[]> buffer;         // NOLINT(cppcoreguidelines-avoid-c-arrays)
+  std::unique_ptr<char[]> stream_buffer;
+  std::FILE* file = nullptr;   // closed before stream_buffer is freed
+  PassInput* input = nullptr;  // what file reads, owned by it
+  std::unique_ptr<char[]> buffer;
   LineReader reader;
   int node_width = default_node_width;
   std::uint64_t until_check = records_between_checks;
@@ -402,14 +399,14 @@ class Source {
       throw std::invalid_argument("I/O operation on closed file");
     }
     auto pass = std::make_unique<Pass>();
-    pass->stream_buffer = std::make_unique<char[]>(pass_stream_buffer_size);  // NOLINT
+    pass->stream_buffer = std::make_unique<char[]>(pass_stream_buffer_size);
     pass->file = open_pass_stream(fileno(file_), pass->stream_buffer.get(), pass->input);
     if (pass->file == nullptr) {
       const int code = errno;
       throw SystemFailure{code == 0 ? EIO : code, "open", nullptr, path_};
     }
     pass->path = path_;
-    pass->buffer = std::make_unique<char[]>(pass_buffer_size);  // NOLINT
+    pass->buffer = std::make_unique<char[]>(pass_buffer_size);
     pass->reader =
         make_line_reader(pass->file, std::span<char>(pass->buffer.get(), pass_buffer_size));
     return pass;
@@ -453,6 +450,7 @@ void set_not_found(const std::string& message) {
 
 // The one translation of the module's failures into Python's exceptions,
 // for every call: pybind11 calls it with the GIL held.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): pybind11 hands it by value
 void translate_failure(std::exception_ptr failure) {
   try {
     if (failure) {

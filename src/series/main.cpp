@@ -94,8 +94,7 @@ void flush(Output& out) {
 }
 
 void say_cannot_write(int error) {
-  say(std::string("cannot write the series to standard output: ") +
-      std::strerror(error));  // NOLINT(concurrency-mt-unsafe): one thread
+  say(std::string("cannot write the series to standard output: ") + std::strerror(error));
 }
 
 void append(Output& out, const char* text, std::size_t size) {

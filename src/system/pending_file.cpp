@@ -432,7 +432,6 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
     // Named before it exists, so that an interrupt between the two cannot
     // leave it behind.
     set_interrupt_path(file.path);
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
     const int descriptor =
         open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor == -1) {

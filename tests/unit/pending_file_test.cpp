@@ -44,7 +44,6 @@ extern "C" int renameat2(int old_folder, const char* old_path, int new_folder, c
     errno = renameat2_error;
     return -1;
   }
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
   return static_cast<int>(
       syscall(SYS_renameat2, old_folder, old_path, new_folder, new_path, flags));
 }
