@@ -624,6 +624,8 @@ TEST_F(WideKernel, ReadsNoFurtherThanItsBytes) {
   }
 #if !defined(_WIN32)
   EXPECT_TRUE(gap_tried);
+#else
+  static_cast<void>(gap_tried);  // no protected page to end a block at here
 #endif
 }
 
