@@ -15,12 +15,14 @@ namespace rivlok {
 namespace {
 
 // A C library errno value, or on Windows a system error code (win32 set).
-// Kept for each thread, as errno is, so that no thread sees another's.
+// Not kept per thread: with MinGW a thread_local is reached through
+// TlsGetValue, which clears the system's last error that callers read on.
+// The programs have one thread; the Python module keeps its own reasons.
 struct LastError {
   int code = 0;
   bool win32 = false;
 };
-thread_local LastError last_error;
+LastError last_error;
 
 }  // namespace
 
@@ -78,7 +80,7 @@ void keep_write_error() {
 }
 
 const char* system_error_text() {
-  thread_local std::array<char, 512> text{};
+  static std::array<char, 512> text{};
   if (!last_error.win32) {
     return std::strerror(last_error.code);
   }

@@ -1,6 +1,6 @@
 // The last failure of a call into the system, kept where it happens so that
-// a message can give the system's own words for it. Kept for each thread, as
-// errno is: a failure in one thread is never reported in another.
+// a message can give the system's own words for it. One slot for the process:
+// the programs have one thread, and the Python module does not use it.
 #pragma once
 
 namespace rivlok {
