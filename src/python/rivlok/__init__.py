@@ -16,6 +16,7 @@ from typing import Any, Iterable, Iterator, NamedTuple, Optional, Union
 import numpy as np
 
 from ._rivlok import NotFound, _file_text, _Source
+from ._rivlok import __version__ as __version__  # the programs' version, fixed when built
 
 __all__ = ["TransientFile", "Step", "StepRef", "NotFound"]
 
