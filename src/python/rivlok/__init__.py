@@ -18,7 +18,9 @@ import numpy as np
 import numpy.typing as npt
 
 from ._rivlok import NotFound, _file_text, _Source
-from ._rivlok import __version__ as __version__  # the programs' version, fixed when built
+from ._rivlok import __version__ as _built_version
+
+__version__: str = _built_version  # the programs' version, fixed when built
 
 if TYPE_CHECKING:
     import pandas as pd
