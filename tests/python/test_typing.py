@@ -42,8 +42,8 @@ def test_mypy_accepts_typed_use_and_refuses_wrong_arguments(tmp_path):
     if package_parent not in {pathlib.Path(p).resolve() for p in site.getsitepackages()}:
         search.append(str(package_parent))  # the build tree's package: installed ones are found
     environment = dict(os.environ, MYPYPATH=os.pathsep.join(search))
-    run = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--warn-unused-ignores", "--no-incremental",
-                          "--cache-dir", os.devnull, "--follow-imports=silent",
+    run = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--warn-unused-ignores",
+                          "--no-incremental", "--cache-dir", os.devnull, "--follow-imports=silent",
                           str(ROOT / "tests" / "python" / "typed_usage.py")],
                          cwd=tmp_path, env=environment, capture_output=True, text=True, check=False)
     assert run.returncode == 0, run.stdout + run.stderr
