@@ -18,6 +18,8 @@ class CMakeBuild(build_ext):
     builds only the extension's target there."""
 
     def build_extension(self, ext: Extension) -> None:
+        if shutil.which("cmake") is None:
+            raise RuntimeError("building rivlok needs CMake 3.25 or later on the PATH (Debian: cmake)")
         tree = pathlib.Path(self.build_temp).resolve() / "cmake"
         configure = ["cmake", "-S", str(ROOT), "-B", str(tree), "-DCMAKE_BUILD_TYPE=Release",
                      "-DRIVLOK_BUILD_TESTS=OFF", "-DRIVLOK_BUILD_BENCH=OFF", "-DRIVLOK_PYTHON=ON",
