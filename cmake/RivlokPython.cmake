@@ -51,6 +51,8 @@ set_target_properties(rivlok_python PROPERTIES OUTPUT_NAME _rivlok
 target_link_libraries(rivlok_python PRIVATE rivlok_core_pic)
 # pybind11's headers are system headers here: the warnings are the project's own.
 target_compile_options(rivlok_python PRIVATE ${RIVLOK_WARNINGS})
+# rivlok.__version__, the programs' own.
+target_compile_definitions(rivlok_python PRIVATE RIVLOK_VERSION="${PROJECT_VERSION}")
 
 set(python_files __init__.py _rivlok.pyi py.typed)
 foreach(file IN LISTS python_files)

@@ -780,6 +780,7 @@ py::list list_steps(const Source& source) {
 
 PYBIND11_MODULE(_rivlok, module) {
   module.doc() = "The reading behind the rivlok package (use rivlok.TransientFile).";
+  module.attr("__version__") = RIVLOK_VERSION;
   static py::exception<NotFoundFailure> not_found(module, "NotFound", PyExc_LookupError);
   not_found.doc() = "No time step or data type matches the request; the message is rivlok's.";
   not_found_type = not_found.ptr();

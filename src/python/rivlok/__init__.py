@@ -11,11 +11,19 @@ net file writes them (six decimals).
 from __future__ import annotations
 
 import os
-from typing import Any, Iterable, Iterator, NamedTuple, Optional, Union
+from typing import (TYPE_CHECKING, Any, Iterable, Iterator, Literal, NamedTuple, Optional, Sequence, Union,
+                    overload)
 
 import numpy as np
+import numpy.typing as npt
 
 from ._rivlok import NotFound, _file_text, _Source
+from ._rivlok import __version__ as _built_version
+
+__version__: str = _built_version  # the programs' version, fixed when built
+
+if TYPE_CHECKING:
+    import pandas as pd
 
 __all__ = ["TransientFile", "Step", "StepRef", "NotFound"]
 
@@ -99,6 +107,19 @@ def _timestep_argument(timestep: Any) -> bytes:
 
 
 _MAX_ORDINAL = 2**64 - 1  # no file holds more steps
+
+# The arguments' types, as the functions take them, and their results.
+Ordinal = Union[int, np.integer[Any]]
+"""A step's ordinal (1, 2, ...)."""
+NodeList = Union[Ordinal, Sequence[Ordinal], npt.NDArray[np.integer[Any]]]
+"""One node, or a list, tuple, range or one-dimensional array of nodes (not
+an iterator or a set)."""
+Timestep = Union[str, bytes, float, np.integer[Any], np.floating[Any], None]
+"""A label's text, or a number (taken as its repr)."""
+Records = tuple[npt.NDArray[np.int64], npt.NDArray[np.float64]]
+"""``(nodes, values)``: int64 and float64 arrays of the same length."""
+Series = tuple[list[StepRef], npt.NDArray[np.float64]]
+"""``(steps, values)``: a row of values per step, a column per node."""
 
 
 def _ordinal(value: Any, name: str) -> int:
@@ -188,8 +209,27 @@ class TransientFile:
         return np.array([np.nan if s.time is None else s.time for s in self.steps if s.kind == "ZEIT"],
                         dtype=np.float64)
 
-    def get_data(self, type: str, timestep: Union[str, float, None] = None, *,
-                 step: Optional[int] = None, rounded: bool = False, as_frame: bool = False) -> Any:
+    @overload
+    def get_data(self, type: Union[str, bytes], timestep: Timestep = None, *,
+                 step: Optional[Ordinal] = None, rounded: bool = False,
+                 as_frame: Literal[False] = False) -> Records:
+        ...
+
+    @overload
+    def get_data(self, type: Union[str, bytes], timestep: Timestep = None, *,
+                 step: Optional[Ordinal] = None, rounded: bool = False,
+                 as_frame: Literal[True]) -> pd.DataFrame:
+        ...
+
+    @overload
+    def get_data(self, type: Union[str, bytes], timestep: Timestep = None, *,
+                 step: Optional[Ordinal] = None, rounded: bool = False,
+                 as_frame: bool) -> Union[Records, pd.DataFrame]:
+        ...
+
+    def get_data(self, type: Union[str, bytes], timestep: Timestep = None, *,
+                 step: Optional[Ordinal] = None, rounded: bool = False,
+                 as_frame: bool = False) -> Union[Records, pd.DataFrame]:
         """The records of one data type at one time step: ``(nodes, values)``.
 
         The step is chosen as ``rivlok source type timestep target`` chooses
@@ -221,7 +261,8 @@ class TransientFile:
             return pd.DataFrame({"node": nodes, "value": values})
         return nodes, values
 
-    def iter_steps(self, type: str, *, rounded: bool = False) -> Iterator[tuple[StepRef, np.ndarray, np.ndarray]]:
+    def iter_steps(self, type: Union[str, bytes], *, rounded: bool = False
+                   ) -> Iterator[tuple[StepRef, npt.NDArray[np.int64], npt.NDArray[np.float64]]]:
         """``(step, nodes, values)`` for every step that holds ``type``, in one pass.
 
         Raises ``NotFound`` (when the first step is asked for) when no step
@@ -231,8 +272,27 @@ class TransientFile:
         for step, nodes, values in raw:
             yield _step_ref(step), nodes, values
 
-    def get_series(self, type: str, nodes: Union[int, Iterable[int]], *,
-                   steps: Optional[Iterable[int]] = None, as_frame: bool = False) -> Any:
+    @overload
+    def get_series(self, type: Union[str, bytes], nodes: NodeList, *,
+                   steps: Optional[Iterable[Ordinal]] = None,
+                   as_frame: Literal[False] = False) -> Series:
+        ...
+
+    @overload
+    def get_series(self, type: Union[str, bytes], nodes: NodeList, *,
+                   steps: Optional[Iterable[Ordinal]] = None,
+                   as_frame: Literal[True]) -> pd.DataFrame:
+        ...
+
+    @overload
+    def get_series(self, type: Union[str, bytes], nodes: NodeList, *,
+                   steps: Optional[Iterable[Ordinal]] = None,
+                   as_frame: bool) -> Union[Series, pd.DataFrame]:
+        ...
+
+    def get_series(self, type: Union[str, bytes], nodes: NodeList, *,
+                   steps: Optional[Iterable[Ordinal]] = None,
+                   as_frame: bool = False) -> Union[Series, pd.DataFrame]:
         """The values at ``nodes`` over the steps that hold ``type``, in one pass.
 
         Returns ``(steps, values)``: a list of ``StepRef`` and a float64 array

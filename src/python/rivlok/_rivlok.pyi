@@ -11,6 +11,9 @@ class NotFound(LookupError):
 
 def _file_text(raw: bytes) -> str: ...
 
+__version__: str
+"""The version of the rivlok programs this module was built with."""
+
 _StepTuple = tuple[int, str, bytes, Optional[float]]
 
 class _StepIterator:
