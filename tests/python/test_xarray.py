@@ -1,0 +1,187 @@
+# The xarray backend: values equal get_data, the node rules, dask chunks of
+# one step, pickling by path, and many runs on a cluster of processes.
+import os
+import pickle
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import rivlok
+from conftest import FIXTURES, make_random_file
+
+xr = pytest.importorskip("xarray")
+import rivlok._xarray as backend  # noqa: E402  (after the skip)
+
+HEADER = "KORVAL\n\n\n\n\n\nNUM 6\n"
+
+
+def transient(tmp_path, body: str, name: str = "t.tra"):
+    path = tmp_path / name
+    path.write_bytes((HEADER + body).encode())
+    return path
+
+
+def block(type_name: str, records) -> str:
+    return type_name + "\n" + "".join(f"{n:6d}{v:>10}\n" for n, v in records)
+
+
+def expected_array(path, type_name: str, axis: np.ndarray) -> np.ndarray:
+    """steps by nodes from get_data: NaN where absent, a node's first record."""
+    with rivlok.TransientFile(path) as source:
+        out = np.full((len(source.steps), len(axis)), np.nan)
+        for step in source.steps:
+            try:
+                nodes, values = source.get_data(type_name, step=step.ordinal)
+            except rivlok.NotFound:
+                continue
+            for node, value in reversed(list(zip(nodes.tolist(), values.tolist()))):
+                out[step.ordinal - 1, np.searchsorted(axis, node)] = value
+    return out
+
+
+def same(a: np.ndarray, b: np.ndarray) -> bool:
+    return a.shape == b.shape and bool(np.all((a == b) | (np.isnan(a) & np.isnan(b))))
+
+
+@pytest.fixture(scope="module")
+def random_paths(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("xarray-random")
+    paths = []
+    for seed in range(25):
+        path = folder / f"r{seed}.tra"
+        make_random_file(path, seed)
+        paths.append(path)
+    return paths
+
+
+def test_values_equal_get_data(random_paths):
+    for path in random_paths + [p for p in FIXTURES if p.suffix == ".tra"]:
+        with rivlok.TransientFile(path) as source:
+            steps = source.steps
+            types = source.types
+        with rivlok.open_dataset(path, nodes="all", types=types) as data:
+            assert data.dims["step"] == len(steps)
+            assert data["step"].values.tolist() == [s.ordinal for s in steps]
+            assert data["kind"].values.tolist() == [s.kind for s in steps]
+            assert data["label"].values.tolist() == [s.label for s in steps]
+            assert same(data["time"].values, np.array([np.nan if s.time is None else s.time
+                                                       for s in steps]))
+            assert [str(np.datetime64(d, "D")) for d in data["date"].values] == \
+                [str(s.date) for s in steps]
+            axis = data["node"].values
+            for type_name in types:
+                expected = expected_array(path, type_name, axis)
+                assert data[type_name].dtype == np.float64
+                assert same(data[type_name].values, expected), (path, type_name)
+                # Indexed lazily, as outer indexing asks for it.
+                assert same(data[type_name].isel(step=-1).values, expected[-1])
+                picked = data[type_name].isel(step=[0, -1], node=slice(None, None, 2)).values
+                assert same(picked, expected[[0, -1], ::2])
+
+
+# The node axis: the first blocks' nodes, every block's, or those given.
+def test_node_rules(tmp_path):
+    path = transient(tmp_path, "ZEIT\n1.0\n" + block("POTE", [(3, "1.0"), (1, "2.0"), (3, "9.0")])
+                     + block("FLUS", [(2, "5.0")])
+                     + "ZEIT\n2.0\n" + block("POTE", [(1, "4.0")])
+                     + "ZEIT\n3.0\n" + block("POTE", [(7, "6.0")]) + block("TEMP", [(1, "8.0")]))
+    with rivlok.open_dataset(path) as data:
+        assert list(data.data_vars) == ["POTE", "FLUS"]  # those of the first step
+        assert data["node"].values.tolist() == [1, 2, 3]
+        assert same(data["POTE"][:2].values, np.array([[2.0, np.nan, 1.0], [4.0, np.nan, np.nan]]))
+        assert same(data["FLUS"][:, 1].values, np.array([5.0, np.nan, np.nan]))
+        with pytest.raises(ValueError, match="step 3 holds node 7 of type POTE"):
+            data["POTE"].values
+    with rivlok.open_dataset(path, nodes="all", types=["POTE", "TEMP"]) as data:
+        assert data["node"].values.tolist() == [1, 3, 7]
+        assert same(data["POTE"].values, np.array([[2.0, 1.0, np.nan], [4.0, np.nan, np.nan],
+                                                  [np.nan, np.nan, 6.0]]))
+        assert same(data["TEMP"].values[:, 0], np.array([np.nan, np.nan, 8.0]))
+    with rivlok.open_dataset(path, nodes=[7, 1], drop_variables="FLUS") as data:
+        assert list(data.data_vars) == ["POTE"]
+        assert same(data["POTE"].values, np.array([[2.0, np.nan], [4.0, np.nan], [np.nan, 6.0]]))
+    with rivlok.open_dataset(path, types=["TEMP"]) as data:  # its first block is in step 3
+        assert data["node"].values.tolist() == [1]
+        assert same(data["TEMP"].values[:, 0], np.array([np.nan, np.nan, 8.0]))
+    with pytest.raises(ValueError, match="nodes must be"):
+        rivlok.open_dataset(path, nodes="some")
+
+
+def test_open_errors(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        rivlok.open_dataset(tmp_path / "missing.tra")
+    empty = tmp_path / "empty.tra"
+    empty.write_bytes(b"")
+    with pytest.raises(rivlok.NotTransientFile):
+        xr.open_dataset(empty, engine=backend.RivlokBackendEntrypoint)
+    named = transient(tmp_path, "ZEIT\n1.0\n" + block("time", [(1, "1.0")]))
+    with pytest.raises(ValueError, match="coordinate's name"):
+        rivlok.open_dataset(named)
+    assert rivlok.open_dataset(named, drop_variables=["time"]).data_vars == {}
+
+
+def test_chunks_are_steps(tmp_path):
+    pytest.importorskip("dask")
+    body = "".join(f"ZEIT\n{s}.0\n" + block("POTE", [(n, f"{s * n}.5") for n in range(1, 8)])
+                   for s in range(5))
+    path = transient(tmp_path, body)
+    with rivlok.open_dataset(path, chunks={}) as data:
+        assert data["POTE"].chunks == ((1, 1, 1, 1, 1), (7,))
+        assert same(data["POTE"].values, expected_array(path, "POTE", np.arange(1, 8)))
+
+
+def test_arrays_pickle_by_path(tmp_path):
+    path = transient(tmp_path, "ZEIT\n1.0\n" + block("POTE", [(1, "1.5"), (2, "2.5")]))
+    with rivlok.open_dataset(path) as data:
+        array = data["POTE"].variable._data.array
+        copy = pickle.loads(pickle.dumps(array))
+        assert same(np.asarray(copy[xr.core.indexing.BasicIndexer((slice(None), slice(None)))]),
+                    np.array([[1.5, 2.5]]))
+        dumped = pickle.dumps(data)
+    os.utime(path, ns=(0, 0))  # another file now, as far as the reader can tell
+    with pytest.raises(ValueError, match="changed since the dataset was opened"):
+        pickle.loads(dumped)["POTE"].values
+    path.unlink()
+    backend._open_files.clear()
+    with pytest.raises(FileNotFoundError):
+        pickle.loads(dumped)["POTE"].values
+
+
+def test_needs_xarray_says_so(tmp_path):
+    path = transient(tmp_path, "ZEIT\n1.0\n" + block("POTE", [(1, "1.5")]))
+    script = f"""
+import sys
+sys.modules["xarray"] = None  # as if not installed
+import rivlok
+print(rivlok.TransientFile({str(path)!r}).get_data("POTE", step=1)[1])
+try:
+    rivlok.open_dataset({str(path)!r})
+except ImportError as error:
+    print(error.name, "|", error)
+"""
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=False)
+    assert run.stdout == ("[1.5]\nxarray | rivlok's xarray backend needs the Python package 'xarray',"
+                          " which is not installed (Debian: python3-xarray)\n"), run.stderr
+
+
+def test_many_runs_on_a_cluster_of_processes(tmp_path):
+    pytest.importorskip("dask")
+    distributed = pytest.importorskip("distributed")
+    paths = []
+    for run in range(3):
+        body = "".join(f"ZEIT\n{s}.0\n" + block("POTE", [(n, f"{run + s * n}.25") for n in range(1, 6)])
+                       + block("FLUS", [(n, f"-{s}.5") for n in (2, 4)]) for s in range(4))
+        paths.append(transient(tmp_path, body, f"run{run}.tra"))
+    expected = np.stack([expected_array(p, "POTE", np.arange(1, 6)) for p in paths])
+    with distributed.LocalCluster(n_workers=2, processes=True, threads_per_worker=1,
+                                  dashboard_address=None) as cluster, \
+            distributed.Client(cluster):
+        data = xr.open_mfdataset([str(p) for p in paths], engine=backend.RivlokBackendEntrypoint,
+                                 combine="nested", concat_dim="run", parallel=True)
+        assert data["POTE"].chunks[:2] == ((1, 1, 1), (1, 1, 1, 1))
+        assert same(data["POTE"].values, expected)
+        np.testing.assert_array_equal(data["POTE"].max(dim=["run", "step"]).values,
+                                      np.nanmax(expected, axis=(0, 1)))
+        data.close()
