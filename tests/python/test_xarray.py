@@ -185,3 +185,35 @@ def test_many_runs_on_a_cluster_of_processes(tmp_path):
         np.testing.assert_array_equal(data["POTE"].max(dim=["run", "step"]).values,
                                       np.nanmax(expected, axis=(0, 1)))
         data.close()
+
+
+def test_files_held_open_are_few(tmp_path, monkeypatch):
+    # Beyond the limit the oldest is closed; a later read opens it again.
+    monkeypatch.setattr(backend, "_OPEN_LIMIT", 2)
+    backend._open_files.clear()
+    paths = [transient(tmp_path, "ZEIT\n1.0\n" + block("POTE", [(1, f"{run}.5")]), f"r{run}.tra")
+             for run in range(4)]
+    sets = [rivlok.open_dataset(path) for path in paths]
+    for again in range(2):
+        for run, data in enumerate(sets):
+            assert data["POTE"].values.tolist() == [[run + 0.5]]
+            assert len(backend._open_files) == (2 if again else min(run + 1, 2))
+    for data in sets:
+        data.close()
+    assert not backend._open_files
+
+
+# Dates as nanoseconds reach from 1678 to 2261; beyond, NaT (in frames too).
+def test_dates_in_nanoseconds(tmp_path):
+    labels = ["31.12.1677", "01.01.1678", "31.12.2261", "01.01.2262", "ZEIT"]
+    body = "".join(("ZEIT\n1.0\n" if label == "ZEIT" else f"DATUM\n{label}\n")
+                   + block("POTE", [(1, "1.0")]) for label in labels)
+    path = transient(tmp_path, body)
+    shown = ["NaT", "1678-01-01T00:00:00.000000000", "2261-12-31T00:00:00.000000000", "NaT", "NaT"]
+    with rivlok.open_dataset(path) as data:
+        assert data["date"].dtype == np.dtype("datetime64[ns]")
+        assert [str(d) for d in data["date"].values] == shown
+    with rivlok.TransientFile(path) as source:
+        frame = source.get_series("POTE", [1], as_frame=True)
+        assert [str(d) for d in frame["date"].to_numpy()] == shown
+        assert str(source.dates[0]) == "1677-12-31"
