@@ -217,3 +217,10 @@ def test_dates_in_nanoseconds(tmp_path):
         frame = source.get_series("POTE", [1], as_frame=True)
         assert [str(d) for d in frame["date"].to_numpy()] == shown
         assert str(source.dates[0]) == "1677-12-31"
+
+
+@pytest.mark.parametrize("nodes", ["first", "all", [1]])
+def test_a_type_no_step_holds(tmp_path, nodes):
+    path = transient(tmp_path, "ZEIT\n1.0\n" + block("POTE", [(1, "1.0")]))
+    with pytest.raises(rivlok.NotFound, match=r"^Unable to find data type <XXXX> in any time step\?!$"):
+        rivlok.open_dataset(path, types=["POTE", "XXXX"], nodes=nodes)

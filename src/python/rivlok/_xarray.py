@@ -18,7 +18,8 @@ Which variables and nodes, by the options of ``open_dataset``:
 
 ``types``
     The data types to read (their ``type`` arguments). By default those of
-    the blocks of the first step (read when opening).
+    the blocks of the first step (read when opening). A type that no step
+    holds raises ``NotFound`` when opening.
 ``nodes``
     ``"first"`` (the default): the sorted union, over the types, of the nodes
     of each type's first block (read when opening: for the default types,
@@ -175,6 +176,9 @@ class RivlokBackendArray(BackendArray):
 
 def _first_blocks_nodes(source: TransientFile, type_names: list[bytes],
                         bodies: np.ndarray) -> np.ndarray:
+    # Each type's first block (NotFound as iter_steps says it when no step
+    # holds the type): each step is read from its body on, no further than
+    # the type's block or the step's end.
     found = [np.empty(0, dtype=np.int64)]
     for type_name in type_names:
         for body in bodies.tolist():
@@ -182,16 +186,15 @@ def _first_blocks_nodes(source: TransientFile, type_names: list[bytes],
             if got is not None:
                 found.append(got[0])
                 break
+        else:
+            raise NotFound(f"Unable to find data type <{os.fsdecode(type_name)}> in any time step?!")
     return np.unique(np.concatenate(found))
 
 
 def _all_nodes(source: TransientFile, type_names: list[bytes]) -> np.ndarray:
     found = [np.empty(0, dtype=np.int64)]
     for type_name in type_names:
-        try:
-            found.extend(np.unique(nodes) for _, nodes, _ in source.iter_steps(type_name))
-        except NotFound:
-            pass
+        found.extend(np.unique(nodes) for _, nodes, _ in source.iter_steps(type_name))
     return np.unique(np.concatenate(found))
 
 
@@ -225,6 +228,8 @@ def open_transient_dataset(path: Union[str, bytes, os.PathLike], *,
         elif isinstance(nodes, str):
             raise ValueError(f'nodes must be "first", "all" or node numbers, not {nodes!r}')
         else:
+            if types is not None:  # each type named must be in the file
+                _first_blocks_nodes(source, type_names, bodies)
             axis, strict = np.unique(np.asarray(list(nodes), dtype=np.int64)), False
     finally:
         source.close()
