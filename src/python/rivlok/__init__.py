@@ -199,7 +199,7 @@ class TransientFile:
         self.path = path
         self._source = _Source(encoded)
         self._steps: Optional[list[Step]] = None
-        self._index: Optional[list[tuple]] = None
+        self._index: Optional[list[tuple[int, str, bytes, Optional[float], int]]] = None
         try:
             transient = self._source.has_time_step()
         except BaseException:
@@ -255,7 +255,7 @@ class TransientFile:
         """The data types (their ``type`` arguments) in the order first met."""
         return list(dict.fromkeys(t for step in self.steps for t in step.types))
 
-    def _indexed(self) -> list[tuple]:
+    def _indexed(self) -> list[tuple[int, str, bytes, Optional[float], int]]:
         # (ordinal, kind, label bytes, time, body offset) of every step: one
         # pass over the step headers only, made the first time asked.
         if self._index is None:

@@ -56,11 +56,9 @@ import numpy as np
 from . import NotFound, TransientFile, _date, _in_nanoseconds
 
 try:
-    import xarray as _xr
     from xarray.backends import BackendArray, BackendEntrypoint
     from xarray.core import indexing
 except ImportError:  # the backend cannot be used; importing rivlok still works
-    _xr = None
     BackendArray = BackendEntrypoint = object  # type: ignore[misc,assignment]
 
 __all__ = ["RivlokBackendEntrypoint", "RivlokBackendArray"]
@@ -194,7 +192,7 @@ def _first_blocks_nodes(source: TransientFile, type_names: list[bytes],
 def _all_nodes(source: TransientFile, type_names: list[bytes]) -> np.ndarray:
     found = [np.empty(0, dtype=np.int64)]
     for type_name in type_names:
-        found.extend(np.unique(nodes) for _, nodes, _ in source.iter_steps(type_name))
+        found.extend(np.unique(nodes) for _, nodes, _ in source.iter_steps(os.fsdecode(type_name)))
     return np.unique(np.concatenate(found))
 
 
@@ -271,8 +269,8 @@ class RivlokBackendEntrypoint(BackendEntrypoint):
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "types", "nodes")
     description = "KORVAL transient result files, read with rivlok's own reader"
 
-    def open_dataset(self, filename_or_obj: Any, *,
-                     drop_variables: Union[str, Iterable[str], None] = None,
+    def open_dataset(self, filename_or_obj: Any,  # type: ignore[override]  # no **kwargs
+                     drop_variables: Union[str, Iterable[str], None] = None, *,
                      types: Optional[Iterable[str]] = None,
                      nodes: Union[str, Iterable[int]] = "first") -> Any:
         if not isinstance(filename_or_obj, (str, bytes, os.PathLike)):
