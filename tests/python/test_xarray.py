@@ -224,3 +224,23 @@ def test_a_type_no_step_holds(tmp_path, nodes):
     path = transient(tmp_path, "ZEIT\n1.0\n" + block("POTE", [(1, "1.0")]))
     with pytest.raises(rivlok.NotFound, match=r"^Unable to find data type <XXXX> in any time step\?!$"):
         rivlok.open_dataset(path, types=["POTE", "XXXX"], nodes=nodes)
+
+
+def test_engine_by_its_entry_point(tmp_path):
+    # As an installed package registers it: engine="rivlok" and guessed from ".tra".
+    info = tmp_path / "site" / "rivlok_entry-0.dist-info"
+    info.mkdir(parents=True)
+    (info / "METADATA").write_text("Metadata-Version: 2.1\nName: rivlok-entry\nVersion: 0\n")
+    (info / "entry_points.txt").write_text(
+        "[xarray.backends]\nrivlok = rivlok._xarray:RivlokBackendEntrypoint\n")
+    path = transient(tmp_path, "ZEIT\n1.0\n" + block("POTE", [(1, "1.5")]))
+    script = f"""
+import xarray as xr
+print(xr.open_dataset({str(path)!r}, engine="rivlok")["POTE"].values.tolist())
+print(xr.open_dataset({str(path)!r})["POTE"].values.tolist())
+"""
+    environment = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [str(tmp_path / "site"), os.environ.get("PYTHONPATH", "")]))
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         env=environment, check=False)
+    assert run.stdout == "[[1.5]]\n[[1.5]]\n", run.stderr
