@@ -11,7 +11,10 @@ the table shows medians and the ratios' medians round by round:
               the net file rivlok writes (whitespace-separated);
   get_series: get_series of 10 nodes over the 1 GB file (in this process)
               and rivlok-series of the same nodes (a process) against
-              rivlok-info on the file (a process).
+              rivlok-info on the file (a process);
+  dataset:    rivlok.open_dataset of the 1 GB file and loading its last
+              step's POTE (in this process) against rivlok converting that
+              step (a process); where xarray is installed.
 
 Peak memory: each API call once more in a fresh interpreter, which reports
 its peak resident memory before and after the call (VmHWM) and the
@@ -96,6 +99,18 @@ cases = {
         "rivlok-info": lambda: process([os.path.join(build, "rivlok-info"), big]),
     },
 }
+try:
+    import xarray  # noqa: F401
+
+    last_time = repr(float(source_big.step_times[-1]))  # the labels are distinct
+    cases["dataset 1 GB"] = {
+        "open_dataset + last step": lambda: in_process(
+            lambda: rivlok.open_dataset(big)["POTE"][-1].values),
+        "rivlok last step": lambda: process([os.path.join(build, "rivlok"), big, "POTE",
+                                             last_time, net]),
+    }
+except ImportError:
+    pass
 slow = {"pandas read_fwf", "pandas read_csv"}
 
 results = {}
@@ -162,6 +177,8 @@ print(per_round("get_data 5M", "get_data", "pandas read_fwf"))
 print(per_round("get_data 5M", "get_data", "pandas read_csv"))
 print(per_round("get_series 1 GB", "get_series", "rivlok-info"))
 print(per_round("get_series 1 GB", "rivlok-series", "rivlok-info"))
+if "dataset 1 GB" in results:
+    print(per_round("dataset 1 GB", "open_dataset + last step", "rivlok last step"))
 print()
 grown, arrays = memory(records, "source.get_data('POTE', '0')")
 print(f"get_data 5M: peak RSS grew by {grown:.1f} MiB for {arrays:.1f} MiB of arrays "

@@ -54,7 +54,7 @@ target_compile_options(rivlok_python PRIVATE ${RIVLOK_WARNINGS})
 # rivlok.__version__, the programs' own.
 target_compile_definitions(rivlok_python PRIVATE RIVLOK_VERSION="${PROJECT_VERSION}")
 
-set(python_files __init__.py _rivlok.pyi py.typed)
+set(python_files __init__.py _xarray.py _rivlok.pyi py.typed)
 foreach(file IN LISTS python_files)
   configure_file("${PROJECT_SOURCE_DIR}/src/python/rivlok/${file}" "${RIVLOK_PYTHON_PACKAGE}/${file}" COPYONLY)
 endforeach()
@@ -76,7 +76,8 @@ install(CODE "
   endif()
   file(INSTALL DESTINATION \"\${prefix}/\${python_dir}/rivlok\" TYPE FILE
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-       FILES \"${RIVLOK_PYTHON_PACKAGE}/__init__.py\" \"${RIVLOK_PYTHON_PACKAGE}/_rivlok.pyi\"
+       FILES \"${RIVLOK_PYTHON_PACKAGE}/__init__.py\" \"${RIVLOK_PYTHON_PACKAGE}/_xarray.py\"
+             \"${RIVLOK_PYTHON_PACKAGE}/_rivlok.pyi\"
              \"${RIVLOK_PYTHON_PACKAGE}/py.typed\" \"$<TARGET_FILE:rivlok_python>\")
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment

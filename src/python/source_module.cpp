@@ -40,6 +40,7 @@
 #include "transient/listing.h"
 #include "transient/record_lines.h"
 #include "transient/step_arguments.h"
+#include "transient/step_index.h"
 #include "transient/transient_reader.h"
 #include "transient/type_steps.h"
 
@@ -776,6 +777,115 @@ py::list list_steps(const Source& source) {
   return steps;
 }
 
+// ---- the step index ----
+
+// Whether the file holds a time step: what makes it a transient result file.
+bool has_time_step(const Source& source) {
+  const std::unique_ptr<Pass> pass = source.open_pass();
+  return without_gil([&] {
+    pass->begin();
+    TimeStep step;
+    const bool found = next_time_step(pass->reader, step);
+    pass->throw_if_failed();
+    return found;
+  });
+}
+
+struct IndexEntry {
+  std::uint64_t ordinal = 0;
+  TimeStepKind kind = TimeStepKind::datum;
+  std::string label;
+  bool has_time = false;
+  double time = 0.0;
+  std::uint64_t body = 0;
+};
+
+// Every time step with the offset of its body, in one pass over the headers.
+py::list index_steps(const Source& source) {
+  std::vector<IndexEntry> entries;
+  const std::unique_ptr<Pass> pass = source.open_pass();
+  without_gil([&] {
+    pass->begin();
+    IndexedStep step;
+    while (next_indexed_step(pass->reader, step)) {
+      std::size_t size = content_size(step.label);
+      if (size != 0 && step.label.data[size - 1] == '\n') {
+        --size;
+      }
+      entries.push_back(IndexEntry{step.ordinal, step.kind, std::string(step.label.data, size),
+                                   step.has_time, step.time, step.body});
+    }
+    pass->throw_if_failed();
+    return 0;
+  });
+  py::list steps;
+  for (const IndexEntry& entry : entries) {
+    steps.append(py::make_tuple(
+        entry.ordinal, keyword_of(entry.kind), py::bytes(entry.label),
+        entry.has_time ? py::object(py::float_(entry.time)) : py::object(py::none()), entry.body));
+  }
+  return steps;
+}
+
+// A pass that starts at offset, where an indexed step's body begins, with
+// the file's node field width.
+std::unique_ptr<Pass> open_pass_at(const Source& source, std::uint64_t offset) {
+  std::unique_ptr<Pass> pass = source.open_pass();
+  pass->input->offset = static_cast<off_t>(offset);
+  pass->node_width = source.node_width();
+  return pass;
+}
+
+// The type arguments of the blocks of the step whose body begins at offset,
+// in file order, each once: a block's line names a type when it begins with
+// a letter and its first four characters hold no line end.
+py::list step_block_types(const Source& source, std::uint64_t offset) {
+  std::vector<std::string> types;
+  const std::unique_ptr<Pass> pass = open_pass_at(source, offset);
+  without_gil([&] {
+    Line line;
+    while (next_block_line(pass->reader, line)) {
+      const std::string_view type(line.data, std::min(content_size(line), type_chars));
+      const char first = type.empty() ? '\0' : type.front();
+      const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+      if (letter && type.find_first_of("\r\n") == std::string_view::npos &&
+          std::find(types.begin(), types.end(), type) == types.end()) {
+        types.emplace_back(type);
+      }
+    }
+    pass->throw_if_failed();
+    return 0;
+  });
+  py::list listed;
+  for (const std::string& type : types) {
+    listed.append(py::bytes(type));
+  }
+  return listed;
+}
+
+// The records of type's block in the step whose body begins at offset, as
+// get_data reads them; None when the step holds no such block.
+py::object read_step_block(const Source& source, const std::string& type, std::uint64_t offset,
+                           bool rounded) {
+  auto arrays = std::make_unique<DataArrays>();
+  const std::unique_ptr<Pass> pass = open_pass_at(source, offset);
+  const bool found = without_gil([&] {
+    if (!find_data_type(pass->reader, type.c_str())) {
+      pass->throw_if_failed();
+      return false;
+    }
+    read_block(*pass, *arrays, rounded);
+    pass->throw_if_failed();
+    return true;
+  });
+  if (!found) {
+    return py::none();
+  }
+  const auto count = static_cast<py::ssize_t>(arrays->nodes.size());
+  return py::make_tuple(arrays->nodes.release<std::int64_t>({count}),
+                        arrays->values.release<double>({count}));
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_rivlok, module) {
@@ -801,6 +911,11 @@ PYBIND11_MODULE(_rivlok, module) {
       .def("get_data", &get_data, py::arg("type"), py::arg("timestep"), py::arg("step"),
            py::arg("rounded"))
       .def("get_series", &get_series, py::arg("type"), py::arg("nodes"), py::arg("steps"))
+      .def("has_time_step", &has_time_step)
+      .def("index", &index_steps)
+      .def("step_block_types", &step_block_types, py::arg("offset"))
+      .def("read_step_block", &read_step_block, py::arg("type"), py::arg("offset"),
+           py::arg("rounded"))
       .def(
           "iter_steps",
           [](const std::shared_ptr<Source>& source, const std::string& type, bool rounded) {

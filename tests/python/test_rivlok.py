@@ -453,7 +453,7 @@ def test_frames():
         assert list(frame.columns) == ["node", "value"] and len(frame) == 12
         series = source.get_series("POTE", [1, 5], as_frame=True)
         assert isinstance(series, pandas.DataFrame)
-        assert list(series.columns) == ["kind", "label", "time", 1, 5]
+        assert list(series.columns) == ["kind", "label", "time", "date", 1, 5]
         assert series.loc[2, 5] == 99.1
 
 
@@ -489,10 +489,11 @@ def test_ctrl_c_stops_a_long_read(tmp_path):
             signal.signal(signal.SIGALRM, previous)
 
 
-# A file with no step header: one huge hole, read as NUL bytes, in which no
-# call finds a record or a step to look for Ctrl-C at. Each is stopped all
-# the same, long before its end (the timeout is generous: the whole read
-# takes many minutes).
+# A file of one step header and then one huge hole, read as NUL bytes, in
+# which no call finds a record or a step to look for Ctrl-C at. Each is
+# stopped all the same, long before its end (the timeout is generous: the
+# whole read takes many minutes). (With no step header at all it would be no
+# transient file, refused at the open.)
 @pytest.mark.parametrize("call", [
     'source.get_data("POTE", "12.5")',
     'source.get_data("POTE", step=1)',
@@ -503,7 +504,7 @@ def test_ctrl_c_stops_a_long_read(tmp_path):
 def test_ctrl_c_stops_a_read_that_finds_nothing(tmp_path, call):
     path = tmp_path / "hole.tra"
     with open(path, "wb") as out:
-        out.write(b"\n" * 6 + b"NUM 6\n")
+        out.write(b"\n" * 6 + b"NUM 6\nZEIT\n1.0\n")
         try:
             out.truncate(2**40)
         except OSError:

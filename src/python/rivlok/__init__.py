@@ -10,7 +10,9 @@ net file writes them (six decimals).
 
 from __future__ import annotations
 
+import datetime
 import os
+import re
 from typing import (TYPE_CHECKING, Any, Iterable, Iterator, Literal, NamedTuple, Optional, Sequence, Union,
                     overload)
 
@@ -25,7 +27,7 @@ __version__: str = _built_version  # the programs' version, fixed when built
 if TYPE_CHECKING:
     import pandas as pd
 
-__all__ = ["TransientFile", "Step", "StepRef", "NotFound"]
+__all__ = ["TransientFile", "Step", "StepRef", "NotFound", "NotTransientFile", "open_dataset"]
 
 
 def _text(raw: bytes) -> str:
@@ -37,6 +39,45 @@ def _label(raw: bytes) -> str:
     # Text from the file, as every rivlok program writes it: UTF-8 as it is,
     # any other byte as Windows' Western code page (1252) reads it.
     return _file_text(raw)
+
+
+_DATE = re.compile(rb"([0-9]{2})\.([0-9]{2})\.([0-9]{4})")
+_NAT = np.datetime64("NaT", "D")
+
+
+def _date(kind: str, raw: bytes) -> np.datetime64:
+    # A DATUM label's date: its first 10 characters exactly DD.MM.YYYY (ASCII
+    # digits), a day that exists in that month of the Gregorian calendar and
+    # a year from 0001 on; what follows them is not read. Anything else, and
+    # every ZEIT step, is NaT.
+    if kind != "DATUM":
+        return _NAT
+    found = _DATE.match(raw[:10])
+    if found is None:
+        return _NAT
+    day, month, year = (int(part) for part in found.groups())
+    try:
+        return np.datetime64(datetime.date(year, month, day), "D")
+    except ValueError:
+        return _NAT
+
+
+_NS_FIRST = np.datetime64("1678-01-01", "D")
+_NS_END = np.datetime64("2262-01-01", "D")
+
+
+def _in_nanoseconds(dates: Iterable[np.datetime64]) -> np.ndarray:
+    # As pandas and xarray keep dates: datetime64[ns], which reach from 1678
+    # to 2261; a date beyond is NaT there.
+    days = np.array(list(dates), dtype="datetime64[D]")
+    reachable = (days >= _NS_FIRST) & (days < _NS_END)
+    nanoseconds = np.full(len(days), np.datetime64("NaT"), dtype="datetime64[ns]")
+    nanoseconds[reachable] = days[reachable].astype("datetime64[ns]")
+    return nanoseconds
+
+
+class NotTransientFile(ValueError):
+    """The file holds no time step (no DATUM or ZEIT line): it is no transient result file."""
 
 
 class StepRef(NamedTuple):
@@ -52,6 +93,12 @@ class StepRef(NamedTuple):
     Western code page (1252) reads it (so b"M\\xe4rz" is "März")."""
     time: Optional[float]
     """The number a ZEIT label holds; ``None`` for DATUM."""
+    date: np.datetime64 = _NAT
+    """The date a DATUM label holds, as ``numpy.datetime64`` in days: its
+    first 10 characters ``DD.MM.YYYY`` (ASCII digits, a day that exists in
+    that month, year 0001 to 9999; the rest of the label is not read). NaT
+    for a label that holds no such date and for every ZEIT step. (The field
+    is the fifth: ``ordinal, kind, label, time, date = step`` unpacks it.)"""
 
 
 class Step(NamedTuple):
@@ -77,11 +124,13 @@ class Step(NamedTuple):
     its first four characters hold no line end; a blank line or one that
     begins otherwise (a comment such as ``# ...``) is not listed, though
     ``get_data`` given its first characters would find it."""
+    date: np.datetime64 = _NAT
+    """The date of a DATUM step, NaT otherwise (as ``StepRef.date``)."""
 
 
 def _step_ref(raw: tuple) -> StepRef:
     ordinal, kind, label, time = raw
-    return StepRef(ordinal, kind, _label(label), time)
+    return StepRef(ordinal, kind, _label(label), time, _date(kind, label))
 
 
 def _argument(value: Any, name: str) -> bytes:
@@ -151,7 +200,15 @@ class TransientFile:
     file anew from its start, it must be a regular file: a pipe, a FIFO or a
     device (``/dev/stdin``, ``/dev/zero``) is refused with ``OSError`` (errno
     ``EINVAL``, "not a regular file", the path as ``filename``) before a byte
-    of it is read; a FIFO is not waited on.
+    of it is read; a FIFO is not waited on. A file that holds no time step
+    (no line that begins with DATUM or ZEIT after the 7 header lines, as the
+    converter searches; an empty file too) is no transient result file:
+    ``NotTransientFile`` (a ``ValueError``), found by reading the file up to
+    its first step (Ctrl-C stops that read). A file with steps but no blocks
+    opens; ``get_data`` then raises ``NotFound`` as rivlok reports it.
+
+    A ``TransientFile`` pickles by its path: unpickled, it opens the file
+    anew where it lands (raising there as ``TransientFile(path)`` does).
     """
 
     def __init__(self, path: Union[str, bytes, os.PathLike]) -> None:
@@ -163,6 +220,22 @@ class TransientFile:
         self.path = path
         self._source = _Source(encoded)
         self._steps: Optional[list[Step]] = None
+        self._index: Optional[list[tuple[int, str, bytes, Optional[float], int]]] = None
+        try:
+            transient = self._source.has_time_step()
+        except BaseException:
+            self._source.close()
+            raise
+        if not transient:
+            self._source.close()
+            raise NotTransientFile(f"{os.fsdecode(path)}: not a transient result file:"
+                                   " no time step (DATUM or ZEIT line) in it")
+
+    def __reduce__(self) -> tuple:
+        # By path: unpickled (in another process, on a dask worker) the file
+        # is opened anew there, open or closed as it was here; a place where it
+        # cannot be opened raises as TransientFile(path) does.
+        return (_reopened, (self.path, self.closed))
 
     def __repr__(self) -> str:
         state = "closed" if self._source.closed else "open"
@@ -193,7 +266,7 @@ class TransientFile:
         if self._steps is None:
             self._steps = [
                 Step(o, k, _label(label), t, None if a is None else _text(a), s, line,
-                     [_text(x) for x in types])
+                     [_text(x) for x in types], _date(k, label))
                 for (o, k, label, t, a, s, line, types) in self._source.steps()
             ]
         return self._steps
@@ -202,6 +275,31 @@ class TransientFile:
     def types(self) -> list[str]:
         """The data types (their ``type`` arguments) in the order first met."""
         return list(dict.fromkeys(t for step in self.steps for t in step.types))
+
+    def _indexed(self) -> list[tuple[int, str, bytes, Optional[float], int]]:
+        # (ordinal, kind, label bytes, time, body offset) of every step: one
+        # pass over the step headers only, made the first time asked.
+        if self._index is None:
+            self._index = self._source.index()
+        return self._index
+
+    @property
+    def step_times(self) -> np.ndarray:
+        """The time of every step in file order, float64: the number a ZEIT
+        label holds, NaN for a ZEIT label without one and for every DATUM step
+        (one pass over the step headers, made the first time asked)."""
+        return np.array([np.nan if t is None else t for (_, _, _, t, _) in self._indexed()],
+                        dtype=np.float64)
+
+    @property
+    def dates(self) -> np.ndarray:
+        """The date of every step in file order, ``datetime64[D]``: the date
+        a DATUM label holds (its first 10 characters ``DD.MM.YYYY``, ASCII
+        digits, a day that exists in that month, year 0001 to 9999; the rest of
+        the label is not read), NaT for a label that holds no such date and for
+        every ZEIT step."""
+        return np.array([_date(k, label) for (_, k, label, _, _) in self._indexed()],
+                        dtype="datetime64[D]")
 
     @property
     def times(self) -> np.ndarray:
@@ -300,7 +398,8 @@ class TransientFile:
         record of the node (the first record of a node in a block counts).
         ``steps=`` limits the pass to these ordinals. ``as_frame=True`` gives a
         pandas DataFrame indexed by step ordinal with columns ``kind``,
-        ``label``, ``time`` and one per node.
+        ``label``, ``time``, ``date`` (as ``StepRef.date``, in nanoseconds as
+        pandas keeps dates: NaT beyond 1678 to 2261) and one per node.
 
         Raises ``NotFound`` when no step (of ``steps=``) holds ``type``,
         ``OverflowError`` for a node outside -2**63 to 2**63 - 1.
@@ -332,8 +431,35 @@ class TransientFile:
 
             frame = pd.DataFrame(values, columns=numbers,
                                  index=pd.Index([s.ordinal for s in refs], name="step"))
+            frame.insert(0, "date", _in_nanoseconds(s.date for s in refs))
             frame.insert(0, "time", [s.time for s in refs])
             frame.insert(0, "label", [s.label for s in refs])
             frame.insert(0, "kind", [s.kind for s in refs])
             return frame
         return refs, values
+
+
+def __getattr__(name: str) -> Any:
+    # The xarray backend's class, imported when first asked for (it needs xarray).
+    if name == "RivlokBackendEntrypoint":
+        from ._xarray import RivlokBackendEntrypoint
+
+        return RivlokBackendEntrypoint
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
+def _reopened(path: Union[str, bytes, os.PathLike], closed: bool) -> TransientFile:
+    opened = TransientFile(path)
+    if closed:
+        opened.close()
+    return opened
+
+
+def open_dataset(path: Union[str, bytes, os.PathLike], **options: Any) -> Any:
+    """``xarray.open_dataset(path, engine=...)`` with this package's backend,
+    also where its entry point is not installed (the build tree); options go
+    to ``xarray.open_dataset``. Needs xarray (and dask for ``chunks=``)."""
+    from ._xarray import RivlokBackendEntrypoint, _require
+
+    xr = _require("xarray")
+    return xr.open_dataset(path, engine=RivlokBackendEntrypoint, **options)
