@@ -342,8 +342,8 @@ TEST(RecordLines, LinesWithoutWantedNodesEdges) {
     std::size_t taken;  // of the first 2048 bytes
   };
   const std::vector<Case> cases = {
-      {full + "\r\n" + full + "\r\nPOTE\r\n", 8, 2 * 92},
-      {full + "\n" + full + "\nPOTE\n", 8, 2 * 91},
+      {full + "\r\n" + full + "\r\nPOTE\r\n", 8, std::size_t{2} * 92},
+      {full + "\n" + full + "\nPOTE\n", 8, std::size_t{2} * 91},
       {full + "\n" + full, 8, 91},          // the last line has no line end
       {full + "\n" + full + "\n", 8, 91},   // nor two bytes past its line end
       {full + "\r" + full + "\r\n", 8, 0},  // a CR alone is no line end
