@@ -11,7 +11,9 @@ the table shows medians and the ratios' medians round by round:
               the net file rivlok writes (whitespace-separated);
   get_series: get_series of 10 nodes over the 1 GB file (in this process)
               and rivlok-series of the same nodes (a process) against
-              rivlok-info on the file (a process);
+              rivlok-info on the file (a process); rivlok-info and
+              rivlok-series also against wc -l on the file. The last lines
+              give every reading path against its yardstick.
   dataset:    rivlok.open_dataset of the 1 GB file and loading its last
               step's POTE (in this process) against rivlok converting that
               step (a process); where xarray is installed.
@@ -97,6 +99,7 @@ cases = {
         "rivlok-series": lambda: process([os.path.join(build, "rivlok-series"), big, "POTE",
                                           *map(str, nodes)]),
         "rivlok-info": lambda: process([os.path.join(build, "rivlok-info"), big]),
+        "wc -l": lambda: process(["wc", "-l", big]),
     },
 }
 try:
@@ -179,6 +182,13 @@ print(per_round("get_series 1 GB", "get_series", "rivlok-info"))
 print(per_round("get_series 1 GB", "rivlok-series", "rivlok-info"))
 if "dataset 1 GB" in results:
     print(per_round("dataset 1 GB", "open_dataset + last step", "rivlok last step"))
+# Every reading path against its yardstick, same rounds.
+print()
+print("reading paths, medians of the rounds' ratios:")
+print(per_round("get_data 5M", "get_data", "rivlok"))
+print(per_round("get_series 1 GB", "rivlok-info", "wc -l"))
+print(per_round("get_series 1 GB", "rivlok-series", "wc -l"))
+print(per_round("get_series 1 GB", "get_series", "rivlok-series"))
 print()
 grown, arrays = memory(records, "source.get_data('POTE', '0')")
 print(f"get_data 5M: peak RSS grew by {grown:.1f} MiB for {arrays:.1f} MiB of arrays "

@@ -14,7 +14,7 @@
 //     from their text's millionths) give exactly what the plain record loop
 //     writes from where the plain search found the type;
 //   - the quick field readers agree with the exact ones on every field they
-//     accept;
+//     accept, and a value field's double is the exact one's;
 //   - the listing (rivlok-info) of the same source is true to the converter:
 //     for every step and block it names, the converter with the listed
 //     arguments finds the block and writes the listed number of records.
@@ -44,6 +44,7 @@
 #include "net/record_line_kernel.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
+#include "text/exact_double.h"
 #include "text/line_reader.h"
 #include "text/quick_fields.h"
 #include "transient/listing.h"
@@ -197,6 +198,14 @@ void check_quick_fields(const std::string& bytes) {
       Millionths rounded;
       require(to_millionths(exact, rounded) && rounded == quick.rounded, "quick rounding is exact");
     }
+    // The value reader that gives doubles: read_real's double, bit for bit.
+    double exact_value = 0;
+    double field_value = 0;
+    const bool is_real = read_real(field, field + quick_value_field, exact_value);
+    require(read_field_double(field, field + quick_value_field, field_value) == is_real &&
+                (!is_real || std::bit_cast<std::uint64_t>(exact_value) ==
+                                 std::bit_cast<std::uint64_t>(field_value)),
+            "a field's double is read_real's");
     // With the shapes kept from every field of every run before: the same.
     static ValueShapes shapes;
     QuickValue for_writing;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -190,6 +191,7 @@ class GrowingArray {
  private:
   static constexpr std::size_t page_size = 4096;
   static constexpr std::size_t copied_below = std::size_t{64} * 1024;
+  static constexpr std::size_t large_pages_from = std::size_t{8} << 20U;
 
   void grow(std::size_t needed) {
     const std::size_t page = page_size;
@@ -206,6 +208,16 @@ class GrowingArray {
     }
     data_ = grown;
     capacity_ = capacity;
+#if defined(MADV_HUGEPAGE)
+    // A large array is filled front to back: in 2 MiB pages, its first
+    // touches fault 512 times less often (about half of reading a large
+    // block went to them). Below that size a small block would take a whole
+    // large page. Only advice: where the kernel has no such pages it fails,
+    // and the array grows as before.
+    if (capacity >= large_pages_from) {
+      static_cast<void>(madvise(data_, capacity_, MADV_HUGEPAGE));
+    }
+#endif
   }
 
   void* data_ = nullptr;
@@ -637,6 +649,14 @@ struct SeriesVisitor {
     std::fill_n(row, width, std::nan(""));
     values.add(width);
     present.assign(width, false);
+  }
+
+  // Lines of no node asked for are passed over whole, their values unread.
+  [[nodiscard]] static bool takes_lines(int /*node_width*/) { return true; }
+  std::size_t lines(std::span<const char> bytes, int node_width) const {
+    pass->count_record();  // a check for signals now and then, as in record()
+    return lines_without_wanted_nodes(bytes, node_width,
+                                      [this](std::int64_t node) { return columns->has(node); });
   }
 
   void record(const Record& record) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -220,6 +221,13 @@ struct SeriesWriter {
       append_time(output, step, false);
     }
     ++rows;
+  }
+
+  // Lines of no node asked for are passed over whole, their values unread.
+  [[nodiscard]] static bool takes_lines(int /*node_width*/) { return true; }
+  [[nodiscard]] std::size_t lines(std::span<const char> bytes, int node_width) const {
+    return lines_without_wanted_nodes(bytes, node_width,
+                                      [this](std::int64_t node) { return columns->has(node); });
   }
 
   void record(const Record& record) {

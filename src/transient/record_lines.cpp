@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/ascii_number.h"
+#include "text/exact_double.h"
 #include "text/quick_fields.h"
 
 namespace rivlok {
@@ -37,7 +38,7 @@ std::size_t cut_record_line(Line line, int node_width,
     }
     field(k * stride + width, value_field_width, first, last);
     record.value = 0.0;
-    read_real(first, last, record.value);
+    read_field_double(first, last, record.value);
     record.rounded = Millionths{};
     record.digits = MillionthsDigits{};
     record.node_chars = 0;

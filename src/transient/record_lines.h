@@ -9,8 +9,10 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
+#include "text/bits.h"
 #include "text/line_reader.h"
 #include "text/quick_fields.h"
 #include "text/record.h"
@@ -48,6 +50,18 @@ concept LineSink = requires(Sink& sink, std::span<const char> bytes, int node_wi
   { sink.takes_lines(node_width) } -> std::convertible_to<bool>;
   { sink.lines(bytes, node_width) } -> std::convertible_to<std::size_t>;
 };
+
+// The whole record lines at the front of ahead in which no node is wanted
+// (wanted(std::int64_t node) is false for all five), as a LineSink takes
+// them: lines of five records with node fields of 1 to 8 columns that
+// read_node_field_quickly takes, value fields of printable ASCII only (no
+// NUL, line end or Ctrl-Z) and the line end right after the fifth value
+// field. Such a line gives exactly these five nodes, whatever its values,
+// when read record by record. Returns how many bytes those lines fill; 0 when
+// the first line is not such a line or holds a wanted node.
+template <class Wanted>
+std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_width,
+                                       const Wanted& wanted);
 
 // Reads the record lines of the data-type block and hands every record to
 // sink(const Record&), in file order; a LineSink that takes lines gets them
@@ -89,6 +103,61 @@ void read_records(LineReader& source, int node_width, RecordValues values, Sink&
       sink(static_cast<const Record&>(records[i]));
     }
   }
+}
+
+namespace record_lines_detail {
+
+// Whether all 8 lanes (bytes) of word hold printable ASCII, 20 to 7E hex:
+// no lane below 20 (subtracting 20 borrows into its high bit) and none above
+// 7E (adding 1 reaches the high bit), none with the high bit set.
+inline bool all_printable(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101U;
+  constexpr std::uint64_t high = 0x8080808080808080U;
+  const std::uint64_t below = (word - ones * 0x20U) & ~word;
+  const std::uint64_t above = (word + ones) | word;
+  return ((below | above) & high) == 0;
+}
+
+}  // namespace record_lines_detail
+
+template <class Wanted>
+std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_width,
+                                       const Wanted& wanted) {
+  if (node_width < 1 || node_width > static_cast<int>(max_quick_integer_field)) {
+    return 0;
+  }
+  const auto width = static_cast<std::size_t>(node_width);
+  const std::size_t stride = width + quick_value_field;
+  const std::size_t size = records_per_line * stride;
+  std::size_t taken = 0;
+  // The line end and two bytes past it are in view: the 8-byte loads of the
+  // last value field stay within the line and its line end.
+  while (ahead.size() - taken >= size + 2) {
+    const char* const text = ahead.data() + taken;
+    std::size_t line_end = 0;
+    if (text[size] == '\n') {
+      line_end = 1;
+    } else if (text[size] == '\r' && text[size + 1] == '\n') {
+      line_end = 2;
+    } else {
+      break;
+    }
+    bool take = true;
+    for (std::size_t k = 0; k < records_per_line && take; ++k) {
+      const char* const field = text + k * stride;
+      std::int64_t node = 0;
+      std::uint64_t chars = 0;
+      const char* const value = field + width;
+      take = read_node_field_quickly<RecordValues::for_ranges>(field, width, node, chars) &&
+             record_lines_detail::all_printable(load_little_endian(value, 8)) &&
+             record_lines_detail::all_printable(load_little_endian(value + 2, 8)) && !wanted(node);
+    }
+    if (!take) {
+      break;
+    }
+    taken += size + line_end;
+  }
+  return taken;
 }
 
 }  // namespace rivlok

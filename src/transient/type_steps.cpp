@@ -29,6 +29,17 @@ NodeColumns::NodeColumns(const std::vector<std::int64_t>& nodes) {
   if (!sorted_.empty()) {
     lowest_ = sorted_.front().first;
     highest_ = sorted_.back().first;
+    // The span as unsigned: highest_ - lowest_ may not fit a signed integer.
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(highest_) - static_cast<std::uint64_t>(lowest_);
+    if (span < max_node_bits) {
+      bits_.assign(span / 64 + 1, 0);
+      for (const auto& entry : sorted_) {
+        const std::uint64_t at =
+            static_cast<std::uint64_t>(entry.first) - static_cast<std::uint64_t>(lowest_);
+        bits_[at / 64] |= std::uint64_t{1} << (at % 64);
+      }
+    }
   }
 }
 

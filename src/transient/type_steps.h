@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -39,11 +40,28 @@ using LabelStore = std::array<char, max_line_piece>;
 // line itself is gone once the walk reads on.
 TypeStep make_type_step(std::uint64_t ordinal, const TimeStep& step, LabelStore& store);
 
+// Hands a block's records to a walk's visitor, and whole lines too where the
+// visitor is a LineSink (record_lines.h).
+template <class Visitor>
+struct VisitorRecords {
+  Visitor& visitor;
+
+  void operator()(const Record& record) const { visitor.record(record); }
+  bool takes_lines(int node_width) const requires LineSink<Visitor> {
+    return visitor.takes_lines(node_width);
+  }
+  std::size_t lines(std::span<const char> bytes, int node_width) const requires LineSink<Visitor> {
+    return visitor.lines(bytes, node_width);
+  }
+};
+
 // Walks the source from where read_node_width left it. For each time step
 // visitor.wants(ordinal) says whether to look into it; in such a step that
 // holds the type, visitor.step(const TypeStep&) is called, then
 // visitor.record(const Record&) for each of its records (read with values),
-// then visitor.step_end(). visitor.between_steps() is called before every
+// then visitor.step_end(). A visitor that is a LineSink (record_lines.h) is
+// also shown the block's lines and may take whole lines itself, those of no
+// record it needs. visitor.between_steps() is called before every
 // step. Returns the number of time steps. A visitor may stop the walk by
 // throwing.
 template <class Visitor>
@@ -62,8 +80,7 @@ std::uint64_t walk_type_steps(LineReader& source, int node_width, const char* ty
       continue;
     }
     visitor.step(step);
-    read_records(source, node_width, values,
-                 [&visitor](const Record& record) { visitor.record(record); });
+    read_records(source, node_width, values, VisitorRecords<Visitor>{visitor});
     visitor.step_end();
   }
   return ordinal;
@@ -89,10 +106,29 @@ class NodeColumns {
     }
   }
 
+  // Whether node has a column.
+  [[nodiscard]] bool has(std::int64_t node) const {
+    if (node < lowest_ || node > highest_) {
+      return false;
+    }
+    if (!bits_.empty()) {
+      const auto at = static_cast<std::uint64_t>(node - lowest_);
+      return ((bits_[at / 64] >> (at % 64)) & 1U) != 0;
+    }
+    const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), node,
+                                     [](const std::pair<std::int64_t, std::size_t>& entry,
+                                        std::int64_t wanted) { return entry.first < wanted; });
+    return at != sorted_.end() && at->first == node;
+  }
+
   [[nodiscard]] std::size_t size() const { return sorted_.size(); }
 
  private:
   std::vector<std::pair<std::int64_t, std::size_t>> sorted_;  // (node, column), by node
+  // One bit a node from lowest_ to highest_ where they lie close enough
+  // (at most max_node_bits apart), else empty.
+  static constexpr std::uint64_t max_node_bits = std::uint64_t{1} << 20U;
+  std::vector<std::uint64_t> bits_;
   std::int64_t lowest_ = 0;
   std::int64_t highest_ = -1;
 };

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -245,6 +247,122 @@ TEST(RecordLines, QuickWayEdges) {
   ASSERT_EQ(tie.quick.size(), 5U);
   for (const Record& r : tie.quick) {
     EXPECT_EQ(r.state, ValueState::double_only) << r.node;  // 1.6549565: its 17 digits decide
+  }
+}
+
+// Lines of no wanted node taken whole: the records of the wanted nodes, in
+// order, and the line after the block are those of reading every record.
+struct WantedRecords {
+  std::vector<std::pair<std::int64_t, std::uint64_t>> records;  // node, value bits
+  std::string next;
+  std::size_t lines_taken = 0;
+};
+
+bool is_wanted(std::int64_t node) { return node % 7 == 0; }
+
+template <bool take_lines>
+struct WantedSink {
+  WantedRecords* result;
+  int width;
+
+  void operator()(const Record& r) const {
+    if (is_wanted(r.node)) {
+      result->records.emplace_back(r.node, std::bit_cast<std::uint64_t>(r.value));
+    }
+  }
+  [[nodiscard]] bool takes_lines(int node_width) const { return take_lines && node_width == width; }
+  std::size_t lines(std::span<const char> bytes, int node_width) const {
+    const std::size_t taken = lines_without_wanted_nodes(bytes, node_width, is_wanted);
+    result->lines_taken += static_cast<std::size_t>(
+        std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken), '\n'));
+    return taken;
+  }
+};
+
+template <bool take_lines>
+WantedRecords read_wanted(const std::string& bytes, int width) {
+  WantedRecords result;
+  TempSource file(bytes);
+  std::vector<char> block(min_reader_capacity);
+  LineReader reader = make_line_reader(file.get(), block);
+  read_records(reader, width, RecordValues::with_double, WantedSink<take_lines>{&result, width});
+  result.next = next_line(reader);
+  return result;
+}
+
+void expect_same_wanted(const std::string& bytes, int width, const std::string& what) {
+  const WantedRecords every = read_wanted<false>(bytes, width);
+  const WantedRecords taking = read_wanted<true>(bytes, width);
+  EXPECT_EQ(taking.records, every.records) << what;
+  EXPECT_EQ(taking.next, every.next) << what;
+}
+
+TEST(RecordLines, LinesWithoutWantedNodesAreTakenWhole) {
+  std::mt19937_64 random(47);
+  std::size_t taken = 0;
+  for (int width = 0; width <= 10; ++width) {
+    std::string bytes;
+    for (int line = 0; line < 400; ++line) {
+      const std::size_t records = random() % 8 == 0 ? random() % 5 : 5;
+      for (std::size_t k = 0; k < records; ++k) {
+        bytes += field_text(random, static_cast<std::size_t>(std::max(width, 1)), true)
+                     .substr(0, static_cast<std::size_t>(width));
+        bytes += field_text(random, 10, false);
+      }
+      if (random() % 30 == 0) {
+        bytes += "  7";
+      }
+      bytes += random() % 2 == 0 ? "\r\n" : "\n";
+    }
+    bytes += "FLUS\r\n     1       1.0\r\n";
+    expect_same_wanted(bytes, width, "width " + std::to_string(width));
+    taken += read_wanted<true>(bytes, width).lines_taken;
+  }
+  EXPECT_GT(taken, 0U);
+}
+
+TEST(RecordLines, LinesWithoutWantedNodesEdges) {
+  const std::string full =
+      "       11.8315E+02       2-2.408E+02       3  123.4567       4 1.6549566"
+      "       5-0.0000004";
+  const std::string wanted = full.substr(0, 7) + "7" + full.substr(8);
+  std::string control = full;
+  control[30] = '\x1a';  // Ctrl-Z: the end of the readable content
+  std::string high_byte = full;
+  high_byte[75] = static_cast<char>(0xE9);
+  std::string tab = full;
+  tab[12] = '\t';
+  std::string del = full;
+  del[50] = '\x7f';
+  std::string signed_node = full;
+  signed_node[24] = '+';  // "+2": a number, but not the quick reader's
+  struct Case {
+    std::string bytes;
+    int width;
+    std::size_t taken;  // of the first 2048 bytes
+  };
+  const std::vector<Case> cases = {
+      {full + "\r\n" + full + "\r\nPOTE\r\n", 8, std::size_t{2} * 92},
+      {full + "\n" + full + "\nPOTE\n", 8, std::size_t{2} * 91},
+      {full + "\n" + full, 8, 91},          // the last line has no line end
+      {full + "\n" + full + "\n", 8, 91},   // nor two bytes past its line end
+      {full + "\r" + full + "\r\n", 8, 0},  // a CR alone is no line end
+      {full + "7\r\n", 8, 0},               // one column more
+      {wanted + "\r\n" + full + "\r\n", 8, 0},
+      {full + "\r\n" + wanted + "\r\n" + full + "\r\n", 8, 92},
+      {control + "\r\n\r\n", 8, 0},
+      {high_byte + "\r\n\r\n", 8, 0},
+      {tab + "\r\n\r\n", 8, 0},
+      {del + "\r\n\r\n", 8, 0},
+      {signed_node + "\r\n\r\n", 8, 0},
+      {full + "\r\n\r\n", 7, 0},  // the columns of width 7 are others
+      {full + "\r\n\r\n", 9, 0},  // beyond the quick node reader
+      {full + "\r\n\r\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::span<const char> bytes(c.bytes.data(), std::min<std::size_t>(c.bytes.size(), 2048));
+    EXPECT_EQ(lines_without_wanted_nodes(bytes, c.width, is_wanted), c.taken) << c.bytes;
+    expect_same_wanted(c.bytes, c.width, c.bytes);
   }
 }
 
