@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "net/fixed_format.h"
+#include "system/system_error.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
 #include "text/file_text.h"
@@ -62,15 +63,21 @@ constexpr std::uint64_t records_between_checks = std::uint64_t{1} << 18U;
 // set in the thread's state and is raised once the GIL is held again.
 struct Interrupted {};
 
-// Thrown when a read or an open fails: errno's value as it was then, words
-// of the module's own in place of the system's where it has them, and the
-// file's path, so that the failure carries all its message needs.
+// Thrown when a read or an open fails: the system's reason as it was then,
+// words of the module's own in place of the system's where it has them, and
+// the file's path, so that the failure carries all its message needs.
 struct SystemFailure {
-  int code = 0;
+  SystemError error;
   std::string what;
   const char* words = nullptr;
   std::string path;
 };
+
+// errno right after a failed call; EIO where the call set none.
+SystemError errno_reason() {
+  const SystemError error = SystemError::from_errno();
+  return error.code != 0 ? error : SystemError::of(EIO);
+}
 
 // Opens the file a Source reads: a regular file only, since every call reads
 // it anew from its start. A pipe, a FIFO or a device (/dev/stdin) could be
@@ -78,33 +85,32 @@ struct SystemFailure {
 std::FILE* open_regular_file(const std::string& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (descriptor == -1) {
-    const int code = errno;
-    throw SystemFailure{code == 0 ? EIO : code, "open", nullptr, path};
+    throw SystemFailure{errno_reason(), "open", nullptr, path};
   }
   struct stat status {};
   const bool known = fstat(descriptor, &status) == 0;
-  const int code = errno;
+  const SystemError reason = errno_reason();
   if (!known || !S_ISREG(status.st_mode)) {
     static_cast<void>(close(descriptor));
     if (!known) {
-      throw SystemFailure{code == 0 ? EIO : code, "open", nullptr, path};
+      throw SystemFailure{reason, "open", nullptr, path};
     }
     if (S_ISDIR(status.st_mode)) {
-      throw SystemFailure{EISDIR, "open", nullptr, path};
+      throw SystemFailure{SystemError::of(EISDIR), "open", nullptr, path};
     }
-    throw SystemFailure{EINVAL, "open", "not a regular file", path};
+    throw SystemFailure{SystemError::of(EINVAL), "open", "not a regular file", path};
   }
   const int flags = fcntl(descriptor, F_GETFL);
   if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-    const int failed = errno;
+    const SystemError failed = errno_reason();
     static_cast<void>(close(descriptor));
-    throw SystemFailure{failed == 0 ? EIO : failed, "open", nullptr, path};
+    throw SystemFailure{failed, "open", nullptr, path};
   }
   std::FILE* const file = fdopen(descriptor, "rb");
   if (file == nullptr) {
-    const int failed = errno;
+    const SystemError failed = errno_reason();
     static_cast<void>(close(descriptor));
-    throw SystemFailure{failed == 0 ? EIO : failed, "open", nullptr, path};
+    throw SystemFailure{failed, "open", nullptr, path};
   }
   static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
   return file;
@@ -361,7 +367,8 @@ struct Pass {
       throw Interrupted{};
     }
     if (reader.failed) {
-      throw SystemFailure{reader.error == 0 ? EIO : reader.error, "read", nullptr, path};
+      throw SystemFailure{SystemError::of(reader.error == 0 ? EIO : reader.error), "read", nullptr,
+                          path};
     }
   }
 };
@@ -402,8 +409,7 @@ class Source {
     pass->stream_buffer = std::make_unique<char[]>(pass_stream_buffer_size);
     pass->file = open_pass_stream(fileno(file_), pass->stream_buffer.get(), pass->input);
     if (pass->file == nullptr) {
-      const int code = errno;
-      throw SystemFailure{code == 0 ? EIO : code, "open", nullptr, path_};
+      throw SystemFailure{errno_reason(), "open", nullptr, path_};
     }
     pass->path = path_;
     pass->buffer = std::make_unique<char[]>(pass_buffer_size);
@@ -427,12 +433,12 @@ void set_system_failure(const SystemFailure& failure) {
     return;  // the decoding's own exception stands
   }
   if (failure.words == nullptr) {
-    errno = failure.code;
+    errno = failure.error.code;
     PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
     return;
   }
   const py::object error =
-      py::reinterpret_borrow<py::object>(PyExc_OSError)(failure.code, failure.words, name);
+      py::reinterpret_borrow<py::object>(PyExc_OSError)(failure.error.code, failure.words, name);
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
 }
 
