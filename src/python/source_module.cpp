@@ -32,6 +32,9 @@
 #include <vector>
 
 #include "net/fixed_format.h"
+#include "net/net_writer.h"
+#include "net/output_buffer.h"
+#include "system/pending_file.h"
 #include "system/system_error.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
@@ -782,6 +785,105 @@ py::list list_steps(const Source& source) {
   return steps;
 }
 
+// ---- write_net ----
+
+// The block a net file is written through.
+constexpr std::size_t net_block_size = std::size_t{1} << 18U;
+
+// The failure for a name that is not a regular file: a folder as Python's
+// own calls tell one, anything else (a link, a device) in the module's words.
+SystemFailure not_regular_failure(const std::string& path) {
+  struct stat named {};
+  if (lstat(path.c_str(), &named) == 0 && S_ISDIR(named.st_mode)) {
+    return {SystemError::of(EISDIR), "write", nullptr, path};
+  }
+  return {SystemError::of(EINVAL), "write", "not a regular file (a link or device)", path};
+}
+
+// Writes the records (nodes[i], values[i]) as the converter writes a step's
+// block, under type's header line: into a file made beside path and given
+// that name when complete. An existing regular file is replaced only with
+// force, and keeps its permissions.
+void write_net(const std::string& path, const std::string& type,
+               const py::array_t<std::int64_t, py::array::c_style>& nodes,
+               const py::array_t<double, py::array::c_style>& values, int numtarget, bool force) {
+  if (nodes.ndim() != 1 || values.ndim() != 1) {
+    throw std::invalid_argument("nodes and values must be one-dimensional");
+  }
+  const auto count = static_cast<std::size_t>(nodes.size());
+  if (static_cast<std::size_t>(values.size()) != count) {
+    throw std::invalid_argument("nodes and values differ in length (" + std::to_string(count) +
+                                " and " + std::to_string(values.size()) + ")");
+  }
+  if (type.find('\0') != std::string::npos) {
+    throw std::invalid_argument("the type holds a NUL character");
+  }
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    throw std::invalid_argument("the path is empty or holds a NUL character");
+  }
+  const std::int64_t* const node = nodes.data();
+  const double* const value = values.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (node[i] <= 0) {
+      throw std::invalid_argument("node " + std::to_string(node[i]) + " (at " + std::to_string(i) +
+                                  ") is not positive");
+    }
+  }
+  auto block = std::make_unique<char[]>(net_block_size);
+  PendingFile file;
+  // Ctrl-C is Python's: the writing stops at it and removes the file itself.
+  file.removed_on_interrupt = false;
+  without_gil([&] {
+    SystemError error;
+    switch (look_up_name(path.c_str(), nullptr, error)) {
+      case NameKind::none:
+        break;
+      case NameKind::regular_file:
+      case NameKind::source:
+        if (!force) {
+          throw SystemFailure{SystemError::of(EEXIST), "write", nullptr, path};
+        }
+        break;
+      case NameKind::other:
+        throw not_regular_failure(path);
+      case NameKind::unknown:
+        throw SystemFailure{error, "write", nullptr, path};
+    }
+    if (!create_pending_file(path.c_str(), "rivlok", file)) {
+      throw SystemFailure{file.error, "write", nullptr, path};
+    }
+    try {
+      OutputBuffer out = make_output_buffer(file.stream, {block.get(), net_block_size});
+      write_net_header(out, type.c_str());
+      const RecordFormat format = make_record_format(numtarget);
+      for (std::size_t i = 0; i < count && !out.failed; ++i) {
+        write_net_record(out, format, value[i], node[i]);
+        if ((i + 1) % records_between_checks == 0) {
+          check_signals();
+        }
+      }
+      if (!flush_output(out)) {
+        throw SystemFailure{out.error, "write", nullptr, path};
+      }
+    } catch (...) {
+      discard_pending_file(file);
+      throw;
+    }
+    switch (commit_pending_file(file, path.c_str(), force)) {
+      case Commit::done:
+        return 0;
+      case Commit::exists:
+        throw SystemFailure{SystemError::of(EEXIST), "write", nullptr, path};
+      case Commit::not_regular:
+        throw not_regular_failure(path);
+      case Commit::write_failed:
+      case Commit::failed:
+        break;
+    }
+    throw SystemFailure{file.error, "write", nullptr, path};
+  });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_rivlok, module) {
@@ -814,6 +916,9 @@ PYBIND11_MODULE(_rivlok, module) {
             return StepIterator(source, type, rounded);
           },
           py::arg("type"), py::arg("rounded"));
+
+  module.def("_write_net", &write_net, py::arg("path"), py::arg("type"), py::arg("nodes"),
+             py::arg("values"), py::arg("numtarget"), py::arg("force"));
 
   py::class_<StepIterator>(module, "_StepIterator")
       .def("__iter__", [](py::object self) { return self; })

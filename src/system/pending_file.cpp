@@ -68,7 +68,7 @@ std::string folder_of_path(const char* path) {
 
 namespace {
 
-std::uint64_t pending_count = 0;
+std::atomic<std::uint64_t> pending_count{0};  // made by any thread
 
 std::uint64_t process_number();
 
@@ -117,7 +117,11 @@ void set_interrupt_path(const std::wstring& path) {
   }
 }
 
-void clear_interrupt_path() { interrupt_path_set.store(false, std::memory_order_release); }
+void clear_interrupt_path(const PendingFile& file) {
+  if (file.removed_on_interrupt) {
+    interrupt_path_set.store(false, std::memory_order_release);
+  }
+}
 
 bool is_missing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -201,7 +205,9 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
       }
       return false;
     }
-    set_interrupt_path(name);
+    if (file.removed_on_interrupt) {
+      set_interrupt_path(name);
+    }
     const int descriptor =
         _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor == -1) {
@@ -228,7 +234,7 @@ namespace {
 
 void remove_pending(PendingFile& file) {
   DeleteFileW(system_path(file.path.c_str()).c_str());
-  clear_interrupt_path();
+  clear_interrupt_path(file);
 }
 
 }  // namespace
@@ -284,7 +290,7 @@ Commit commit_pending_file(PendingFile& file, const char* final_path, bool repla
     return !replace && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) ? Commit::exists
                                                                                    : Commit::failed;
   }
-  clear_interrupt_path();
+  clear_interrupt_path(file);
   return Commit::done;
 }
 
@@ -347,14 +353,16 @@ void set_interrupt_path(const std::string& path) {
   }
 }
 
-void clear_interrupt_path() {
-  interrupt_path_set = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+void clear_interrupt_path(const PendingFile& file) {
+  if (file.removed_on_interrupt) {
+    interrupt_path_set = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
 }
 
 void remove_pending(PendingFile& file) {
   static_cast<void>(unlink(file.path.c_str()));
-  clear_interrupt_path();
+  clear_interrupt_path(file);
 }
 
 // Gives the pending file final_path where no file of that name exists.
@@ -430,12 +438,14 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
     file.path = next_pending_name(final_path, program);
     // Named before it exists, so that an interrupt between the two cannot
     // leave it behind.
-    set_interrupt_path(file.path);
+    if (file.removed_on_interrupt) {
+      set_interrupt_path(file.path);
+    }
     const int descriptor =
         open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor == -1) {
       file.error = SystemError::from_errno();
-      clear_interrupt_path();
+      clear_interrupt_path(file);
       if (file.error.code == EEXIST) {
         continue;
       }
@@ -502,7 +512,7 @@ Commit commit_pending_file(PendingFile& file, const char* final_path, bool repla
     file.error = SystemError::from_errno();
     result = Commit::failed;
   } else {
-    clear_interrupt_path();
+    clear_interrupt_path(file);
     return Commit::done;
   }
   // Also after a link: the file keeps its final name alone.

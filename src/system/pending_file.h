@@ -54,6 +54,10 @@ struct PendingFile {
   std::FILE* stream = nullptr;  // open for writing while the file is pending
   std::string path;             // the temporary name
   SystemError error;            // why its creation or commit failed
+  // Whether an interrupt removes it (see above); set before it is created.
+  // A library whose caller handles interrupts itself makes pending files
+  // without, and then from several threads at once if it likes.
+  bool removed_on_interrupt = true;
 };
 
 // Creates a new, empty file beside final_path (in the same folder) under a

@@ -36,3 +36,14 @@ class _Source:
         self, type: bytes, nodes: list[int], steps: list[int]
     ) -> tuple[list[_StepTuple], npt.NDArray[np.float64]]: ...
     def iter_steps(self, type: bytes, rounded: bool) -> _StepIterator: ...
+
+# ValueError for arrays of other shapes or lengths, a node not positive, a NUL
+# in type or path; OSError (errno, words, path) when the file cannot be written.
+def _write_net(
+    path: bytes,
+    type: bytes,
+    nodes: npt.NDArray[np.int64],
+    values: npt.NDArray[np.float64],
+    numtarget: int,
+    force: bool,
+) -> None: ...
