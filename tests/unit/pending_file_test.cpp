@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,10 +24,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #endif
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -139,12 +139,16 @@ TEST_F(PendingFileTest, EachFailureKeepsItsOwnReason) {
   std::thread other([&] {
     for (int round = 0; round < rounds; ++round) {
       SystemError error;
-      wrong_missing += open_source(missing_path.c_str(), error) != nullptr || error.code != ENOENT;
+      if (open_source(missing_path.c_str(), error) != nullptr || error.code != ENOENT) {
+        ++wrong_missing;
+      }
     }
   });
   for (int round = 0; round < rounds; ++round) {
     SystemError error;
-    wrong_folder += open_source(folder_path.c_str(), error) != nullptr || error.code != EISDIR;
+    if (open_source(folder_path.c_str(), error) != nullptr || error.code != EISDIR) {
+      ++wrong_folder;
+    }
   }
   other.join();
   EXPECT_EQ(wrong_missing, 0);
