@@ -40,14 +40,15 @@ int convert(int argc, char** argv) {
   const char* const timestep = argv[3];
   const char* const target_path = argv[4];
 
-  std::FILE* const source = open_source(source_path);
+  SystemError unsaid;  // the converter's messages give no reasons
+  std::FILE* const source = open_source(source_path, unsaid);
   if (source == nullptr) {
     say_cannot_open_source(source_path);
     return print_usage();
   }
   // Emptied only once it is known not to be the source.
   std::FILE* target = nullptr;
-  const TargetOpen opened = open_target(target_path, source, true, target);
+  const TargetOpen opened = open_target(target_path, source, true, target, unsaid);
   if (opened != TargetOpen::opened) {
     static_cast<void>(std::fclose(source));  // read only: nothing can be lost
     if (opened == TargetOpen::is_source) {
@@ -90,7 +91,7 @@ int convert(int argc, char** argv) {
   }
   static_cast<void>(std::fclose(source));  // read only: nothing can be lost
   const bool written = flush_output(out);
-  if (!close_target(target) || !written) {
+  if (!close_target(target, unsaid) || !written) {
     ok = false;
     say_cannot_write_target(target_path);
   }

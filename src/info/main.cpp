@@ -131,9 +131,10 @@ int list(int argc, char** argv) {
     say_cannot_write(error);
     return 1;
   }
-  std::FILE* const source = open_source_operand(source_path);
+  SystemError open_error;
+  std::FILE* const source = open_source_operand(source_path, open_error);
   if (source == nullptr) {
-    say("cannot open " + quoted(source_path) + ": " + system_error_text());
+    say("cannot open " + quoted(source_path) + ": " + describe(open_error));
     return 1;
   }
   progress = start_progress("rivlok-info", file_size(source), 0);

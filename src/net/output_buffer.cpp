@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "system/system_error.h"
 #include "text/check.h"
 
 namespace rivlok {
@@ -21,7 +20,7 @@ bool flush_output(OutputBuffer& out) {
   if (out.size != 0 && !out.failed) {
     out.failed = std::fwrite(out.data, 1, out.size, out.file) != out.size;
     if (out.failed) {
-      keep_write_error();  // now: whatever runs next may change errno
+      out.error = SystemError::from_write();  // now: whatever runs next may change errno
     }
     out.flushed += out.size;
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 
+#include "system/system_error.h"
 #include "text/check.h"
 
 namespace rivlok {
@@ -18,6 +19,7 @@ struct OutputBuffer {
   std::size_t capacity = 0;
   std::size_t size = 0;
   bool failed = false;        // a write failed; everything after it is dropped
+  SystemError error;          // when failed: why the write failed
   std::uint64_t flushed = 0;  // the bytes handed to the file so far
 };
 
@@ -28,7 +30,7 @@ inline constexpr std::size_t max_direct_write = 1024;
 OutputBuffer make_output_buffer(std::FILE* file, std::span<char> buffer);
 
 // Writes out what the buffer holds. False once any write has failed; the
-// failed write's reason is kept then (system/system_error.h).
+// failed write's reason is kept in out.error then.
 bool flush_output(OutputBuffer& out);
 
 // Room for at least max_direct_write bytes at data + size: a writer puts its

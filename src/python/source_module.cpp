@@ -33,6 +33,10 @@
 #include <vector>
 
 #include "net/fixed_format.h"
+#include "net/net_writer.h"
+#include "net/output_buffer.h"
+#include "system/pending_file.h"
+#include "system/system_error.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
 #include "text/file_text.h"
@@ -64,15 +68,21 @@ constexpr std::uint64_t records_between_checks = std::uint64_t{1} << 18U;
 // set in the thread's state and is raised once the GIL is held again.
 struct Interrupted {};
 
-// Thrown when a read or an open fails: errno's value as it was then, words
-// of the module's own in place of the system's where it has them, and the
-// file's path, so that the failure carries all its message needs.
+// Thrown when a read or an open fails: the system's reason as it was then,
+// words of the module's own in place of the system's where it has them, and
+// the file's path, so that the failure carries all its message needs.
 struct SystemFailure {
-  int code = 0;
+  SystemError error;
   std::string what;
   const char* words = nullptr;
   std::string path;
 };
+
+// errno right after a failed call; EIO where the call set none.
+SystemError errno_reason() {
+  const SystemError error = SystemError::from_errno();
+  return error.code != 0 ? error : SystemError::of(EIO);
+}
 
 // Opens the file a Source reads: a regular file only, since every call reads
 // it anew from its start. A pipe, a FIFO or a device (/dev/stdin) could be
@@ -80,33 +90,32 @@ struct SystemFailure {
 std::FILE* open_regular_file(const std::string& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (descriptor == -1) {
-    const int code = errno;
-    throw SystemFailure{code == 0 ? EIO : code, "open", nullptr, path};
+    throw SystemFailure{errno_reason(), "open", nullptr, path};
   }
   struct stat status {};
   const bool known = fstat(descriptor, &status) == 0;
-  const int code = errno;
+  const SystemError reason = errno_reason();
   if (!known || !S_ISREG(status.st_mode)) {
     static_cast<void>(close(descriptor));
     if (!known) {
-      throw SystemFailure{code == 0 ? EIO : code, "open", nullptr, path};
+      throw SystemFailure{reason, "open", nullptr, path};
     }
     if (S_ISDIR(status.st_mode)) {
-      throw SystemFailure{EISDIR, "open", nullptr, path};
+      throw SystemFailure{SystemError::of(EISDIR), "open", nullptr, path};
     }
-    throw SystemFailure{EINVAL, "open", "not a regular file", path};
+    throw SystemFailure{SystemError::of(EINVAL), "open", "not a regular file", path};
   }
   const int flags = fcntl(descriptor, F_GETFL);
   if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-    const int failed = errno;
+    const SystemError failed = errno_reason();
     static_cast<void>(close(descriptor));
-    throw SystemFailure{failed == 0 ? EIO : failed, "open", nullptr, path};
+    throw SystemFailure{failed, "open", nullptr, path};
   }
   std::FILE* const file = fdopen(descriptor, "rb");
   if (file == nullptr) {
-    const int failed = errno;
+    const SystemError failed = errno_reason();
     static_cast<void>(close(descriptor));
-    throw SystemFailure{failed == 0 ? EIO : failed, "open", nullptr, path};
+    throw SystemFailure{failed, "open", nullptr, path};
   }
   static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
   return file;
@@ -374,7 +383,8 @@ struct Pass {
       throw Interrupted{};
     }
     if (reader.failed) {
-      throw SystemFailure{reader.error == 0 ? EIO : reader.error, "read", nullptr, path};
+      throw SystemFailure{SystemError::of(reader.error == 0 ? EIO : reader.error), "read", nullptr,
+                          path};
     }
   }
 };
@@ -415,8 +425,7 @@ class Source {
     pass->stream_buffer = std::make_unique<char[]>(pass_stream_buffer_size);
     pass->file = open_pass_stream(fileno(file_), pass->stream_buffer.get(), pass->input);
     if (pass->file == nullptr) {
-      const int code = errno;
-      throw SystemFailure{code == 0 ? EIO : code, "open", nullptr, path_};
+      throw SystemFailure{errno_reason(), "open", nullptr, path_};
     }
     pass->path = path_;
     pass->buffer = std::make_unique<char[]>(pass_buffer_size);
@@ -440,12 +449,12 @@ void set_system_failure(const SystemFailure& failure) {
     return;  // the decoding's own exception stands
   }
   if (failure.words == nullptr) {
-    errno = failure.code;
+    errno = failure.error.code;
     PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
     return;
   }
   const py::object error =
-      py::reinterpret_borrow<py::object>(PyExc_OSError)(failure.code, failure.words, name);
+      py::reinterpret_borrow<py::object>(PyExc_OSError)(failure.error.code, failure.words, name);
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
 }
 
@@ -904,6 +913,104 @@ py::object read_step_block(const Source& source, const std::string& type, std::u
   const auto count = static_cast<py::ssize_t>(arrays->nodes.size());
   return py::make_tuple(arrays->nodes.release<std::int64_t>({count}),
                         arrays->values.release<double>({count}));
+
+// ---- write_net ----
+
+// The block a net file is written through.
+constexpr std::size_t net_block_size = std::size_t{1} << 18U;
+
+// The failure for a name that is not a regular file: a folder as Python's
+// own calls tell one, anything else (a link, a device) in the module's words.
+SystemFailure not_regular_failure(const std::string& path) {
+  struct stat named {};
+  if (lstat(path.c_str(), &named) == 0 && S_ISDIR(named.st_mode)) {
+    return {SystemError::of(EISDIR), "write", nullptr, path};
+  }
+  return {SystemError::of(EINVAL), "write", "not a regular file (a link or device)", path};
+}
+
+// Writes the records (nodes[i], values[i]) as the converter writes a step's
+// block, under type's header line: into a file made beside path and given
+// that name when complete. An existing regular file is replaced only with
+// force, and keeps its permissions.
+void write_net(const std::string& path, const std::string& type,
+               const py::array_t<std::int64_t, py::array::c_style>& nodes,
+               const py::array_t<double, py::array::c_style>& values, int numtarget, bool force) {
+  if (nodes.ndim() != 1 || values.ndim() != 1) {
+    throw std::invalid_argument("nodes and values must be one-dimensional");
+  }
+  const auto count = static_cast<std::size_t>(nodes.size());
+  if (static_cast<std::size_t>(values.size()) != count) {
+    throw std::invalid_argument("nodes and values differ in length (" + std::to_string(count) +
+                                " and " + std::to_string(values.size()) + ")");
+  }
+  if (type.find('\0') != std::string::npos) {
+    throw std::invalid_argument("the type holds a NUL character");
+  }
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    throw std::invalid_argument("the path is empty or holds a NUL character");
+  }
+  const std::int64_t* const node = nodes.data();
+  const double* const value = values.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (node[i] <= 0) {
+      throw std::invalid_argument("node " + std::to_string(node[i]) + " (at " + std::to_string(i) +
+                                  ") is not positive");
+    }
+  }
+  auto block = std::make_unique<char[]>(net_block_size);
+  PendingFile file;
+  // Ctrl-C is Python's: the writing stops at it and removes the file itself.
+  file.removed_on_interrupt = false;
+  without_gil([&] {
+    SystemError error;
+    switch (look_up_name(path.c_str(), nullptr, error)) {
+      case NameKind::none:
+        break;
+      case NameKind::regular_file:
+      case NameKind::source:
+        if (!force) {
+          throw SystemFailure{SystemError::of(EEXIST), "write", nullptr, path};
+        }
+        break;
+      case NameKind::other:
+        throw not_regular_failure(path);
+      case NameKind::unknown:
+        throw SystemFailure{error, "write", nullptr, path};
+    }
+    if (!create_pending_file(path.c_str(), "rivlok", file)) {
+      throw SystemFailure{file.error, "write", nullptr, path};
+    }
+    try {
+      OutputBuffer out = make_output_buffer(file.stream, {block.get(), net_block_size});
+      write_net_header(out, type.c_str());
+      const RecordFormat format = make_record_format(numtarget);
+      for (std::size_t i = 0; i < count && !out.failed; ++i) {
+        write_net_record(out, format, value[i], node[i]);
+        if ((i + 1) % records_between_checks == 0) {
+          check_signals();
+        }
+      }
+      if (!flush_output(out)) {
+        throw SystemFailure{out.error, "write", nullptr, path};
+      }
+    } catch (...) {
+      discard_pending_file(file);
+      throw;
+    }
+    switch (commit_pending_file(file, path.c_str(), force)) {
+      case Commit::done:
+        return 0;
+      case Commit::exists:
+        throw SystemFailure{SystemError::of(EEXIST), "write", nullptr, path};
+      case Commit::not_regular:
+        throw not_regular_failure(path);
+      case Commit::write_failed:
+      case Commit::failed:
+        break;
+    }
+    throw SystemFailure{file.error, "write", nullptr, path};
+  });
 }
 
 }  // namespace
@@ -944,6 +1051,9 @@ PYBIND11_MODULE(_rivlok, module) {
             return StepIterator(source, type, rounded);
           },
           py::arg("type"), py::arg("rounded"));
+
+  module.def("_write_net", &write_net, py::arg("path"), py::arg("type"), py::arg("nodes"),
+             py::arg("values"), py::arg("numtarget"), py::arg("force"));
 
   py::class_<StepIterator>(module, "_StepIterator")
       .def("__iter__", [](py::object self) { return self; })

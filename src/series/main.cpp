@@ -354,9 +354,10 @@ int write_series(int argc, char** argv) {
     say_cannot_write(error);
     return 1;
   }
-  std::FILE* const source = open_source_operand(options.source);
+  SystemError open_error;
+  std::FILE* const source = open_source_operand(options.source, open_error);
   if (source == nullptr) {
-    say("cannot open " + quoted(options.source) + ": " + system_error_text());
+    say("cannot open " + quoted(options.source) + ": " + describe(open_error));
     return 1;
   }
   progress = start_progress("rivlok-series", file_size(source), 0);

@@ -145,10 +145,11 @@ int run(int argc, char** argv) {
   if (status >= 0) {
     return status;
   }
-  std::FILE* const source = open_source_operand(options.source);
+  SystemError open_error;
+  std::FILE* const source = open_source_operand(options.source, open_error);
   if (source == nullptr) {
     write_text(stderr, std::string("rivlok-split: cannot open '") + options.source +
-                           "': " + system_error_text() + "\n");
+                           "': " + describe(open_error) + "\n");
     return 1;
   }
   const int result = split_steps(source, options, store);

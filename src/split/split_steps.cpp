@@ -119,7 +119,8 @@ int check_folder(const std::string& name, NameChecks& checks) {
   if (checks.folder_checked && folder == checks.folder) {
     return -1;
   }
-  switch (look_up_folder(folder)) {
+  SystemError error;
+  switch (look_up_folder(folder, error)) {
     case FolderKind::folder:
       checks.folder = std::move(folder);
       checks.folder_checked = true;
@@ -131,7 +132,7 @@ int check_folder(const std::string& name, NameChecks& checks) {
       say("cannot write " + quoted(name) + ": " + quoted(folder) + " is not a folder");
       return 2;
     case FolderKind::unknown:
-      say("cannot look up " + quoted(folder) + ": " + system_error_text());
+      say("cannot look up " + quoted(folder) + ": " + describe(error));
       return 1;
   }
   return 1;
@@ -166,7 +167,8 @@ int check_name(const std::string& name, std::uint64_t ordinal, std::FILE* source
   if (const int status = check_folder(name, checks); status >= 0) {
     return status;
   }
-  switch (look_up_name(name.c_str(), source)) {
+  SystemError error;
+  switch (look_up_name(name.c_str(), source, error)) {
     case NameKind::none:
       return -1;
     case NameKind::regular_file:
@@ -183,7 +185,7 @@ int check_name(const std::string& name, std::uint64_t ordinal, std::FILE* source
           " is not a regular file (a link, folder or device); nothing written to it");
       return 2;
     case NameKind::unknown:
-      say("cannot look up " + quoted(name) + ": " + system_error_text());
+      say("cannot look up " + quoted(name) + ": " + describe(error));
       return 1;
   }
   return 1;
@@ -228,13 +230,14 @@ int survey(std::FILE* source, const SplitOptions& options, SplitStore& store, Su
 
 // Goes on at offset of the source, where the survey found a step to begin:
 // within the bytes held without reading, else from the page it lies in.
-// False (with the system's reason) when the source cannot be positioned.
-bool move_reader(LineReader& reader, std::FILE* source, std::uint64_t offset) {
+// False (with the system's reason in error) when the source cannot be
+// positioned.
+bool move_reader(LineReader& reader, std::FILE* source, std::uint64_t offset, SystemError& error) {
   if (offset >= line_reader_offset(reader) && pass_over_held(reader, offset)) {
     return true;
   }
   const std::uint64_t page = offset - offset % reader_block_alignment;
-  if (!seek_file(source, page)) {
+  if (!seek_file(source, page, error)) {
     return false;
   }
   restart_line_reader(reader, page, static_cast<std::size_t>(offset - page));
@@ -245,7 +248,8 @@ bool move_reader(LineReader& reader, std::FILE* source, std::uint64_t offset) {
 // characters of every line in a step that is not a record line.
 std::set<std::string> types_held(std::FILE* source, SplitStore& store) {
   std::set<std::string> types;
-  if (!seek_file(source, 0)) {
+  SystemError unsaid;  // no types to list then
+  if (!seek_file(source, 0, unsaid)) {
     return types;
   }
   constexpr std::size_t most = 20;
@@ -383,14 +387,14 @@ int write_pending(PendingFile& file, LineReader& reader, std::FILE* source,
     // Told now, in the failed write's own words (kept by the buffer): the
     // commit's close would find only the stream's error flag.
     discard_pending_file(file);
-    say("cannot write " + quoted(name) + ": " + system_error_text());
+    say("cannot write " + quoted(name) + ": " + describe(out.error));
     return 1;
   }
   switch (commit_pending_file(file, name.c_str(), options.force)) {
     case Commit::done:
       break;
     case Commit::write_failed:
-      say("cannot write " + quoted(name) + ": " + system_error_text());
+      say("cannot write " + quoted(name) + ": " + describe(file.error));
       return 1;
     case Commit::exists:
       say(quoted(name) + " exists (--force replaces it); made by another program meanwhile");
@@ -400,7 +404,7 @@ int write_pending(PendingFile& file, LineReader& reader, std::FILE* source,
           " is not a regular file (a link, folder or device); nothing written to it");
       return 1;
     case Commit::failed:
-      say("cannot name " + quoted(name) + ": " + system_error_text());
+      say("cannot name " + quoted(name) + ": " + describe(file.error));
       return 1;
   }
   ++totals.files;
@@ -420,7 +424,7 @@ int write_step(LineReader& reader, std::FILE* source, const BlockBounds& bounds,
                std::uint64_t ordinal, Totals& totals) {
   PendingFile file;
   if (!create_pending_file(name.c_str(), program_name, file)) {
-    say("cannot create a file beside " + quoted(name) + ": " + system_error_text());
+    say("cannot create a file beside " + quoted(name) + ": " + describe(file.error));
     return 1;
   }
   try {
@@ -473,8 +477,9 @@ namespace {
 int plan_files(std::FILE* source, const SplitOptions& options, SplitStore& store, NameChecks& names,
                Survey& found) {
   // The survey and the writing both count offsets from the file's start.
-  if (!seek_file(source, 0)) {
-    say("cannot read " + quoted(options.source) + ": " + system_error_text());
+  SystemError error;
+  if (!seek_file(source, 0, error)) {
+    say("cannot read " + quoted(options.source) + ": " + describe(error));
     return 1;
   }
   if (const int status = survey(source, options, store, found); status >= 0) {
@@ -491,8 +496,8 @@ int plan_files(std::FILE* source, const SplitOptions& options, SplitStore& store
       return status;
     }
   }
-  if (!seek_file(source, 0)) {
-    say("cannot read " + quoted(options.source) + " again: " + system_error_text());
+  if (!seek_file(source, 0, error)) {
+    say("cannot read " + quoted(options.source) + " again: " + describe(error));
     return 1;
   }
   return -1;
@@ -553,8 +558,9 @@ bool enter_next_step(WritingPass& pass) {
       return false;
     }
     const PlannedStep& selected = pass.found.selected[pass.next_selected++];
-    if (!move_reader(pass.reader, pass.source, selected.header)) {
-      say("cannot read " + quoted(pass.options.source) + " again: " + system_error_text());
+    SystemError error;
+    if (!move_reader(pass.reader, pass.source, selected.header, error)) {
+      say("cannot read " + quoted(pass.options.source) + " again: " + describe(error));
       pass.status = 1;
       return false;
     }

@@ -36,16 +36,16 @@ HANDLE handle_of(std::FILE* file) {
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // A stream over an open handle; the handle is closed when that fails.
-std::FILE* stream_of(HANDLE handle, int flags, const char* mode) {
+std::FILE* stream_of(HANDLE handle, int flags, const char* mode, SystemError& error) {
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
   if (descriptor == -1) {
-    keep_errno();
+    error = SystemError::from_errno();
     CloseHandle(handle);
     return nullptr;
   }
   std::FILE* const file = _fdopen(descriptor, mode);
   if (file == nullptr) {
-    keep_errno();
+    error = SystemError::from_errno();
     static_cast<void>(_close(descriptor));
   }
   return file;
@@ -56,14 +56,14 @@ std::FILE* stream_of(HANDLE handle, int flags, const char* mode) {
 // handle whose identity cannot be told gives unknown.
 enum class Identity : std::uint8_t { same, different, unknown };
 
-Identity compare_identity(HANDLE a, HANDLE b) {
+Identity compare_identity(HANDLE a, HANDLE b, SystemError& error) {
   if (GetFileType(a) != FILE_TYPE_DISK || GetFileType(b) != FILE_TYPE_DISK) {
     return Identity::different;
   }
   BY_HANDLE_FILE_INFORMATION first{};
   BY_HANDLE_FILE_INFORMATION second{};
   if (GetFileInformationByHandle(a, &first) == 0 || GetFileInformationByHandle(b, &second) == 0) {
-    keep_last_error();
+    error = SystemError::from_last_error();
     return Identity::unknown;
   }
   return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
@@ -81,26 +81,27 @@ bool names_source(const std::wstring& path, std::FILE* source) {
   if (other == INVALID_HANDLE_VALUE) {
     return false;
   }
-  const bool same = compare_identity(handle_of(source), other) == Identity::same;
+  SystemError unused;  // only the answer matters here
+  const bool same = compare_identity(handle_of(source), other, unused) == Identity::same;
   CloseHandle(other);
   return same;
 }
 
 }  // namespace
 
-std::FILE* open_source(const char* path) {
+std::FILE* open_source(const char* path, SystemError& error) {
   const std::wstring name = system_path(path);
   HANDLE const handle = CreateFileW(name.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {  // also a directory
-    keep_last_error();
+    error = SystemError::from_last_error();
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      keep_error(EISDIR);
+      error = SystemError::of(EISDIR);
     }
     return nullptr;
   }
-  std::FILE* const file = stream_of(handle, _O_RDONLY | _O_BINARY, "rb");
+  std::FILE* const file = stream_of(handle, _O_RDONLY | _O_BINARY, "rb", error);
   if (file != nullptr) {
     // The reader asks for large blocks: let them go straight to the system.
     static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
@@ -109,23 +110,22 @@ std::FILE* open_source(const char* path) {
 }
 
 TargetOpen open_target(const char* path, std::FILE* source, bool replace_existing,
-                       std::FILE*& target) {
+                       std::FILE*& target, SystemError& error) {
   const std::wstring name = system_path(path);
   HANDLE const handle =
       CreateFileW(name.c_str(), GENERIC_WRITE, share_all, nullptr,
                   replace_existing ? OPEN_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    keep_last_error();
-    const DWORD error = GetLastError();
+    const DWORD code = GetLastError();
+    error = SystemError::of_system(code);
     if (names_source(name, source)) {
       return TargetOpen::is_source;
     }
-    SetLastError(error);
-    return !replace_existing && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+    return !replace_existing && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
                ? TargetOpen::exists
                : TargetOpen::failed;
   }
-  switch (compare_identity(handle_of(source), handle)) {
+  switch (compare_identity(handle_of(source), handle, error)) {
     case Identity::same:
       CloseHandle(handle);
       return TargetOpen::is_source;
@@ -140,11 +140,11 @@ TargetOpen open_target(const char* path, std::FILE* source, bool replace_existin
   LARGE_INTEGER size{};
   if (GetFileType(handle) == FILE_TYPE_DISK &&
       (GetFileSizeEx(handle, &size) == 0 || size.QuadPart != 0) && SetEndOfFile(handle) == 0) {
-    keep_last_error();
+    error = SystemError::from_last_error();
     CloseHandle(handle);
     return TargetOpen::failed;
   }
-  std::FILE* const file = stream_of(handle, _O_WRONLY | _O_BINARY, "wb");
+  std::FILE* const file = stream_of(handle, _O_WRONLY | _O_BINARY, "wb", error);
   if (file == nullptr) {
     return TargetOpen::failed;
   }
@@ -163,13 +163,13 @@ std::int64_t file_size(std::FILE* file) {
   return size.QuadPart;
 }
 
-bool seek_file(std::FILE* file, std::uint64_t offset) {
+bool seek_file(std::FILE* file, std::uint64_t offset, SystemError& error) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<__int64>::max())) {
-    keep_error(EINVAL);
+    error = SystemError::of(EINVAL);
     return false;
   }
   if (_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) {
-    keep_errno();
+    error = SystemError::from_errno();
     return false;
   }
   return true;
@@ -193,15 +193,15 @@ bool names_source(const char* path, std::FILE* source) {
 
 }  // namespace
 
-std::FILE* open_source(const char* path) {
+std::FILE* open_source(const char* path, SystemError& error) {
   std::FILE* const file = std::fopen(path, "rb");
   if (file == nullptr) {
-    keep_errno();
+    error = SystemError::from_errno();
     return nullptr;
   }
   struct stat status {};
   if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-    keep_error(S_ISDIR(status.st_mode) ? EISDIR : errno);
+    error = S_ISDIR(status.st_mode) ? SystemError::of(EISDIR) : SystemError::from_errno();
     static_cast<void>(std::fclose(file));
     return nullptr;
   }
@@ -211,21 +211,20 @@ std::FILE* open_source(const char* path) {
 }
 
 TargetOpen open_target(const char* path, std::FILE* source, bool replace_existing,
-                       std::FILE*& target) {
+                       std::FILE*& target, SystemError& error) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace_existing ? 0 : O_EXCL);
   const int descriptor = open(path, flags, 0666);
   if (descriptor == -1) {
-    const int error = errno;
-    keep_error(error);
+    error = SystemError::from_errno();
     if (names_source(path, source)) {
       return TargetOpen::is_source;
     }
-    return !replace_existing && error == EEXIST ? TargetOpen::exists : TargetOpen::failed;
+    return !replace_existing && error.code == EEXIST ? TargetOpen::exists : TargetOpen::failed;
   }
   struct stat opened {};
   struct stat read {};
   if (fstat(descriptor, &opened) != 0 || fstat(fileno(source), &read) != 0) {
-    keep_errno();
+    error = SystemError::from_errno();
     static_cast<void>(close(descriptor));
     return TargetOpen::failed;
   }
@@ -234,13 +233,13 @@ TargetOpen open_target(const char* path, std::FILE* source, bool replace_existin
     return TargetOpen::is_source;
   }
   if (S_ISREG(opened.st_mode) && ftruncate(descriptor, 0) != 0) {
-    keep_errno();
+    error = SystemError::from_errno();
     static_cast<void>(close(descriptor));
     return TargetOpen::failed;
   }
   std::FILE* const file = fdopen(descriptor, "wb");  // does not truncate
   if (file == nullptr) {
-    keep_errno();
+    error = SystemError::from_errno();
     static_cast<void>(close(descriptor));
     return TargetOpen::failed;
   }
@@ -258,14 +257,14 @@ std::int64_t file_size(std::FILE* file) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
-bool seek_file(std::FILE* file, std::uint64_t offset) {
+bool seek_file(std::FILE* file, std::uint64_t offset, SystemError& error) {
   static_assert(sizeof(off_t) == 8, "files beyond 2 GiB need a 64-bit off_t");
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-    keep_error(EINVAL);
+    error = SystemError::of(EINVAL);
     return false;
   }
   if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
-    keep_errno();
+    error = SystemError::from_errno();
     return false;
   }
   return true;
@@ -273,9 +272,9 @@ bool seek_file(std::FILE* file, std::uint64_t offset) {
 
 #endif
 
-std::FILE* open_source_operand(const char* operand) {
+std::FILE* open_source_operand(const char* operand, SystemError& error) {
   if (std::strcmp(operand, "-") != 0) {
-    return open_source(operand);
+    return open_source(operand, error);
   }
 #if defined(_WIN32)
   static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
@@ -290,20 +289,20 @@ void close_source_operand(std::FILE* source) {
   }
 }
 
-bool close_target(std::FILE* target) {
+bool close_target(std::FILE* target, SystemError& error) {
   // Flushed explicitly: some C libraries report success from fclose when the
   // flush inside it failed.
   bool ok = std::fflush(target) == 0;
   if (!ok) {
-    keep_write_error();
+    error = SystemError::from_write();
   }
   if (std::ferror(target) != 0 && ok) {
     ok = false;
-    keep_write_error();  // most likely the failed write's own
+    error = SystemError::from_write();  // most likely the failed write's own
   }
   if (std::fclose(target) != 0 && ok) {
     ok = false;
-    keep_errno();
+    error = SystemError::from_errno();
   }
   return ok;
 }

@@ -9,18 +9,21 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "system/system_error.h"  // the words for a failure of these
+#include "system/system_error.h"
 
 namespace rivlok {
 
+// Every call that can fail hands back the system's reason for the failure in
+// its SystemError parameter, which is set only when the call fails.
+
 // Opens the source for reading; nullptr when it cannot be opened or is not a
 // file that can be read as one (a directory, for instance).
-std::FILE* open_source(const char* path);
+std::FILE* open_source(const char* path, SystemError& error);
 
 // The source a companion program's operand names: "-" is standard input
 // (binary, read in the reader's large blocks), anything else a path opened by
 // open_source. nullptr as for open_source.
-std::FILE* open_source_operand(const char* operand);
+std::FILE* open_source_operand(const char* operand, SystemError& error);
 
 // Closes a source of open_source_operand; standard input is left open. Read
 // only: nothing can be lost.
@@ -40,11 +43,11 @@ enum class TargetOpen : std::uint8_t {
 // replace_existing false, an existing file is never opened (exists). target
 // is set only when the result is opened.
 TargetOpen open_target(const char* path, std::FILE* source, bool replace_existing,
-                       std::FILE*& target);
+                       std::FILE*& target, SystemError& error);
 
 // Flushes the target, checks that no write to it has failed, and closes it.
 // False when any of these failed: the file does not hold what was written.
-bool close_target(std::FILE* target);
+bool close_target(std::FILE* target, SystemError& error);
 
 // Ends the writing to a standard stream: flushes and closes it. Returns the
 // reason of the first failure, taken where it happened (earlier: that of a
@@ -57,6 +60,6 @@ std::int64_t file_size(std::FILE* file);
 
 // Positions an open file at offset bytes from its start (beyond 2 GiB too);
 // false, with the system's reason, when it cannot be positioned.
-bool seek_file(std::FILE* file, std::uint64_t offset);
+bool seek_file(std::FILE* file, std::uint64_t offset, SystemError& error);
 
 }  // namespace rivlok

@@ -68,7 +68,7 @@ std::string folder_of_path(const char* path) {
 
 namespace {
 
-std::uint64_t pending_count = 0;
+std::atomic<std::uint64_t> pending_count{0};  // made by any thread
 
 std::uint64_t process_number();
 
@@ -117,7 +117,11 @@ void set_interrupt_path(const std::wstring& path) {
   }
 }
 
-void clear_interrupt_path() { interrupt_path_set.store(false, std::memory_order_release); }
+void clear_interrupt_path(const PendingFile& file) {
+  if (file.removed_on_interrupt) {
+    interrupt_path_set.store(false, std::memory_order_release);
+  }
+}
 
 bool is_missing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -125,17 +129,17 @@ bool is_missing(DWORD error) {
 
 }  // namespace
 
-NameKind look_up_name(const char* path, std::FILE* source) {
+NameKind look_up_name(const char* path, std::FILE* source, SystemError& error) {
   const std::wstring name = system_path(path);
   HANDLE const handle = CreateFileW(
       name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (is_missing(error)) {
+    const DWORD code = GetLastError();
+    if (is_missing(code)) {
       return NameKind::none;
     }
-    keep_last_error();
+    error = SystemError::of_system(code);
     return NameKind::unknown;
   }
   BY_HANDLE_FILE_INFORMATION named{};
@@ -143,7 +147,7 @@ NameKind look_up_name(const char* path, std::FILE* source) {
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     kind = NameKind::other;
   } else if (GetFileInformationByHandle(handle, &named) == 0) {
-    keep_last_error();
+    error = SystemError::from_last_error();
     kind = NameKind::unknown;
   } else if ((named.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
              0) {
@@ -161,15 +165,15 @@ NameKind look_up_name(const char* path, std::FILE* source) {
   return kind;
 }
 
-FolderKind look_up_folder(const std::string& folder) {
+FolderKind look_up_folder(const std::string& folder, SystemError& error) {
   const DWORD attributes =
       GetFileAttributesW(system_path(folder.empty() ? "." : folder.c_str()).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    keep_last_error();
-    return is_missing(error)          ? FolderKind::missing
-           : error == ERROR_DIRECTORY ? FolderKind::not_folder
-                                      : FolderKind::unknown;
+    const DWORD code = GetLastError();
+    error = SystemError::of_system(code);
+    return is_missing(code)          ? FolderKind::missing
+           : code == ERROR_DIRECTORY ? FolderKind::not_folder
+                                     : FolderKind::unknown;
   }
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FolderKind::folder : FolderKind::not_folder;
 }
@@ -194,25 +198,27 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
         CreateFileW(name.c_str(), GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      keep_last_error();
-      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      const DWORD code = GetLastError();
+      file.error = SystemError::of_system(code);
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
         continue;
       }
       return false;
     }
-    set_interrupt_path(name);
+    if (file.removed_on_interrupt) {
+      set_interrupt_path(name);
+    }
     const int descriptor =
         _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor == -1) {
-      keep_errno();
+      file.error = SystemError::from_errno();
       CloseHandle(handle);
       discard_pending_file(file);
       return false;
     }
     file.stream = _fdopen(descriptor, "wb");
     if (file.stream == nullptr) {
-      keep_errno();
+      file.error = SystemError::from_errno();
       static_cast<void>(_close(descriptor));
       discard_pending_file(file);
       return false;
@@ -228,63 +234,63 @@ namespace {
 
 void remove_pending(PendingFile& file) {
   DeleteFileW(system_path(file.path.c_str()).c_str());
-  clear_interrupt_path();
+  clear_interrupt_path(file);
 }
 
 }  // namespace
 
-bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace) {
+bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace,
+                            SystemError& error) {
   // A new file keeps what its folder gives it, as a file made there does.
-  if (!replace || look_up_name(final_path, nullptr) != NameKind::regular_file) {
+  SystemError unknown;  // then too: nothing to take the permissions from
+  if (!replace || look_up_name(final_path, nullptr, unknown) != NameKind::regular_file) {
     return true;
   }
   PACL access = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   std::wstring name = system_path(final_path);
-  DWORD error = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                      nullptr, nullptr, &access, nullptr, &descriptor);
-  if (error == ERROR_SUCCESS) {
+  DWORD code = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                     nullptr, nullptr, &access, nullptr, &descriptor);
+  if (code == ERROR_SUCCESS) {
     auto* const handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    error = SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                            access, nullptr);
+    code = SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                           access, nullptr);
     LocalFree(descriptor);
   }
-  if (error == ERROR_SUCCESS || error == ERROR_ACCESS_DENIED || error == ERROR_NOT_SUPPORTED ||
-      error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED) {
+  if (code == ERROR_SUCCESS || code == ERROR_ACCESS_DENIED || code == ERROR_NOT_SUPPORTED ||
+      code == ERROR_INVALID_FUNCTION || code == ERROR_CALL_NOT_IMPLEMENTED) {
     // What may not be read or given, or a file system without access lists:
     // the file keeps what its folder gives it.
     return true;
   }
-  SetLastError(error);
-  keep_last_error();
+  error = SystemError::of_system(code);
   return false;
 }
 
 Commit commit_pending_file(PendingFile& file, const char* final_path, bool replace) {
-  if (!give_final_permissions(file.stream, final_path, replace)) {
+  if (!give_final_permissions(file.stream, final_path, replace, file.error)) {
     discard_pending_file(file);
     return Commit::failed;
   }
-  const bool written = close_target(file.stream);
+  const bool written = close_target(file.stream, file.error);
   file.stream = nullptr;
   if (!written) {
     remove_pending(file);
     return Commit::write_failed;
   }
-  if (replace && look_up_name(final_path, nullptr) == NameKind::other) {
+  if (replace && look_up_name(final_path, nullptr, file.error) == NameKind::other) {
     remove_pending(file);
     return Commit::not_regular;
   }
   if (MoveFileExW(system_path(file.path.c_str()).c_str(), system_path(final_path).c_str(),
                   replace ? MOVEFILE_REPLACE_EXISTING : 0) == 0) {
-    const DWORD error = GetLastError();
-    keep_last_error();
+    const DWORD code = GetLastError();
+    file.error = SystemError::of_system(code);
     remove_pending(file);
-    return !replace && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-               ? Commit::exists
-               : Commit::failed;
+    return !replace && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) ? Commit::exists
+                                                                                   : Commit::failed;
   }
-  clear_interrupt_path();
+  clear_interrupt_path(file);
   return Commit::done;
 }
 
@@ -347,45 +353,47 @@ void set_interrupt_path(const std::string& path) {
   }
 }
 
-void clear_interrupt_path() {
-  interrupt_path_set = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+void clear_interrupt_path(const PendingFile& file) {
+  if (file.removed_on_interrupt) {
+    interrupt_path_set = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
 }
 
 void remove_pending(PendingFile& file) {
   static_cast<void>(unlink(file.path.c_str()));
-  clear_interrupt_path();
+  clear_interrupt_path(file);
 }
 
 // Gives the pending file final_path where no file of that name exists.
-Commit rename_without_replacing(const PendingFile& file, const char* final_path) {
+Commit rename_without_replacing(PendingFile& file, const char* final_path) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
   if (renameat2(AT_FDCWD, file.path.c_str(), AT_FDCWD, final_path, RENAME_NOREPLACE) == 0) {
     return Commit::done;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-    keep_errno();
-    return errno == EEXIST ? Commit::exists : Commit::failed;
+    file.error = SystemError::from_errno();
+    return file.error.code == EEXIST ? Commit::exists : Commit::failed;
   }
 #endif
   // A file system without that kind of renaming: a second name made only
   // where there is none, then the temporary name removed.
   if (link(file.path.c_str(), final_path) != 0) {
-    keep_errno();
-    return errno == EEXIST ? Commit::exists : Commit::failed;
+    file.error = SystemError::from_errno();
+    return file.error.code == EEXIST ? Commit::exists : Commit::failed;
   }
   return Commit::done;
 }
 
 }  // namespace
 
-NameKind look_up_name(const char* path, std::FILE* source) {
+NameKind look_up_name(const char* path, std::FILE* source, SystemError& error) {
   struct stat named {};
   if (lstat(path, &named) != 0) {
     if (errno == ENOENT) {
       return NameKind::none;
     }
-    keep_errno();
+    error = SystemError::from_errno();
     return NameKind::unknown;
   }
   if (!S_ISREG(named.st_mode)) {
@@ -399,14 +407,13 @@ NameKind look_up_name(const char* path, std::FILE* source) {
   return NameKind::regular_file;
 }
 
-FolderKind look_up_folder(const std::string& folder) {
+FolderKind look_up_folder(const std::string& folder, SystemError& error) {
   struct stat named {};
   if (stat(folder.empty() ? "." : folder.c_str(), &named) != 0) {
-    const int error = errno;
-    keep_error(error);
-    return error == ENOENT ? FolderKind::missing
-           : error == ENOTDIR ? FolderKind::not_folder
-                              : FolderKind::unknown;
+    error = SystemError::from_errno();
+    return error.code == ENOENT ? FolderKind::missing
+           : error.code == ENOTDIR ? FolderKind::not_folder
+                                   : FolderKind::unknown;
   }
   return S_ISDIR(named.st_mode) ? FolderKind::folder : FolderKind::not_folder;
 }
@@ -431,21 +438,22 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
     file.path = next_pending_name(final_path, program);
     // Named before it exists, so that an interrupt between the two cannot
     // leave it behind.
-    set_interrupt_path(file.path);
+    if (file.removed_on_interrupt) {
+      set_interrupt_path(file.path);
+    }
     const int descriptor =
         open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor == -1) {
-      const int error = errno;
-      clear_interrupt_path();
-      keep_error(error);
-      if (error == EEXIST) {
+      file.error = SystemError::from_errno();
+      clear_interrupt_path(file);
+      if (file.error.code == EEXIST) {
         continue;
       }
       return false;
     }
     file.stream = fdopen(descriptor, "wb");
     if (file.stream == nullptr) {
-      keep_errno();
+      file.error = SystemError::from_errno();
       static_cast<void>(close(descriptor));
       remove_pending(file);
       return false;
@@ -457,7 +465,8 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
   return false;
 }
 
-bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace) {
+bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace,
+                            SystemError& error) {
   const int descriptor = fileno(stream);
   // What a plain create gives under the umask (read, and set back at once).
   const mode_t mask = umask(0);
@@ -470,25 +479,25 @@ bool give_final_permissions(std::FILE* stream, const char* final_path, bool repl
     if (fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
       if (errno != EPERM ||
           (fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid) != 0 && errno != EPERM)) {
-        keep_errno();
+        error = SystemError::from_errno();
         return false;
       }
     }
     mode = replaced.st_mode & 0777U;
   }
   if (fchmod(descriptor, mode) != 0) {
-    keep_errno();
+    error = SystemError::from_errno();
     return false;
   }
   return true;
 }
 
 Commit commit_pending_file(PendingFile& file, const char* final_path, bool replace) {
-  if (!give_final_permissions(file.stream, final_path, replace)) {
+  if (!give_final_permissions(file.stream, final_path, replace, file.error)) {
     discard_pending_file(file);
     return Commit::failed;
   }
-  const bool written = close_target(file.stream);
+  const bool written = close_target(file.stream, file.error);
   file.stream = nullptr;
   if (!written) {
     remove_pending(file);
@@ -497,13 +506,13 @@ Commit commit_pending_file(PendingFile& file, const char* final_path, bool repla
   Commit result = Commit::done;
   if (!replace) {
     result = rename_without_replacing(file, final_path);
-  } else if (look_up_name(final_path, nullptr) == NameKind::other) {
+  } else if (look_up_name(final_path, nullptr, file.error) == NameKind::other) {
     result = Commit::not_regular;
   } else if (std::rename(file.path.c_str(), final_path) != 0) {
-    keep_errno();
+    file.error = SystemError::from_errno();
     result = Commit::failed;
   } else {
-    clear_interrupt_path();
+    clear_interrupt_path(file);
     return Commit::done;
   }
   // Also after a link: the file keeps its final name alone.

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "system/system_error.h"  // the words for a failure of these
+#include "system/system_error.h"
 
 namespace rivlok {
 
@@ -24,10 +24,10 @@ enum class NameKind : std::uint8_t {
   regular_file,  // a regular file, and not the source
   source,        // the file source has open, by this or any other name
   other,         // a symbolic link, folder, device, pipe or socket
-  unknown,       // it cannot be looked up (system_error_text says why)
+  unknown,       // it cannot be looked up (error says why)
 };
 
-NameKind look_up_name(const char* path, std::FILE* source);
+NameKind look_up_name(const char* path, std::FILE* source, SystemError& error);
 
 // What the folder of a file's path is, links followed: the part before the
 // last separator, or the working folder for a name alone.
@@ -35,7 +35,7 @@ enum class FolderKind : std::uint8_t {
   folder,      // a folder (or a link to one)
   missing,     // nothing by that name
   not_folder,  // a file, or a path through one
-  unknown,     // it cannot be looked up (system_error_text says why)
+  unknown,     // it cannot be looked up (error says why)
 };
 
 // The folder part of path, without the separator that ends it ("" for a name
@@ -43,7 +43,7 @@ enum class FolderKind : std::uint8_t {
 std::string folder_of_path(const char* path);
 
 // What folder (from folder_of_path) names.
-FolderKind look_up_folder(const std::string& folder);
+FolderKind look_up_folder(const std::string& folder, SystemError& error);
 
 // Whether every part of path between separators is short enough for the
 // system to make a file of that name (255 bytes on POSIX, 255 UTF-16 units on
@@ -53,12 +53,17 @@ bool name_fits_system(const char* path);
 struct PendingFile {
   std::FILE* stream = nullptr;  // open for writing while the file is pending
   std::string path;             // the temporary name
+  SystemError error;            // why its creation or commit failed
+  // Whether an interrupt removes it (see above); set before it is created.
+  // A library whose caller handles interrupts itself makes pending files
+  // without, and then from several threads at once if it likes.
+  bool removed_on_interrupt = true;
 };
 
 // Creates a new, empty file beside final_path (in the same folder) under a
 // temporary name for program, exclusively: no file of that name is opened,
-// replaced or followed. False when it cannot be created (system_error_text
-// says why).
+// replaced or followed. False when it cannot be created (file.error says
+// why).
 bool create_pending_file(const char* final_path, const char* program, PendingFile& file);
 
 // Gives a pending file, still open, the permissions its final name is to
@@ -66,8 +71,10 @@ bool create_pending_file(const char* final_path, const char* program, PendingFil
 // permission bits, and its owner and group where the system permits; on
 // Windows its access list); else those a file made anew there gets (on POSIX
 // what the umask leaves of 0666). Until then a pending file is readable by
-// its owner alone. False with the system's reason when they cannot be given.
-bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace);
+// its owner alone. False with the system's reason in error when they cannot
+// be given.
+bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace,
+                            SystemError& error);
 
 enum class Commit : std::uint8_t {
   done,          // the file is complete under final_path
@@ -81,7 +88,8 @@ enum class Commit : std::uint8_t {
 // flushes, checks and closes it, then gives it final_path:
 // with replace, atomically in place of a regular file of that name (another
 // hard link to the old file keeps the old content); without, only where no
-// file of that name exists. On any failure the temporary file is removed.
+// file of that name exists. On any failure the temporary file is removed, and
+// file.error says why (but for exists and not_regular, which need no reason).
 Commit commit_pending_file(PendingFile& file, const char* final_path, bool replace);
 
 // Closes and removes a pending file.

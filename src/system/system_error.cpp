@@ -12,23 +12,7 @@
 
 namespace rivlok {
 
-namespace {
-
-// A C library errno value, or on Windows a system error code (win32 set).
-// Not kept per thread: with MinGW a thread_local is reached through
-// TlsGetValue, which clears the system's last error that callers read on.
-// The programs have one thread; the Python module keeps its own reasons.
-struct LastError {
-  int code = 0;
-  bool win32 = false;
-};
-LastError last_error;
-
-}  // namespace
-
-void keep_errno() { last_error = {errno, false}; }
-
-void keep_error(int code) { last_error = {code, false}; }
+SystemError SystemError::from_errno() { return {errno, false}; }
 
 #if defined(_WIN32)
 
@@ -68,47 +52,51 @@ int errno_of(DWORD code) {
 
 }  // namespace
 
-void keep_last_error() {
-  const DWORD code = GetLastError();
-  const int mapped = errno_of(code);
-  last_error = mapped != 0 ? LastError{mapped, false} : LastError{static_cast<int>(code), true};
+SystemError SystemError::of_system(unsigned long code) {
+  const int mapped = errno_of(static_cast<DWORD>(code));
+  return mapped != 0 ? SystemError{mapped, false} : SystemError{static_cast<int>(code), true};
 }
 
-void keep_write_error() {
+SystemError SystemError::from_last_error() { return of_system(GetLastError()); }
+
+SystemError SystemError::from_write() {
+  const int error = errno;
   const int mapped = errno_of(static_cast<DWORD>(_doserrno));
-  last_error = {mapped != 0 ? mapped : (errno != 0 ? errno : EIO), false};
+  return {mapped != 0 ? mapped : (error != 0 ? error : EIO), false};
 }
 
-const char* system_error_text() {
-  static std::array<char, 512> text{};
-  if (!last_error.win32) {
-    return std::strerror(last_error.code);
+std::string describe(SystemError error) {
+  if (!error.win32) {
+    return std::strerror(error.code);
   }
   std::array<wchar_t, 256> wide{};
   DWORD size = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                              static_cast<DWORD>(last_error.code), 0, wide.data(),
+                              static_cast<DWORD>(error.code), 0, wide.data(),
                               static_cast<DWORD>(wide.size()), nullptr);
   // The system's sentences end with a full stop and a line end.
   while (size != 0 && (wide[size - 1] == L'\n' || wide[size - 1] == L'\r' ||
                        wide[size - 1] == L' ' || wide[size - 1] == L'.')) {
     --size;
   }
+  std::array<char, 512> text{};
   if (size == 0) {
-    static_cast<void>(std::snprintf(text.data(), text.size(), "system error %d", last_error.code));
+    static_cast<void>(std::snprintf(text.data(), text.size(), "system error %d", error.code));
     return text.data();
   }
   const int bytes =
       WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(size), text.data(),
                           static_cast<int>(text.size() - 1), nullptr, nullptr);
-  text[bytes > 0 ? static_cast<std::size_t>(bytes) : 0] = '\0';
-  return text.data();
+  return {text.data(), bytes > 0 ? static_cast<std::size_t>(bytes) : 0};
 }
 
 #else
 
-void keep_write_error() { last_error = {errno != 0 ? errno : EIO, false}; }
+SystemError SystemError::from_write() {
+  const int error = errno;
+  return {error != 0 ? error : EIO, false};
+}
 
-const char* system_error_text() { return std::strerror(last_error.code); }
+std::string describe(SystemError error) { return std::strerror(error.code); }
 
 #endif
 

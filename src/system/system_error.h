@@ -1,31 +1,43 @@
-// The last failure of a call into the system, kept where it happens so that
-// a message can give the system's own words for it. One slot for the process:
-// the programs have one thread, and the Python module does not use it.
+// The reason a call into the system failed, so that a message can give the
+// system's own words for it. It is taken right after the failing call, before
+// anything else can change errno or the last error, and handed back with that
+// call's result: in an out parameter, or kept by the object whose operation
+// failed (a pending file, an output buffer). There is no failure state shared
+// by the process: the Python module runs passes in several threads at once.
 #pragma once
+
+#include <string>
 
 namespace rivlok {
 
-// Keeps errno as the last failure.
-void keep_errno();
+struct SystemError {
+  int code = 0;        // a C library errno value; with win32, a system error code
+  bool win32 = false;  // code is the system's own (Windows), not an errno value
 
-// Keeps a C library errno value as the last failure.
-void keep_error(int code);
+  // errno as it is now: taken right after the failing call.
+  static SystemError from_errno();
+
+  // A C library errno value chosen by the caller (EISDIR for a folder).
+  static SystemError of(int code) { return {code, false}; }
 
 #if defined(_WIN32)
-// Keeps GetLastError() as the last failure: the common system errors as the
-// C library's errno values, so that their words are the same as on POSIX
-// ("No such file or directory"); the others keep the system's own words.
-void keep_last_error();
+  // GetLastError() as it is now: the common system errors as the C library's
+  // errno values, so that their words are the same as on POSIX ("No such file
+  // or directory"); the others keep the system's own words.
+  static SystemError from_last_error();
+
+  // The same for a system error code handed back by the call itself.
+  static SystemError of_system(unsigned long code);
 #endif
 
-// After a failed write or flush through the C library: errno (EIO when it
-// says nothing). On Windows the C library's own record of the system's error
-// comes first where it has one, as it maps some (a full disk among them) to
-// errno values of other meaning.
-void keep_write_error();
+  // After a failed write or flush through the C library: errno (EIO when it
+  // says nothing). On Windows the C library's own record of the system's
+  // error comes first where it has one, as it maps some (a full disk among
+  // them) to errno values of other meaning.
+  static SystemError from_write();
+};
 
-// The system's words for the last failure kept, e.g. "No such file or
-// directory".
-const char* system_error_text();
+// The system's words for error, e.g. "No such file or directory".
+std::string describe(SystemError error);
 
 }  // namespace rivlok

@@ -37,8 +37,10 @@ using testing::write_all;
 class TargetTest : public testing::SourceFolderTest {
  protected:
   TargetOpen open(const fs::path& target_path, bool replace_existing, std::FILE*& target) const {
-    return open_target(utf8(target_path).c_str(), source_, replace_existing, target);
+    return open_target(utf8(target_path).c_str(), source_, replace_existing, target, error_);
   }
+
+  mutable SystemError error_;  // why the last call failed
 };
 
 TEST_F(TargetTest, NewTargetIsCreatedWrittenAndClosed) {
@@ -46,7 +48,7 @@ TEST_F(TargetTest, NewTargetIsCreatedWrittenAndClosed) {
   ASSERT_EQ(open(path("new.net"), true, target), TargetOpen::opened);
   EXPECT_EQ(file_size(target), 0);
   ASSERT_GE(std::fputs("POTE\r\n", target), 0);
-  EXPECT_TRUE(close_target(target));
+  EXPECT_TRUE(close_target(target, error_));
   EXPECT_EQ(read_all(path("new.net")), "POTE\r\n");
 }
 
@@ -55,7 +57,7 @@ TEST_F(TargetTest, ExistingTargetIsEmptied) {
   std::FILE* target = nullptr;
   ASSERT_EQ(open(path("old.net"), true, target), TargetOpen::opened);
   ASSERT_GE(std::fputs("new", target), 0);
-  EXPECT_TRUE(close_target(target));
+  EXPECT_TRUE(close_target(target, error_));
   EXPECT_EQ(read_all(path("old.net")), "new");
 }
 
@@ -78,31 +80,31 @@ TEST_F(TargetTest, ExistingFileIsKeptWhenNotToBeReplaced) {
   EXPECT_EQ(target, nullptr);
   EXPECT_EQ(read_all(path("kept.net")), "kept");
   ASSERT_EQ(open(path("fresh.net"), false, target), TargetOpen::opened);
-  EXPECT_TRUE(close_target(target));
+  EXPECT_TRUE(close_target(target, error_));
   EXPECT_TRUE(fs::exists(path("fresh.net")));
 }
 
 TEST_F(TargetTest, FailuresSayWhy) {
   std::FILE* target = nullptr;
   EXPECT_EQ(open(path("missing") / "out.net", true, target), TargetOpen::failed);
-  EXPECT_NE(std::string(system_error_text()), "");
+  EXPECT_NE(describe(error_), "");
   EXPECT_EQ(open(folder_, true, target), TargetOpen::failed);  // a folder
   EXPECT_EQ(target, nullptr);
   // The same words on every system.
-  EXPECT_EQ(open_source(utf8(folder_).c_str()), nullptr);
-  EXPECT_EQ(std::string(system_error_text()), std::strerror(EISDIR));
-  EXPECT_EQ(open_source(utf8(path("missing.tra")).c_str()), nullptr);
-  EXPECT_EQ(std::string(system_error_text()), std::strerror(ENOENT));
+  EXPECT_EQ(open_source(utf8(folder_).c_str(), error_), nullptr);
+  EXPECT_EQ(describe(error_), std::strerror(EISDIR));
+  EXPECT_EQ(open_source(utf8(path("missing.tra")).c_str(), error_), nullptr);
+  EXPECT_EQ(describe(error_), std::strerror(ENOENT));
   write_all(path("kept.net"), "kept");
   EXPECT_EQ(open(path("kept.net"), false, target), TargetOpen::exists);
-  EXPECT_EQ(std::string(system_error_text()), std::strerror(EEXIST));
+  EXPECT_EQ(describe(error_), std::strerror(EEXIST));
 }
 
 TEST_F(TargetTest, NonAsciiNames) {
   const fs::path name = folder_ / fs::path(u8"Ergebnis ä ½ 水 😀.net");
   std::FILE* target = nullptr;
   ASSERT_EQ(open(name, true, target), TargetOpen::opened);
-  EXPECT_TRUE(close_target(target));
+  EXPECT_TRUE(close_target(target, error_));
   EXPECT_TRUE(fs::exists(name));
 }
 
@@ -114,10 +116,10 @@ TEST_F(TargetTest, SizesOfRegularFilesOnly) {
   const char* const device = "/dev/null";
 #endif
   std::FILE* target = nullptr;
-  ASSERT_EQ(open_target(device, source_, true, target), TargetOpen::opened);  // not emptied
+  ASSERT_EQ(open_target(device, source_, true, target, error_), TargetOpen::opened);  // not emptied
   EXPECT_EQ(file_size(target), -1);
   EXPECT_FALSE(is_terminal(target));
-  EXPECT_TRUE(close_target(target));
+  EXPECT_TRUE(close_target(target, error_));
 }
 
 #if !defined(_WIN32)
@@ -130,25 +132,25 @@ TEST_F(TargetTest, SymbolicLinkToTheSourceIsTheSource) {
 
 TEST_F(TargetTest, FailedFlushIsReported) {
   std::FILE* target = nullptr;
-  ASSERT_EQ(open_target("/dev/full", source_, true, target), TargetOpen::opened);
+  ASSERT_EQ(open_target("/dev/full", source_, true, target, error_), TargetOpen::opened);
   // The programs write their own blocks to an unbuffered target; a buffer
   // given to the stream here holds the bytes until the close flushes them.
   static std::array<char, 4096> held{};
   ASSERT_EQ(std::setvbuf(target, held.data(), _IOFBF, held.size()), 0);
   ASSERT_GE(std::fputs("held in the stream's buffer", target), 0);
-  EXPECT_FALSE(close_target(target));
-  EXPECT_EQ(std::string(system_error_text()), "No space left on device");
+  EXPECT_FALSE(close_target(target, error_));
+  EXPECT_EQ(describe(error_), "No space left on device");
 }
 
 TEST_F(TargetTest, FailedWriteBeforeTheCloseIsReported) {
   // More than the stream holds: the write itself fails, and the flush at the
   // close has nothing left to fail on.
   std::FILE* target = nullptr;
-  ASSERT_EQ(open_target("/dev/full", source_, true, target), TargetOpen::opened);
+  ASSERT_EQ(open_target("/dev/full", source_, true, target, error_), TargetOpen::opened);
   const std::string block(std::size_t{1} << 20U, 'x');
   EXPECT_LT(std::fwrite(block.data(), 1, block.size(), target), block.size());
-  EXPECT_FALSE(close_target(target));
-  EXPECT_EQ(std::string(system_error_text()), "No space left on device");
+  EXPECT_FALSE(close_target(target, error_));
+  EXPECT_EQ(describe(error_), "No space left on device");
 }
 
 TEST_F(TargetTest, FailedCloseIsReported) {
@@ -157,8 +159,8 @@ TEST_F(TargetTest, FailedCloseIsReported) {
   std::FILE* target = nullptr;
   ASSERT_EQ(open(path("closed.net"), true, target), TargetOpen::opened);
   ASSERT_EQ(::close(fileno(target)), 0);
-  EXPECT_FALSE(close_target(target));
-  EXPECT_EQ(std::string(system_error_text()), std::strerror(EBADF));
+  EXPECT_FALSE(close_target(target, error_));
+  EXPECT_EQ(describe(error_), std::strerror(EBADF));
 }
 #endif
 
@@ -172,9 +174,9 @@ TEST_F(TargetTest, TargetThatCannotBeEmptiedIsLeftAsItWas) {
   ASSERT_EQ(fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK), 0);
   const std::string name = "/proc/self/fd/" + std::to_string(file);
   std::FILE* target = nullptr;
-  EXPECT_EQ(open_target(name.c_str(), source_, true, target), TargetOpen::failed);
+  EXPECT_EQ(open_target(name.c_str(), source_, true, target, error_), TargetOpen::failed);
   EXPECT_EQ(target, nullptr);
-  EXPECT_EQ(std::string(system_error_text()), std::strerror(EPERM));
+  EXPECT_EQ(describe(error_), std::strerror(EPERM));
   EXPECT_EQ(read_all(name), "older");
   static_cast<void>(::close(file));
 }

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,10 +24,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #endif
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -64,7 +65,7 @@ class PendingFileTest : public testing::SourceFolderTest {
     PendingFile file;
     const std::string final_path = utf8(path(name));
     if (!create_pending_file(final_path.c_str(), "rivlok-test", file)) {
-      ADD_FAILURE() << system_error_text();
+      ADD_FAILURE() << describe(file.error);
       return Commit::failed;
     }
     EXPECT_EQ(fs::path(file.path).parent_path(), folder_);
@@ -72,7 +73,9 @@ class PendingFileTest : public testing::SourceFolderTest {
     EXPECT_TRUE(fs::exists(file.path));
     EXPECT_FALSE(fs::is_regular_file(final_path) && read_all(final_path) == text);
     EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), file.stream), text.size());
-    return commit_pending_file(file, final_path.c_str(), replace);
+    const Commit result = commit_pending_file(file, final_path.c_str(), replace);
+    error_ = file.error;
+    return result;
   }
 
   // The names in the folder: no temporary file is ever left.
@@ -84,6 +87,8 @@ class PendingFileTest : public testing::SourceFolderTest {
     std::sort(found.begin(), found.end());
     return found;
   }
+
+  SystemError error_;  // why the last write or look-up failed
 };
 
 TEST_F(PendingFileTest, NewNameOnlyWhenComplete) {
@@ -107,25 +112,65 @@ TEST_F(PendingFileTest, DiscardedLeavesNothing) {
 TEST_F(PendingFileTest, FolderMissingSaysWhy) {
   PendingFile file;
   EXPECT_FALSE(create_pending_file(utf8(path("none") / "b.net").c_str(), "rivlok-test", file));
-  EXPECT_EQ(std::string(system_error_text()), "No such file or directory");
+  EXPECT_EQ(describe(file.error), "No such file or directory");
+}
+
+// Each failure keeps its own reason, however many others come before it is
+// told, and in whichever thread it happens.
+TEST_F(PendingFileTest, EachFailureKeepsItsOwnReason) {
+  PendingFile missing;
+  EXPECT_FALSE(create_pending_file(utf8(path("none") / "b.net").c_str(), "rivlok-test", missing));
+  SystemError folder;
+  EXPECT_EQ(open_source(utf8(folder_).c_str(), folder), nullptr);
+  write_all(path("kept.net"), "kept");
+  std::FILE* target = nullptr;
+  SystemError kept;
+  EXPECT_EQ(open_target(utf8(path("kept.net")).c_str(), source_, false, target, kept),
+            TargetOpen::exists);
+  EXPECT_EQ(describe(missing.error), std::strerror(ENOENT));
+  EXPECT_EQ(describe(folder), std::strerror(EISDIR));
+  EXPECT_EQ(describe(kept), std::strerror(EEXIST));
+
+  constexpr int rounds = 200;
+  int wrong_missing = 0;
+  int wrong_folder = 0;
+  const std::string missing_path = utf8(path("missing.tra"));
+  const std::string folder_path = utf8(folder_);
+  std::thread other([&] {
+    for (int round = 0; round < rounds; ++round) {
+      SystemError error;
+      if (open_source(missing_path.c_str(), error) != nullptr || error.code != ENOENT) {
+        ++wrong_missing;
+      }
+    }
+  });
+  for (int round = 0; round < rounds; ++round) {
+    SystemError error;
+    if (open_source(folder_path.c_str(), error) != nullptr || error.code != EISDIR) {
+      ++wrong_folder;
+    }
+  }
+  other.join();
+  EXPECT_EQ(wrong_missing, 0);
+  EXPECT_EQ(wrong_folder, 0);
 }
 
 TEST_F(PendingFileTest, NamesLookedUpWithoutFollowing) {
   write_all(path("other.net"), "x");
   fs::create_directory(path("folder"));
   fs::create_hard_link(path("source.tra"), path("hard.tra"));
-  EXPECT_EQ(look_up_name(utf8(path("none.net")).c_str(), source_), NameKind::none);
-  EXPECT_EQ(look_up_name(utf8(path("other.net")).c_str(), source_), NameKind::regular_file);
-  EXPECT_EQ(look_up_name(utf8(path("source.tra")).c_str(), source_), NameKind::source);
-  EXPECT_EQ(look_up_name(utf8(path("hard.tra")).c_str(), source_), NameKind::source);
-  EXPECT_EQ(look_up_name(utf8(path("folder")).c_str(), source_), NameKind::other);
+  EXPECT_EQ(look_up_name(utf8(path("none.net")).c_str(), source_, error_), NameKind::none);
+  EXPECT_EQ(look_up_name(utf8(path("other.net")).c_str(), source_, error_), NameKind::regular_file);
+  EXPECT_EQ(look_up_name(utf8(path("source.tra")).c_str(), source_, error_), NameKind::source);
+  EXPECT_EQ(look_up_name(utf8(path("hard.tra")).c_str(), source_, error_), NameKind::source);
+  EXPECT_EQ(look_up_name(utf8(path("folder")).c_str(), source_, error_), NameKind::other);
   EXPECT_EQ(write("folder", "x", true), Commit::not_regular);
   EXPECT_TRUE(fs::is_directory(path("folder")));
 #if !defined(_WIN32)
   fs::create_symlink("source.tra", path("link.tra"));
   fs::create_symlink("other.net", path("link.net"));
-  EXPECT_EQ(look_up_name(utf8(path("link.tra")).c_str(), source_), NameKind::other);
-  EXPECT_EQ(look_up_name("/dev/null", source_), NameKind::other);
+  EXPECT_EQ(look_up_name(utf8(path("link.tra")).c_str(), source_, error_), NameKind::other);
+  EXPECT_EQ(look_up_name("/dev/null", source_, error_), NameKind::other);
   EXPECT_EQ(write("link.net", "new", true), Commit::not_regular);
   EXPECT_TRUE(fs::is_symlink(path("link.net")));
   EXPECT_EQ(read_all(path("other.net")), "x");
@@ -196,7 +241,7 @@ TEST_F(PendingFileTest, NamesLeftByOtherRunsArePassedOver) {
   }
   PendingFile last;
   EXPECT_FALSE(create_pending_file(final_path.c_str(), "rivlok-test", last));
-  EXPECT_EQ(std::string(system_error_text()), std::strerror(EEXIST));
+  EXPECT_EQ(describe(last.error), std::strerror(EEXIST));
   EXPECT_EQ(names().size(), 2 + 3 + 100U);
 }
 
@@ -205,10 +250,10 @@ TEST_F(PendingFileTest, PathsTooLongOrThroughAFileSayWhy) {
   EXPECT_FALSE(name_fits_system(too_long.c_str()));
   PendingFile file;
   EXPECT_FALSE(create_pending_file(too_long.c_str(), "rivlok-test", file));
-  EXPECT_EQ(std::string(system_error_text()), std::strerror(ENAMETOOLONG));
+  EXPECT_EQ(describe(file.error), std::strerror(ENAMETOOLONG));
   const std::string through_file = utf8(path("source.tra") / "b.net");
-  EXPECT_EQ(look_up_name(through_file.c_str(), source_), NameKind::unknown);
-  EXPECT_EQ(std::string(system_error_text()), std::strerror(ENOTDIR));
+  EXPECT_EQ(look_up_name(through_file.c_str(), source_, error_), NameKind::unknown);
+  EXPECT_EQ(describe(error_), std::strerror(ENOTDIR));
   EXPECT_EQ(names(), std::vector<std::string>{"source.tra"});
 }
 
@@ -222,7 +267,7 @@ TEST_F(PendingFileTest, TemporaryFileRemovedMeanwhile) {
     ASSERT_GE(std::fputs("lost", file.stream), 0);
     fs::remove(file.path);
     EXPECT_EQ(commit_pending_file(file, final_path.c_str(), replace), Commit::failed);
-    EXPECT_EQ(std::string(system_error_text()), std::strerror(ENOENT));
+    EXPECT_EQ(describe(file.error), std::strerror(ENOENT));
     EXPECT_EQ(names(), std::vector<std::string>{"source.tra"});
   }
 }
@@ -251,7 +296,7 @@ TEST_F(PendingFileTest, FailedWriteLeavesNothing) {
   static_cast<void>(std::signal(SIGXFSZ, old_handler));
   ASSERT_TRUE(created);
   EXPECT_EQ(result, Commit::write_failed);
-  EXPECT_EQ(std::string(system_error_text()), std::strerror(EFBIG));
+  EXPECT_EQ(describe(file.error), std::strerror(EFBIG));
   EXPECT_EQ(names(), std::vector<std::string>{"source.tra"});
 }
 #endif
@@ -301,7 +346,7 @@ TEST_F(PendingFileTest, WithoutRenamingThatKeepsTheOldFile) {
     fs::remove(path("f.net"));
     EXPECT_EQ(write("f.net", "first", false), Commit::done) << missing;
     EXPECT_EQ(write("f.net", "second", false), Commit::exists) << missing;
-    EXPECT_EQ(std::string(system_error_text()), std::strerror(EEXIST));
+    EXPECT_EQ(describe(error_), std::strerror(EEXIST));
     EXPECT_EQ(read_all(path("f.net")), "first");
     EXPECT_EQ(names(), (std::vector<std::string>{"f.net", "source.tra"}));
     // The temporary file gone meanwhile: nothing to link.
@@ -310,12 +355,12 @@ TEST_F(PendingFileTest, WithoutRenamingThatKeepsTheOldFile) {
     ASSERT_TRUE(create_pending_file(final_path.c_str(), "rivlok-test", file));
     fs::remove(file.path);
     EXPECT_EQ(commit_pending_file(file, final_path.c_str(), false), Commit::failed);
-    EXPECT_EQ(std::string(system_error_text()), std::strerror(ENOENT));
+    EXPECT_EQ(describe(file.error), std::strerror(ENOENT));
   }
   // Any other refusal is final: no second name is tried.
   renameat2_error = EPERM;
   EXPECT_EQ(write("h.net", "refused", false), Commit::failed);
-  EXPECT_EQ(std::string(system_error_text()), std::strerror(EPERM));
+  EXPECT_EQ(describe(error_), std::strerror(EPERM));
   renameat2_error = 0;
   EXPECT_EQ(names(), (std::vector<std::string>{"f.net", "source.tra"}));
 }

@@ -44,7 +44,8 @@ class SourceFolderTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     write_all(path("source.tra"), "the source's bytes\n");
-    source_ = open_source(utf8(path("source.tra")).c_str());
+    SystemError error;
+    source_ = open_source(utf8(path("source.tra")).c_str(), error);
     ASSERT_NE(source_, nullptr);
   }
   void TearDown() override {

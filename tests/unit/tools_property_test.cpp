@@ -35,6 +35,12 @@
 namespace rivlok {
 namespace {
 
+// A source file opened for reading; nullptr when it cannot be.
+std::FILE* open_read(const std::string& path) {
+  SystemError error;
+  return open_source(path.c_str(), error);
+}
+
 using testing::OutputCapture;
 using testing::TempSource;
 using testing::value_text;
@@ -75,7 +81,7 @@ std::vector<char> block(min_reader_capacity);
 ListingStore store;
 
 Collected list_file(const std::string& path) {
-  std::FILE* file = open_source(path.c_str());
+  std::FILE* file = open_read(path);
   EXPECT_NE(file, nullptr);
   store.steps = StepTable{};
   LineReader reader = make_line_reader(file, block);
@@ -286,7 +292,7 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
     options.source = source_path.c_str();
     options.types = {type.c_str()};
     ASSERT_TRUE(read_name_pattern(pattern, options.pattern));
-    std::FILE* source = open_source(source_path.c_str());
+    std::FILE* source = open_read(source_path);
     ASSERT_NE(source, nullptr);
     // Nothing to write is a failure.
     const bool any_holds_type =
@@ -334,7 +340,7 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
                                    [&](const ListedBlock& b) { return same_type_key(b.type, t); });
               });
         });
-    source = open_source(source_path.c_str());
+    source = open_read(source_path);
     ASSERT_NE(source, nullptr);
     ASSERT_EQ(split_steps(source, together, split_store), all_held ? 0 : 1) << "round " << round;
     static_cast<void>(std::fclose(source));
@@ -419,7 +425,7 @@ TEST(ToolsProperty, SplitGoesStraightToEachSelectedStep) {
       if (run.steps != nullptr) {
         ASSERT_TRUE(read_step_selection(run.steps, options.steps));
       }
-      std::FILE* source = open_source(source_path.c_str());
+      std::FILE* source = open_read(source_path);
       ASSERT_NE(source, nullptr);
       ASSERT_EQ(split_steps(source, options, split_store), 0);
       static_cast<void>(std::fclose(source));

@@ -85,7 +85,8 @@ struct ListedFile {
     static std::vector<char> block(std::size_t{128} * 1024);
     store.steps = StepTable{};
     const std::string name = path.string();
-    std::FILE* file = open_source(name.c_str());
+    SystemError error;
+    std::FILE* file = open_source(name.c_str(), error);
     LineReader reader = make_line_reader(file, block);
     ListingSink sink;
     sink.context = this;

@@ -19,7 +19,7 @@ from typing import (TYPE_CHECKING, Any, Iterable, Iterator, Literal, NamedTuple,
 import numpy as np
 import numpy.typing as npt
 
-from ._rivlok import NotFound, _file_text, _Source
+from ._rivlok import NotFound, _file_text, _Source, _write_net
 from ._rivlok import __version__ as _built_version
 
 __version__: str = _built_version  # the programs' version, fixed when built
@@ -27,7 +27,7 @@ __version__: str = _built_version  # the programs' version, fixed when built
 if TYPE_CHECKING:
     import pandas as pd
 
-__all__ = ["TransientFile", "Step", "StepRef", "NotFound", "NotTransientFile", "open_dataset"]
+__all__ = ["TransientFile", "Step", "StepRef", "NotFound", "NotTransientFile", "open_dataset", "write_net"]
 
 
 def _text(raw: bytes) -> str:
@@ -463,3 +463,35 @@ def open_dataset(path: Union[str, bytes, os.PathLike], **options: Any) -> Any:
 
     xr = _require("xarray")
     return xr.open_dataset(path, engine=RivlokBackendEntrypoint, **options)
+
+def write_net(path: Union[str, bytes, os.PathLike], type: Union[str, bytes], nodes: Iterable[int],
+              values: Iterable[float], numtarget: int = 6, force: bool = False) -> None:
+    """Writes a net file: the header line ``type``, then one line per node and value.
+
+    The lines are those ``rivlok`` writes: for the nodes and values that
+    ``get_data`` returns for a step, the file's bytes equal those of
+    ``rivlok source type timestep path [numtarget]``. The file is made beside
+    ``path`` under a temporary name and given that name when complete. An
+    existing file is replaced only with ``force=True`` (keeping its
+    permissions); a link, folder or device is never written. Failures are
+    OSError subclasses with errno and the path (FileExistsError,
+    IsADirectoryError, ...); ValueError for nodes that are not positive
+    integers, or nodes and values of different lengths. Non-finite values are
+    written as ``rivlok`` writes them (``1.#QNAN0``, ``1.#INF00``).
+    """
+    target = os.fsencode(path)
+    type_bytes = _argument(type, "type")
+    if isinstance(numtarget, bool) or not isinstance(numtarget, (int, np.integer)):
+        raise TypeError("numtarget must be an int")
+    if not -2**31 <= int(numtarget) < 2**31:
+        raise ValueError(f"numtarget {numtarget} is beyond -2**31 to 2**31 - 1")
+    node_array = np.asarray(nodes)
+    if node_array.size == 0:
+        node_array = node_array.astype(np.int64)
+    if node_array.dtype.kind not in "iu":
+        raise ValueError(f"nodes must be integers, not {node_array.dtype}")
+    if node_array.dtype.kind == "u" and node_array.size and int(node_array.max()) >= 2**63:
+        raise ValueError(f"node {int(node_array.max())} is too large (at most 2**63 - 1)")
+    value_array = np.asarray(values, dtype=np.float64)
+    _write_net(target, type_bytes, np.ascontiguousarray(node_array, dtype=np.int64),
+               np.ascontiguousarray(value_array), int(numtarget), bool(force))

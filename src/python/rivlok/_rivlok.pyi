@@ -46,3 +46,14 @@ class _Source:
     def read_step_block(
         self, type: bytes, offset: int, rounded: bool
     ) -> Optional[tuple[npt.NDArray[np.int64], npt.NDArray[np.float64]]]: ...
+
+# ValueError for arrays of other shapes or lengths, a node not positive, a NUL
+# in type or path; OSError (errno, words, path) when the file cannot be written.
+def _write_net(
+    path: bytes,
+    type: bytes,
+    nodes: npt.NDArray[np.int64],
+    values: npt.NDArray[np.float64],
+    numtarget: int,
+    force: bool,
+) -> None: ...
