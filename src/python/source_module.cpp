@@ -913,6 +913,7 @@ py::object read_step_block(const Source& source, const std::string& type, std::u
   const auto count = static_cast<py::ssize_t>(arrays->nodes.size());
   return py::make_tuple(arrays->nodes.release<std::int64_t>({count}),
                         arrays->values.release<double>({count}));
+}
 
 // ---- write_net ----
 
