@@ -137,7 +137,8 @@ int list(int argc, char** argv) {
     say("cannot open " + quoted(source_path) + ": " + describe(open_error));
     return 1;
   }
-  progress = start_progress("rivlok-info", file_size(source), 0);
+  SystemError unknown_size;  // the progress line then shows bytes alone
+  progress = start_progress("rivlok-info", file_size(source, unknown_size), 0);
   progress.on = progress.on && !quiet;
   writer.json = json;
   writer.brief = brief;

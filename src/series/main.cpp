@@ -360,7 +360,8 @@ int write_series(int argc, char** argv) {
     say("cannot open " + quoted(options.source) + ": " + describe(open_error));
     return 1;
   }
-  progress = start_progress("rivlok-series", file_size(source), 0);
+  SystemError unknown_size;  // the progress line then shows bytes alone
+  progress = start_progress("rivlok-series", file_size(source, unknown_size), 0);
   progress.on = progress.on && !options.quiet;
 
   const NodeColumns columns(options.nodes);

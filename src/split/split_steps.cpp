@@ -322,15 +322,34 @@ struct BlockBounds {
   std::int64_t source_size = 0;
 };
 
-// Whether the block the reader has just read to its end was read whole from
-// an unchanged source: it ended within its step (at the step's end when the
-// content ended there), and the source has its first size.
-bool block_whole(LineReader& reader, std::FILE* source, const BlockBounds& bounds) {
-  const std::uint64_t at = line_reader_offset(reader);
-  if (at > bounds.step_end || (at < bounds.step_end && peek_bytes(reader, 1).empty())) {
+// Whether a source read from its start to here is as it was when planned:
+// it still has its first size. Said (with the system's reason, or that the
+// source changed) when it is not.
+bool source_unchanged(std::FILE* source, std::int64_t first_size, const SplitOptions& options) {
+  SystemError error;
+  const std::int64_t size = file_size(source, error);
+  if (size < 0 && error.code != 0) {
+    say("cannot read " + quoted(options.source) + ": " + describe(error));
     return false;
   }
-  return file_size(source) == bounds.source_size;
+  if (size != first_size) {
+    say(quoted(options.source) + " changed while it was read");
+    return false;
+  }
+  return true;
+}
+
+// Whether the block the reader has just read to its end was read whole from
+// an unchanged source: it ended within its step (at the step's end when the
+// content ended there), and the source has its first size. Said when not.
+bool block_whole(LineReader& reader, std::FILE* source, const BlockBounds& bounds,
+                 const SplitOptions& options) {
+  const std::uint64_t at = line_reader_offset(reader);
+  if (at > bounds.step_end || (at < bounds.step_end && peek_bytes(reader, 1).empty())) {
+    say(quoted(options.source) + " changed while it was read");
+    return false;
+  }
+  return source_unchanged(source, bounds.source_size, options);
 }
 
 // Writes one step's file: the type line has just been read, its records
@@ -376,11 +395,10 @@ int write_pending(PendingFile& file, LineReader& reader, std::FILE* source,
     say("cannot read " + quoted(options.source) + ": " + read_error_text(reader));
     return 1;
   }
-  if (bounds.planned && !block_whole(reader, source, bounds)) {
+  if (bounds.planned && !block_whole(reader, source, bounds, options)) {
     // Cut short, grown or rewritten while the block was read: the final
     // name keeps what it held.
     discard_pending_file(file);
-    say(quoted(options.source) + " changed while it was read");
     return 1;
   }
   if (!flush_output(out)) {
@@ -637,10 +655,12 @@ int finish_writing(WritingPass& pass) {
     say("cannot read " + quoted(options.source) + ": " + read_error_text(pass.reader));
     return 1;
   }
-  if (pass.planned && (pass.changed || pass.written != pass.found.files.size() ||
-                       file_size(pass.source) != pass.source_size)) {
+  if (pass.planned && (pass.changed || pass.written != pass.found.files.size())) {
     // Cut short, grown or rewritten meanwhile.
     say(quoted(options.source) + " changed while it was read");
+    return 1;
+  }
+  if (pass.planned && !source_unchanged(pass.source, pass.source_size, options)) {
     return 1;
   }
   if (!pass.planned) {
@@ -663,7 +683,9 @@ int finish_writing(WritingPass& pass) {
 
 // split_steps, but for running out of memory.
 int split_or_throw(std::FILE* source, const SplitOptions& options, SplitStore& store) {
-  const std::int64_t source_size = file_size(source);
+  // A source whose size cannot be told is read as a pipe is: as it comes.
+  SystemError unknown_size;
+  const std::int64_t source_size = file_size(source, unknown_size);
   NameChecks names;
   Survey found;
   if (source_size >= 0) {

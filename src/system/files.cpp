@@ -154,10 +154,14 @@ TargetOpen open_target(const char* path, std::FILE* source, bool replace_existin
   return TargetOpen::opened;
 }
 
-std::int64_t file_size(std::FILE* file) {
+std::int64_t file_size(std::FILE* file, SystemError& error) {
   HANDLE const handle = handle_of(file);
   LARGE_INTEGER size{};
-  if (GetFileType(handle) != FILE_TYPE_DISK || GetFileSizeEx(handle, &size) == 0) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    return -1;
+  }
+  if (GetFileSizeEx(handle, &size) == 0) {
+    error = SystemError::from_last_error();
     return -1;
   }
   return size.QuadPart;
@@ -249,12 +253,13 @@ TargetOpen open_target(const char* path, std::FILE* source, bool replace_existin
   return TargetOpen::opened;
 }
 
-std::int64_t file_size(std::FILE* file) {
+std::int64_t file_size(std::FILE* file, SystemError& error) {
   struct stat status {};
-  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(fileno(file), &status) != 0) {
+    error = SystemError::from_errno();
     return -1;
   }
-  return static_cast<std::int64_t>(status.st_size);
+  return S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : -1;
 }
 
 bool seek_file(std::FILE* file, std::uint64_t offset, SystemError& error) {

@@ -55,8 +55,8 @@ bool close_target(std::FILE* target, SystemError& error);
 int close_output_stream(std::FILE* stream, int earlier);
 
 // The size of an open regular file in bytes; -1 when it has none (a pipe, a
-// device) or it cannot be told.
-std::int64_t file_size(std::FILE* file);
+// device: error untouched) or it cannot be told (error says why).
+std::int64_t file_size(std::FILE* file, SystemError& error);
 
 // Positions an open file at offset bytes from its start (beyond 2 GiB too);
 // false, with the system's reason, when it cannot be positioned.

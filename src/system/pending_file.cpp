@@ -241,10 +241,18 @@ void remove_pending(PendingFile& file) {
 
 bool give_final_permissions(std::FILE* stream, const char* final_path, bool replace,
                             SystemError& error) {
-  // A new file keeps what its folder gives it, as a file made there does.
-  SystemError unknown;  // then too: nothing to take the permissions from
-  if (!replace || look_up_name(final_path, nullptr, unknown) != NameKind::regular_file) {
+  // A new file keeps what its folder gives it, as a file made there does;
+  // a file to replace that cannot be looked up is a failure, not a new file.
+  if (!replace) {
     return true;
+  }
+  switch (look_up_name(final_path, nullptr, error)) {
+    case NameKind::regular_file:
+      break;
+    case NameKind::unknown:
+      return false;
+    default:
+      return true;
   }
   PACL access = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -473,7 +481,14 @@ bool give_final_permissions(std::FILE* stream, const char* final_path, bool repl
   static_cast<void>(umask(mask));
   mode_t mode = 0666U & ~mask;
   struct stat replaced {};
-  if (replace && lstat(final_path, &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+  if (replace && lstat(final_path, &replaced) != 0) {
+    // Gone meanwhile: given as a new file. Any other failure: the
+    // permissions to keep are not known, so nothing is replaced.
+    error = SystemError::from_errno();
+    if (error.code != ENOENT) {
+      return false;
+    }
+  } else if (replace && S_ISREG(replaced.st_mode)) {
     // The owner and group too, where the system permits: else the group
     // alone, else the run's.
     if (fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {

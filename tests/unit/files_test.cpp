@@ -46,7 +46,8 @@ class TargetTest : public testing::SourceFolderTest {
 TEST_F(TargetTest, NewTargetIsCreatedWrittenAndClosed) {
   std::FILE* target = nullptr;
   ASSERT_EQ(open(path("new.net"), true, target), TargetOpen::opened);
-  EXPECT_EQ(file_size(target), 0);
+  SystemError unused;
+  EXPECT_EQ(file_size(target, unused), 0);
   ASSERT_GE(std::fputs("POTE\r\n", target), 0);
   EXPECT_TRUE(close_target(target, error_));
   EXPECT_EQ(read_all(path("new.net")), "POTE\r\n");
@@ -109,7 +110,8 @@ TEST_F(TargetTest, NonAsciiNames) {
 }
 
 TEST_F(TargetTest, SizesOfRegularFilesOnly) {
-  EXPECT_EQ(file_size(source_), 19);
+  SystemError unused;
+  EXPECT_EQ(file_size(source_, unused), 19);
 #if defined(_WIN32)
   const char* const device = "NUL";
 #else
@@ -117,7 +119,9 @@ TEST_F(TargetTest, SizesOfRegularFilesOnly) {
 #endif
   std::FILE* target = nullptr;
   ASSERT_EQ(open_target(device, source_, true, target, error_), TargetOpen::opened);  // not emptied
-  EXPECT_EQ(file_size(target), -1);
+  SystemError none;
+  EXPECT_EQ(file_size(target, none), -1);
+  EXPECT_EQ(none.code, 0);  // no size, but no failure either
   EXPECT_FALSE(is_terminal(target));
   EXPECT_TRUE(close_target(target, error_));
 }
