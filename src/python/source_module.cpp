@@ -821,12 +821,8 @@ bool has_time_step(const Source& source) {
 }
 
 struct IndexEntry {
-  std::uint64_t ordinal = 0;
-  TimeStepKind kind = TimeStepKind::datum;
-  std::string label;
-  bool has_time = false;
-  double time = 0.0;
-  std::uint64_t body = 0;
+  StepRef step;
+  std::uint64_t body = 0;  // where the step's body begins
 };
 
 // Every time step with the offset of its body, in one pass over the headers.
@@ -841,17 +837,20 @@ py::list index_steps(const Source& source) {
       if (size != 0 && step.label.data[size - 1] == '\n') {
         --size;
       }
-      entries.push_back(IndexEntry{step.ordinal, step.kind, std::string(step.label.data, size),
-                                   step.has_time, step.time, step.body});
+      entries.push_back(
+          IndexEntry{StepRef{step.ordinal, step.kind, std::string(step.label.data, size),
+                             step.has_time, step.time},
+                     step.body});
     }
     pass->throw_if_failed();
     return 0;
   });
   py::list steps;
   for (const IndexEntry& entry : entries) {
+    const StepRef& step = entry.step;
     steps.append(py::make_tuple(
-        entry.ordinal, keyword_of(entry.kind), py::bytes(entry.label),
-        entry.has_time ? py::object(py::float_(entry.time)) : py::object(py::none()), entry.body));
+        step.ordinal, keyword_of(step.kind), py::bytes(step.label),
+        step.has_time ? py::object(py::float_(step.time)) : py::object(py::none()), entry.body));
   }
   return steps;
 }

@@ -160,6 +160,27 @@ std::string field_text(std::mt19937_64& random, std::size_t width, bool node) {
   return field;
 }
 
+// A block of 400 random record lines with node fields of width columns,
+// mostly full lines of the common shape, some shorter or longer, with CR LF
+// or LF, then the next block's type line.
+std::string random_block(std::mt19937_64& random, int width) {
+  std::string bytes;
+  for (int line = 0; line < 400; ++line) {
+    const std::size_t records = random() % 8 == 0 ? random() % 5 : 5;
+    for (std::size_t k = 0; k < records; ++k) {
+      bytes += field_text(random, static_cast<std::size_t>(std::max(width, 1)), true)
+                   .substr(0, static_cast<std::size_t>(width));
+      bytes += field_text(random, 10, false);
+    }
+    if (random() % 30 == 0) {
+      bytes += "  7";  // beyond the fifth record: ignored
+    }
+    bytes += random() % 2 == 0 ? "\r\n" : "\n";
+  }
+  bytes += "FLUS\r\n     1       1.0\r\n";
+  return bytes;
+}
+
 // Blocks of random record lines of every node width, mostly full lines of
 // the common shape, some shorter or longer, with CR LF or LF, some fields
 // that the quick readers decline, NUL bytes and line feeds inside lines;
@@ -168,20 +189,7 @@ TEST(RecordLines, QuickAndExactAgreeRecordByRecord) {
   std::mt19937_64 random(31);
   for (int width = 0; width <= 10; ++width) {
     for (int round = 0; round < 3; ++round) {
-      std::string bytes;
-      for (int line = 0; line < 400; ++line) {
-        const std::size_t records = random() % 8 == 0 ? random() % 5 : 5;
-        for (std::size_t k = 0; k < records; ++k) {
-          bytes += field_text(random, static_cast<std::size_t>(std::max(width, 1)), true)
-                       .substr(0, static_cast<std::size_t>(width));
-          bytes += field_text(random, 10, false);
-        }
-        if (random() % 30 == 0) {
-          bytes += "  7";  // beyond the fifth record: ignored
-        }
-        bytes += random() % 2 == 0 ? "\r\n" : "\n";
-      }
-      bytes += "FLUS\r\n     1       1.0\r\n";
+      const std::string bytes = random_block(random, width);
       const std::string what = "width " + std::to_string(width) + " round " + std::to_string(round);
       const std::size_t rounded = expect_same_records(read_both_ways(bytes, width), what);
       if (width >= 1 && width <= 8) {
@@ -301,20 +309,7 @@ TEST(RecordLines, LinesWithoutWantedNodesAreTakenWhole) {
   std::mt19937_64 random(47);
   std::size_t taken = 0;
   for (int width = 0; width <= 10; ++width) {
-    std::string bytes;
-    for (int line = 0; line < 400; ++line) {
-      const std::size_t records = random() % 8 == 0 ? random() % 5 : 5;
-      for (std::size_t k = 0; k < records; ++k) {
-        bytes += field_text(random, static_cast<std::size_t>(std::max(width, 1)), true)
-                     .substr(0, static_cast<std::size_t>(width));
-        bytes += field_text(random, 10, false);
-      }
-      if (random() % 30 == 0) {
-        bytes += "  7";
-      }
-      bytes += random() % 2 == 0 ? "\r\n" : "\n";
-    }
-    bytes += "FLUS\r\n     1       1.0\r\n";
+    const std::string bytes = random_block(random, width);
     expect_same_wanted(bytes, width, "width " + std::to_string(width));
     taken += read_wanted<true>(bytes, width).lines_taken;
   }
