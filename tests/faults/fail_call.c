@@ -98,25 +98,26 @@ static int fails(const char* name) {
 
 /* Files and descriptors. */
 
+/* The mode that open and openat take after flags when they create a file. */
+#define TAKE_MODE(flags, mode)             \
+  do {                                     \
+    if ((flags) & (O_CREAT | O_TMPFILE)) { \
+      va_list list;                        \
+      va_start(list, flags);               \
+      (mode) = (mode_t)va_arg(list, int);  \
+      va_end(list);                        \
+    }                                      \
+  } while (0)
+
 int open(const char* path, int flags, ...) {
   mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list list;
-    va_start(list, flags);
-    mode = (mode_t)va_arg(list, int);
-    va_end(list);
-  }
+  TAKE_MODE(flags, mode);
   return fails("open") ? -1 : REAL(open)(path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
   mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list list;
-    va_start(list, flags);
-    mode = (mode_t)va_arg(list, int);
-    va_end(list);
-  }
+  TAKE_MODE(flags, mode);
   return fails("openat") ? -1 : REAL(openat)(folder, path, flags, mode);
 }
 
