@@ -6,7 +6,6 @@
 // file cannot be read, no step holds the type, a node is in none of them, or
 // the output cannot be written; 2 for a wrong command line.
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,11 +20,13 @@
 
 #include "net/fixed_format.h"
 #include "net/listed_value.h"
+#include "net/output_buffer.h"
 #include "system/command_line.h"
 #include "system/console.h"
 #include "system/files.h"
 #include "system/process.h"
 #include "system/progress.h"
+#include "text/check.h"
 #include "text/file_text.h"
 #include "text/line_reader.h"
 #include "text/shortest.h"
@@ -75,57 +76,33 @@ Progress progress{"rivlok-series"};
 
 void say(const std::string& text) { rivlok::say(progress, text); }
 
-// Standard output through a buffer of fixed size.
-// After a write fails, nothing more is written; its reason is kept.
-struct Output {
-  std::array<char, std::size_t{64} * 1024> buffer{};
-  std::size_t size = 0;
-  int error = 0;  // errno of the first write that failed; 0: none
-};
-Output output;
-
-void flush(Output& out) {
-  if (out.size != 0 && out.error == 0) {
-    errno = 0;
-    if (std::fwrite(out.buffer.data(), 1, out.size, stdout) != out.size) {
-      out.error = errno != 0 ? errno : EIO;
-    }
-  }
-  out.size = 0;
-}
+// Standard output through a buffer of fixed size (the writer the net files
+// are written through). After a write fails, nothing more is written; the
+// buffer keeps its reason.
+std::array<char, std::size_t{64} * 1024> output_block{};
+OutputBuffer output = make_output_buffer(stdout, output_block);
 
 void say_cannot_write(int error) {
   say(std::string("cannot write the series to standard output: ") + std::strerror(error));
 }
 
-void append(Output& out, const char* text, std::size_t size) {
-  while (size != 0) {
-    if (out.size == out.buffer.size()) {
-      flush(out);
-    }
-    const std::size_t part = std::min(size, out.buffer.size() - out.size);
-    std::memcpy(out.buffer.data() + out.size, text, part);
-    out.size += part;
-    text += part;
-    size -= part;
-  }
-}
+void append(OutputBuffer& out, const char* text, std::size_t size) { put_bytes(out, text, size); }
 
-void append(Output& out, const char* text) { append(out, text, std::strlen(text)); }
+void append(OutputBuffer& out, const char* text) { append(out, text, std::strlen(text)); }
 
-void append(Output& out, const std::string& text) { append(out, text.data(), text.size()); }
+void append(OutputBuffer& out, const std::string& text) { append(out, text.data(), text.size()); }
 
 // Text from the file or the command line, by the one rule for such text
 // (text/file_text.h), through one scratch text kept for the run.
 std::string text_scratch;
 
-void append_csv_text(Output& out, const char* text, std::size_t size) {
+void append_csv_text(OutputBuffer& out, const char* text, std::size_t size) {
   text_scratch.clear();
   append_csv_cell(text_scratch, std::string_view(text, size));
   append(out, text_scratch);
 }
 
-void append_json_text(Output& out, std::string_view text) {
+void append_json_text(OutputBuffer& out, std::string_view text) {
   text_scratch.clear();
   append_quoted_text(text_scratch, text);
   append(out, text_scratch);
@@ -143,14 +120,14 @@ bool is_json_number(const ListedValue& value) {
   return value.has_millionths || is_json_number(value.value);
 }
 
-void append_shortest(Output& out, double value) {
+void append_shortest(OutputBuffer& out, double value) {
   std::array<char, max_shortest_chars> text{};
   append(out, text.data(), write_shortest(value, text.data()));
 }
 
 // The time of a ZEIT step: in JSON the field time (and time_text where
 // needed), in CSV one cell.
-void append_time(Output& out, const TypeStep& step, bool json) {
+void append_time(OutputBuffer& out, const TypeStep& step, bool json) {
   if (!json) {
     if (step.has_time && std::isinf(step.time)) {
       append(out, step.time < 0 ? "-inf" : "inf");
@@ -405,8 +382,11 @@ int write_series(int argc, char** argv) {
   if (options.json) {
     append(output, writer.rows == 0 ? "]\n}\n" : "\n  ]\n}\n");
   }
-  flush(output);
-  if (const int error = close_output_stream(stdout, output.error); error != 0) {
+  // A failed write's reason is an errno value on every system (from_write).
+  RIVLOK_ASSERT(!output.error.win32);
+  flush_output(output);
+  if (const int error = close_output_stream(stdout, output.failed ? output.error.code : 0);
+      error != 0) {
     say_cannot_write(error);
     return 1;
   }
