@@ -37,3 +37,17 @@ def test_readme_ensemble_example_prints_what_the_readme_shows(tmp_path):
     assert run.returncode == 0, run.stderr
     assert run.stdout == shown
     assert (tmp_path / "pote_max.nc").read_bytes().startswith(b"CDF")
+
+
+def test_readme_write_net_example_prints_what_the_readme_shows(tmp_path):
+    # The third example: values computed in Python, written back as a net file.
+    readme = (ROOT / "README.md").read_text()
+    section = readme.split("\n## Python\n", 1)[1].split("\n## ", 1)[0]
+    script = re.findall(r"```python\n(.*?)```", section, re.S)[2]
+    shown = re.findall(r"```text\n(.*?)```", section, re.S)[2]
+    script = script.replace('"samples/sample.tra"', repr(str(ROOT / "samples" / "sample.tra")))
+    run = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True,
+                         text=True, check=False, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == shown
+    assert (tmp_path / "pote_scaled.net").read_bytes().startswith(b"POTE\r\n")
