@@ -36,6 +36,18 @@ static unsigned long failing_call;
 static int failing_errno = EIO;
 static const char* log_path;
 
+/* Set once a build instrumented for coverage writes its counts at exit (to
+ * files *.gcda): from then on nothing is failed or counted, as those calls are
+ * not the program's. */
+static int exiting;
+
+static void note_coverage_counts(const char* path) {
+  const size_t size = strlen(path);
+  if (size >= 5 && strcmp(path + size - 5, ".gcda") == 0) {
+    exiting = 1;
+  }
+}
+
 __attribute__((constructor)) static void read_settings(void) {
   const char* setting = getenv("RIVLOK_FAIL_CALL");
   if (setting != NULL) {
@@ -54,6 +66,7 @@ __attribute__((constructor)) static void read_settings(void) {
 }
 
 __attribute__((destructor)) static void write_log(void) {
+  exiting = 1;
   if (log_path == NULL) {
     return;
   }
@@ -75,6 +88,9 @@ __attribute__((destructor)) static void write_log(void) {
 
 /* Counts a call of name; true when this one is to fail (errno then set). */
 static int fails(const char* name) {
+  if (exiting) {
+    return 0;
+  }
   int i = 0;
   while (i < called_size && strcmp(called_names[i], name) != 0) {
     ++i;
@@ -112,16 +128,19 @@ static int fails(const char* name) {
 int open(const char* path, int flags, ...) {
   mode_t mode = 0;
   TAKE_MODE(flags, mode);
+  note_coverage_counts(path);
   return fails("open") ? -1 : REAL(open)(path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
   mode_t mode = 0;
   TAKE_MODE(flags, mode);
+  note_coverage_counts(path);
   return fails("openat") ? -1 : REAL(openat)(folder, path, flags, mode);
 }
 
 FILE* fopen(const char* path, const char* mode) {
+  note_coverage_counts(path);
   return fails("fopen") ? NULL : REAL(fopen)(path, mode);
 }
 
