@@ -10,8 +10,8 @@
 #include "net/fixed_format.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
-#include "text/quick_fields.h"
 #include "text/shaped_double.h"
+#include "transient/common_record_line.h"
 #include "transient/record_lines.h"
 
 namespace rivlok {
@@ -128,46 +128,6 @@ void finish_block(BlockListing& block, const BlockRange& range) {
   }
 }
 
-// The common record line of node width 1 to 8 at text, size + 2 bytes in
-// view (size: its five records' columns): taken when its line end (LF or
-// CR LF) follows right after the fifth value field, every node field holds
-// blanks and then digits to its last column (read_node_field_quickly), and
-// every value field is one number that read_shaped_double takes. Such a line
-// holds only blanks, digits, signs, points and exponent letters before its
-// line end, so it is one line as the line reader delivers it, and its records
-// are the ones cut_record_line finds: the same nodes, and values read from
-// the same fields, each the double read_real gives. Returns the
-// bytes of the line with its line end, after adding its records to range;
-// 0 when not taken (range unchanged).
-[[gnu::always_inline]] inline std::size_t read_common_line(const char* text, std::size_t width,
-                                                           std::size_t size, BlockRange& range,
-                                                           DoubleShapes& shapes) {
-  std::size_t line_end = 0;
-  if (text[size] == '\n') {
-    line_end = 1;
-  } else if (text[size] == '\r' && text[size + 1] == '\n') {
-    line_end = 2;
-  } else {
-    return 0;
-  }
-  const std::size_t stride = width + quick_value_field;
-  std::array<std::int64_t, records_per_line> nodes{};
-  std::array<double, records_per_line> values{};
-  for (std::size_t k = 0; k < records_per_line; ++k) {
-    const char* const field = text + k * stride;  // 8 bytes readable: a value field follows
-    const char* const value = field + width;
-    std::uint64_t chars = 0;
-    if (!read_node_field_quickly<RecordValues::for_ranges>(field, width, nodes[k], chars) ||
-        !read_shaped_double(value, values[k], shapes)) {
-      return 0;
-    }
-  }
-  for (std::size_t k = 0; k < records_per_line; ++k) {
-    add_record(range, nodes[k], values[k]);
-  }
-  return size + line_end;
-}
-
 // Where the walk stands: the line last read (counted as the converter reads
 // lines) and the totals so far.
 struct Walk {
@@ -238,15 +198,21 @@ StepListing start_step(Walk& walk, const TimeStep& found) {
 std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t line_number,
                                 BlockListing& block, BlockRange& range) {
   LineReader& source = walk.source;
-  const std::size_t size = records_per_line * (width + quick_value_field);
+  const std::size_t size = common_record_line_size(width);
   for (;;) {
     const std::span<const char> ahead = peek_bytes(source, max_line_piece + 1);
     std::size_t taken = 0;
     while (ahead.size() - taken >= size + 2) {
       const char* const text = ahead.data() + taken;
-      const std::size_t line = read_common_line(text, width, size, range, walk.shapes);
+      std::array<std::int64_t, records_per_line> nodes;  // NOLINT: set before they are read
+      std::array<double, records_per_line> values;       // NOLINT: set before they are read
+      const std::size_t line =
+          read_common_record_line(text, width, size, nodes, values, walk.shapes);
       if (line == 0) {
         break;
+      }
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        add_record(range, nodes[k], values[k]);
       }
       taken += line;
       block.records += records_per_line;
@@ -269,8 +235,7 @@ void list_steps(Walk& walk) {
   BlockTable& blocks = walk.store.blocks;
   const ListingSink& sink = walk.sink;
   const int node_width = walk.node_width;
-  const bool common_width =
-      node_width >= 1 && node_width <= static_cast<int>(max_quick_integer_field);
+  const bool common_width = common_record_lines(node_width);
   std::array<Record, records_per_line> records{};
   BlockListing block;
   BlockRange range;
