@@ -1,7 +1,9 @@
 // libFuzzer target for the value reader that gives doubles: every span of up
 // to ten fuzzer-made characters reads through read_field_double to the same
 // outcome and the same double, bit for bit, as through read_real, and the
-// quick way, where it takes a span, gives that double too.
+// quick way, where it takes a span, gives that double too; so does the
+// reader by the field's shape, for every ten characters it takes, its shapes
+// kept from input to input.
 //
 //   cmake --preset fuzz && cmake --build --preset fuzz --target fuzz_exact_double &&
 //   build/fuzz/fuzz/fuzz_exact_double -max_total_time=60 -max_len=64
@@ -13,6 +15,7 @@
 #include "text/ascii_number.h"
 #include "text/check.h"
 #include "text/exact_double.h"
+#include "text/shaped_double.h"
 
 static_assert(RIVLOK_CHECKS_ON, "the fuzz build keeps the checks on (RIVLOK_CHECKS)");
 
@@ -40,6 +43,17 @@ void check_span(const char* first, const char* last) {
   }
 }
 
+DoubleShapes shapes;  // NOLINT: kept from input to input, as a reader keeps them
+
+void check_field(const char* field) {
+  double shaped = 0.0;
+  if (read_shaped_double(field, shaped, shapes)) {
+    double exact = 0.0;
+    require(read_real(field, field + shaped_double_field, exact) &&
+            bits_of(shaped) == bits_of(exact));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t length = 0; length <= max_exact_double_field && at + length <= size;
          ++length) {
       check_span(text + at, text + at + length);
+    }
+    if (at + shaped_double_field <= size) {
+      check_field(text + at);
     }
   }
   return 0;

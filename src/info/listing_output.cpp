@@ -9,6 +9,7 @@
 
 #include "net/fixed_format.h"
 #include "system/console.h"
+#include "text/check.h"
 #include "text/file_text.h"
 #include "text/shortest.h"
 
@@ -88,14 +89,207 @@ void write_held(ListingWriter& writer) {
   held.spill = nullptr;
 }
 
+// The listing is written event by event straight into the buffer: each
+// step's and block's lines are put at a cursor after room for the most they
+// can take has been made (reserve), and the cursor is taken over at the end
+// (commit). Nothing is allocated; a text that needs escapes goes through
+// text_scratch, which is kept for the run.
+
+// The most characters a text of size bytes takes quoted: every byte as an
+// escape of six characters at most (\u followed by four hex digits; a
+// character of three bytes is escaped as one), and the quotes.
+constexpr std::size_t quoted_room(std::size_t size) { return 6 * size + 2; }
+
+// The most an argument takes written by put_argument or put_json_argument.
+constexpr std::size_t argument_room = 6 * max_argument_chars + 2;
+
+// Makes room for count characters at the end of the buffer; returns where
+// they go.
+char* reserve(ListingWriter& writer, std::size_t count) {
+  RIVLOK_ASSERT(count <= writer.buffer.size());
+  if (writer.buffer.size() - writer.size < count) {
+    flush(writer);
+  }
+  return writer.buffer.data() + writer.size;
+}
+
+// Takes the characters put since reserve up to end.
+void commit(ListingWriter& writer, const char* end) {
+  writer.size = static_cast<std::size_t>(end - writer.buffer.data());
+  RIVLOK_ASSERT(writer.size <= writer.buffer.size());
+}
+
+char* put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char* put_char(char* out, char c) {
+  *out = c;
+  return out + 1;
+}
+
+template <class Integer>
+char* put_integer(char* out, Integer value) {
+  return std::to_chars(out, out + 24, value).ptr;
+}
+
+// Right-aligned in width columns (at most 24).
+template <class Integer>
+char* put_integer(char* out, Integer value, std::size_t width) {
+  std::array<char, 24> text{};
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+  const auto size = static_cast<std::size_t>(result.ptr - text.data());
+  if (size < width) {
+    std::memset(out, ' ', width - size);
+    out += width - size;
+  }
+  return put(out, std::string_view(text.data(), size));
+}
+
+char* put_shortest(char* out, double value) { return out + write_shortest(value, out); }
+
+char* put_value(char* out, const ListedValue& value) {
+  return out + write_listed_value(value, out);
+}
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+// An argument that picks a step, as the bytes to type, in double quotes:
+// printable ASCII as it is, every other byte as an escape (\n, \r, \t, \",
+// \\, \xNN).
+char* put_argument(char* out, std::string_view text) {
+  out = put_char(out, '"');
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (byte) {
+      case '\n':
+        out = put(out, "\\n");
+        break;
+      case '\r':
+        out = put(out, "\\r");
+        break;
+      case '\t':
+        out = put(out, "\\t");
+        break;
+      case '"':
+        out = put(out, "\\\"");
+        break;
+      case '\\':
+        out = put(out, "\\\\");
+        break;
+      default:
+        if (byte >= 0x20 && byte < 0x7f) {
+          out = put_char(out, c);
+        } else {
+          const std::array<char, 4> escape = {'\\', 'x', hex_digits[byte >> 4U],
+                                              hex_digits[byte & 15U]};
+          out = put(out, std::string_view(escape.data(), escape.size()));
+        }
+    }
+  }
+  return put_char(out, '"');
+}
+
+// Whether every byte of text is printable ASCII other than " and \: then it
+// is its own quoted text between the quotes, one column a byte.
+bool is_plain_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\';
+  });
+}
+
+// Text from the file or a path, quoted by the one rule for such text
+// (text/file_text.h): what people see and a JSON string alike. quoted_room
+// of the text's size must be reserved. columns: the characters written (each
+// one column wide).
+char* put_quoted(ListingWriter& writer, char* out, std::string_view text,
+                 std::size_t* columns = nullptr) {
+  if (is_plain_ascii(text)) {
+    if (columns != nullptr) {
+      *columns = text.size() + 2;
+    }
+    out = put_char(out, '"');
+    out = put(out, text);
+    return put_char(out, '"');
+  }
+  writer.text_scratch.clear();
+  append_quoted_text(writer.text_scratch, text);
+  if (columns != nullptr) {
+    *columns = static_cast<std::size_t>(
+        std::count_if(writer.text_scratch.begin(), writer.text_scratch.end(),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80; }));
+  }
+  RIVLOK_ASSERT(writer.text_scratch.size() <= quoted_room(text.size()));
+  return put(out, writer.text_scratch);
+}
+
+// An argument in JSON: bytes as typed, each beyond printable ASCII as \u00XX
+// with the byte's value (so encoding the string as Latin-1 gives the bytes).
+char* put_json_argument(char* out, std::string_view text) {
+  out = put_char(out, '"');
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\') {
+      out = put_char(out, '\\');
+      out = put_char(out, c);
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out = put_char(out, c);
+    } else {
+      const std::array<char, 6> escape = {
+          '\\', 'u', '0', '0', hex_digits[byte >> 4U], hex_digits[byte & 15U]};
+      out = put(out, std::string_view(escape.data(), escape.size()));
+    }
+  }
+  return put_char(out, '"');
+}
+
+// The most put_json_time and put_json_time_text write.
+constexpr std::size_t json_time_room = max_shortest_chars + 2;
+
+// A number as JSON takes it: infinities and a negative zero (which JSON
+// readers turn into 0) are null; their text goes into a field of its own.
+char* put_json_time(char* out, bool has_time, double time) {
+  if (has_time && std::isfinite(time) && !(time == 0.0 && std::signbit(time))) {
+    return put_shortest(out, time);
+  }
+  return put(out, "null");
+}
+
+char* put_json_time_text(char* out, bool has_time, double time) {
+  if (!has_time) {
+    return put(out, "null");
+  }
+  out = put_char(out, '"');
+  out = put_shortest(out, time);
+  return put_char(out, '"');
+}
+
+// A value as the net file writes it, as a JSON number where it is one (all
+// but the infinities, written 1.#INF00); the text itself goes into a field
+// of its own. At most max_fixed_chars.
+char* put_json_value(char* out, const ListedValue& value) {
+  const std::size_t size = write_listed_value(value, out);
+  const std::string_view text(out, size);
+  const std::size_t digit_at = text[0] == '-' ? 1 : 0;
+  const bool is_number = size > digit_at && text[digit_at] >= '0' && text[digit_at] <= '9' &&
+                         text.find('#') == std::string_view::npos;
+  return is_number ? out + size : put(out, "null");
+}
+
+char* put_json_value_text(char* out, const ListedValue& value) {
+  out = put_char(out, '"');
+  out = put_value(out, value);
+  return put_char(out, '"');
+}
+
+// The summary's pieces, each with room made for it.
+
 void append(ListingWriter& writer, std::string_view text) {
   while (!text.empty()) {
-    if (writer.size == writer.buffer.size()) {
-      flush(writer);
-    }
-    const std::size_t take = std::min(text.size(), writer.buffer.size() - writer.size);
-    std::memcpy(writer.buffer.data() + writer.size, text.data(), take);
-    writer.size += take;
+    const std::size_t take = std::min(text.size(), writer.buffer.size());
+    commit(writer, put(reserve(writer, take), text.substr(0, take)));
     text.remove_prefix(take);
   }
 }
@@ -104,73 +298,14 @@ void append_char(ListingWriter& writer, char c) { append(writer, std::string_vie
 
 template <class Integer>
 void append_integer(ListingWriter& writer, Integer value) {
-  std::array<char, 24> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-  append(writer, std::string_view(text.data(), static_cast<std::size_t>(result.ptr - text.data())));
-}
-
-// Right-aligned in width columns.
-template <class Integer>
-void append_integer(ListingWriter& writer, Integer value, std::size_t width) {
-  std::array<char, 24> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-  const auto size = static_cast<std::size_t>(result.ptr - text.data());
-  for (std::size_t i = size; i < width; ++i) {
-    append_char(writer, ' ');
-  }
-  append(writer, std::string_view(text.data(), size));
+  commit(writer, put_integer(reserve(writer, 24), value));
 }
 
 void append_shortest(ListingWriter& writer, double value) {
-  std::array<char, 32> text{};
-  append(writer, std::string_view(text.data(), write_shortest(value, text.data())));
+  commit(writer, put_shortest(reserve(writer, max_shortest_chars), value));
 }
 
-void append_value(ListingWriter& writer, const ListedValue& value) {
-  std::array<char, max_fixed_chars> text{};
-  append(writer, std::string_view(text.data(), write_listed_value(value, text.data())));
-}
-
-constexpr char hex_digits[] = "0123456789abcdef";
-
-// An argument that picks a step, as the bytes to type, in double quotes:
-// printable ASCII as it is, every other byte as an escape (\n, \r, \t, \",
-// \\, \xNN).
-void append_argument(ListingWriter& writer, const char* text, std::size_t size) {
-  append_char(writer, '"');
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    switch (byte) {
-      case '\n':
-        append(writer, "\\n");
-        break;
-      case '\r':
-        append(writer, "\\r");
-        break;
-      case '\t':
-        append(writer, "\\t");
-        break;
-      case '"':
-        append(writer, "\\\"");
-        break;
-      case '\\':
-        append(writer, "\\\\");
-        break;
-      default:
-        if (byte >= 0x20 && byte < 0x7f) {
-          append_char(writer, static_cast<char>(byte));
-        } else {
-          const std::array<char, 4> escape = {'\\', 'x', hex_digits[byte >> 4U],
-                                              hex_digits[byte & 15U]};
-          append(writer, std::string_view(escape.data(), escape.size()));
-        }
-    }
-  }
-  append_char(writer, '"');
-}
-
-// Text from the file or a path, quoted by the one rule for such text
-// (text/file_text.h): what people see and a JSON string alike.
+// Quoted text of any size (a path may be longer than the buffer holds).
 void append_quoted(ListingWriter& writer, std::string_view text) {
   writer.text_scratch.clear();
   append_quoted_text(writer.text_scratch, text);
@@ -181,78 +316,25 @@ void append_quoted(ListingWriter& writer, const char* text, std::size_t size) {
   append_quoted(writer, std::string_view(text, size));
 }
 
-// The characters the last append_quoted wrote (each one column wide).
-std::size_t last_quoted_width(const ListingWriter& writer) {
-  return static_cast<std::size_t>(
-      std::count_if(writer.text_scratch.begin(), writer.text_scratch.end(),
-                    [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80; }));
-}
-
-// An argument in JSON: bytes as typed, each beyond printable ASCII as \u00XX
-// with the byte's value (so encoding the string as Latin-1 gives the bytes).
-void append_json_argument(ListingWriter& writer, std::string_view text) {
-  append_char(writer, '"');
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '"' || byte == '\\') {
-      append_char(writer, '\\');
-      append_char(writer, c);
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      append_char(writer, c);
-    } else {
-      const std::array<char, 6> escape = {
-          '\\', 'u', '0', '0', hex_digits[byte >> 4U], hex_digits[byte & 15U]};
-      append(writer, std::string_view(escape.data(), escape.size()));
-    }
-  }
-  append_char(writer, '"');
-}
-
-// A number as JSON takes it: infinities and a negative zero (which JSON
-// readers turn into 0) are null; their text goes into a field of its own.
 void append_json_time(ListingWriter& writer, bool has_time, double time) {
-  if (has_time && std::isfinite(time) && !(time == 0.0 && std::signbit(time))) {
-    append_shortest(writer, time);
-  } else {
-    append(writer, "null");
-  }
+  commit(writer, put_json_time(reserve(writer, json_time_room), has_time, time));
 }
 
 void append_json_time_text(ListingWriter& writer, bool has_time, double time) {
-  if (has_time) {
-    append_char(writer, '"');
-    append_shortest(writer, time);
-    append_char(writer, '"');
-  } else {
-    append(writer, "null");
-  }
-}
-
-// A value as the net file writes it, as a JSON number where it is one (all
-// but the infinities, written 1.#INF00); the text itself goes into a field
-// of its own.
-void append_json_value(ListingWriter& writer, const ListedValue& value) {
-  std::array<char, max_fixed_chars> text{};
-  const std::size_t size = write_listed_value(value, text.data());
-  const std::size_t digit_at = text[0] == '-' ? 1 : 0;
-  const bool is_number = size > digit_at && text[digit_at] >= '0' && text[digit_at] <= '9' &&
-                         std::string_view(text.data(), size).find('#') == std::string_view::npos;
-  append(writer, is_number ? std::string_view(text.data(), size) : "null");
-}
-
-void append_json_value_text(ListingWriter& writer, const ListedValue& value) {
-  append_char(writer, '"');
-  append_value(writer, value);
-  append_char(writer, '"');
+  commit(writer, put_json_time_text(reserve(writer, json_time_room), has_time, time));
 }
 
 // The label as written: its content without the line feed.
-std::size_t label_size(Line label) {
+std::string_view label_text(Line label) {
   const std::size_t size = content_size(label);
-  return size - (size != 0 && label.data[size - 1] == '\n' ? 1 : 0);
+  return {label.data, size - (size != 0 && label.data[size - 1] == '\n' ? 1 : 0)};
 }
 
 std::string_view argument_text(const StepListing& step) { return step.argument.text.data(); }
+
+std::string_view type_text(const std::array<char, type_chars>& type, std::size_t size) {
+  return {type.data(), size};
+}
 
 // ---- the summary, written first
 
@@ -378,188 +460,195 @@ void write_json_summary(ListingWriter& writer) {
   append(writer, "},\n  \"steps\": [");
 }
 
-// ---- a time step
+// ---- a time step, each written in one go
+
+// The most a step's lines take: its label and argument as escaped as they
+// can be, and room for the numbers and words around them.
+std::size_t step_room(const StepListing& step) {
+  return quoted_room(label_text(step.label).size()) + argument_room + 512;
+}
 
 void write_text_step(ListingWriter& writer, const StepListing& step) {
   const std::string_view argument = argument_text(step);
-  append(writer, "\nstep ");
-  append_integer(writer, step.ordinal);
-  append(writer, "  ");
-  append(writer, keyword_of(step.kind));
-  append(writer, " ");
-  append_quoted(writer, step.label.data, label_size(step.label));
+  char* out = reserve(writer, step_room(step));
+  out = put(out, "\nstep ");
+  out = put_integer(out, step.ordinal);
+  out = put(out, "  ");
+  out = put(out, keyword_of(step.kind));
+  out = put_char(out, ' ');
+  out = put_quoted(writer, out, label_text(step.label));
   if (step.has_time) {
-    append(writer, "  time ");
-    append_shortest(writer, step.time);
+    out = put(out, "  time ");
+    out = put_shortest(out, step.time);
   }
-  append(writer, "  line ");
-  append_integer(writer, step.line);
-  append(writer, "\n  ");
+  out = put(out, "  line ");
+  out = put_integer(out, step.line);
+  out = put(out, "\n  ");
   if (!step.argument.exists) {
-    append(writer, "no argument picks it: its label holds no number");
+    out = put(out, "no argument picks it: its label holds no number");
   } else if (step.shadow.shadow == Shadow::earlier) {
-    append(writer, "shadowed by step ");
-    append_integer(writer, step.shadow.step);
-    append(writer, ": argument ");
-    append_argument(writer, argument.data(), argument.size());
-    append(writer, " picks that one");
+    out = put(out, "shadowed by step ");
+    out = put_integer(out, step.shadow.step);
+    out = put(out, ": argument ");
+    out = put_argument(out, argument);
+    out = put(out, " picks that one");
   } else {
-    append(writer, "argument ");
-    append_argument(writer, argument.data(), argument.size());
+    out = put(out, "argument ");
+    out = put_argument(out, argument);
     if (step.shadow.shadow == Shadow::unknown) {
-      append(writer, " (whether an earlier step takes it is unknown)");
+      out = put(out, " (whether an earlier step takes it is unknown)");
     }
   }
-  append_char(writer, '\n');
+  commit(writer, put_char(out, '\n'));
 }
 
 // One line per step; its types follow at the step's end.
 void write_brief_step(ListingWriter& writer, const StepListing& step) {
   const std::string_view argument = argument_text(step);
+  char* out = reserve(writer, step_room(step));
   if (step.ordinal == 1) {
-    append_char(writer, '\n');
+    out = put_char(out, '\n');
   }
-  append_integer(writer, step.ordinal, 6);
-  append(writer, step.kind == TimeStepKind::datum ? "  DATUM  " : "  ZEIT   ");
-  append_quoted(writer, step.label.data, label_size(step.label));
+  out = put_integer(out, step.ordinal, 6);
+  out = put(out, step.kind == TimeStepKind::datum ? "  DATUM  " : "  ZEIT   ");
+  out = put_quoted(writer, out, label_text(step.label));
   if (!step.argument.exists) {
-    append(writer, "  no argument (no number)");
+    out = put(out, "  no argument (no number)");
   } else if (step.shadow.shadow == Shadow::earlier) {
-    append(writer, "  shadowed by step ");
-    append_integer(writer, step.shadow.step);
+    out = put(out, "  shadowed by step ");
+    out = put_integer(out, step.shadow.step);
   } else {
-    append(writer, "  argument ");
-    append_argument(writer, argument.data(), argument.size());
+    out = put(out, "  argument ");
+    out = put_argument(out, argument);
     if (step.shadow.shadow == Shadow::unknown) {
-      append(writer, " (shadowing unknown)");
+      out = put(out, " (shadowing unknown)");
     }
   }
+  commit(writer, out);
 }
 
 void write_json_step(ListingWriter& writer, const StepListing& step) {
   const std::string_view argument = argument_text(step);
-  append(writer, step.ordinal == 1 ? "\n    {" : ",\n    {");
-  append(writer, "\"step\": ");
-  append_integer(writer, step.ordinal);
-  append(writer, ", \"keyword\": \"");
-  append(writer, keyword_of(step.kind));
-  append(writer, "\", \"label\": ");
-  append_quoted(writer, step.label.data, label_size(step.label));
-  append(writer, ", \"time\": ");
-  append_json_time(writer, step.has_time, step.time);
-  append(writer, ", \"time_text\": ");
-  append_json_time_text(writer, step.has_time, step.time);
-  append(writer, ", \"line\": ");
-  append_integer(writer, step.line);
-  append(writer, ",\n     \"argument\": ");
-  if (step.argument.exists) {
-    append_json_argument(writer, argument);
-  } else {
-    append(writer, "null");
-  }
-  append(writer, ", \"shadowed_by\": ");
-  if (step.shadow.shadow == Shadow::earlier) {
-    append_integer(writer, step.shadow.step);
-  } else {
-    append(writer, "null");
-  }
-  append(writer, ", \"shadowing_unknown\": ");
-  append(writer, step.shadow.shadow == Shadow::unknown ? "true" : "false");
+  char* out = reserve(writer, step_room(step) + 2 * json_time_room);
+  out = put(out, step.ordinal == 1 ? "\n    {" : ",\n    {");
+  out = put(out, "\"step\": ");
+  out = put_integer(out, step.ordinal);
+  out = put(out, ", \"keyword\": \"");
+  out = put(out, keyword_of(step.kind));
+  out = put(out, "\", \"label\": ");
+  out = put_quoted(writer, out, label_text(step.label));
+  out = put(out, ", \"time\": ");
+  out = put_json_time(out, step.has_time, step.time);
+  out = put(out, ", \"time_text\": ");
+  out = put_json_time_text(out, step.has_time, step.time);
+  out = put(out, ", \"line\": ");
+  out = put_integer(out, step.line);
+  out = put(out, ",\n     \"argument\": ");
+  out = step.argument.exists ? put_json_argument(out, argument) : put(out, "null");
+  out = put(out, ", \"shadowed_by\": ");
+  out =
+      step.shadow.shadow == Shadow::earlier ? put_integer(out, step.shadow.step) : put(out, "null");
+  out = put(out, ", \"shadowing_unknown\": ");
+  out = put(out, step.shadow.shadow == Shadow::unknown ? "true" : "false");
   if (!writer.brief) {
-    append(writer, ",\n     \"blocks\": [");
+    out = put(out, ",\n     \"blocks\": [");
   }
+  commit(writer, out);
 }
 
-// ---- a data-type block
+// ---- a data-type block, written in one go
+
+// The most a block's lines take: its line's text as escaped as it can be,
+// its type, four values and room for the numbers and words around them.
+std::size_t block_room(const BlockListing& block) {
+  return quoted_room(block.text_size) + quoted_room(type_chars) + 4 * max_fixed_chars + 512;
+}
 
 void write_text_block(ListingWriter& writer, const BlockListing& block) {
+  char* out = reserve(writer, block_room(block));
   if (writer.blocks_in_step == 1) {
-    append(writer, "      line  type      records  nodes, values\n");
+    out = put(out, "      line  type      records  nodes, values\n");
   }
-  append_integer(writer, block.line, 10);
-  append(writer, "  ");
-  append_quoted(writer, block.type.data(), block.type_size);
-  for (std::size_t i = last_quoted_width(writer); i < 6; ++i) {
-    append_char(writer, ' ');
+  out = put_integer(out, block.line, 10);
+  out = put(out, "  ");
+  std::size_t columns = 0;
+  out = put_quoted(writer, out, type_text(block.type, block.type_size), &columns);
+  for (; columns < 6; ++columns) {
+    out = put_char(out, ' ');
   }
-  append_integer(writer, block.records, 11);
+  out = put_integer(out, block.records, 11);
   if (block.records != 0) {
-    append(writer, "  ");
-    append_integer(writer, block.node_min);
-    append(writer, " to ");
-    append_integer(writer, block.node_max);
-    append(writer, ", ");
-    append_value(writer, block.value_min);
-    append(writer, " to ");
-    append_value(writer, block.value_max);
+    out = put(out, "  ");
+    out = put_integer(out, block.node_min);
+    out = put(out, " to ");
+    out = put_integer(out, block.node_max);
+    out = put(out, ", ");
+    out = put_value(out, block.value_min);
+    out = put(out, " to ");
+    out = put_value(out, block.value_max);
   }
   if (block.shadow == Shadow::earlier) {
-    append(writer, "  (shadowed by line ");
-    append_integer(writer, block.shadow_line);
-    append(writer, ")");
+    out = put(out, "  (shadowed by line ");
+    out = put_integer(out, block.shadow_line);
+    out = put(out, ")");
   } else if (block.shadow == Shadow::unknown) {
-    append(writer, "  (shadowing unknown)");
+    out = put(out, "  (shadowing unknown)");
   }
-  append_char(writer, '\n');
+  commit(writer, put_char(out, '\n'));
 }
 
 void write_json_block(ListingWriter& writer, const BlockListing& block) {
-  append(writer, writer.blocks_in_step == 1 ? "\n       {" : ",\n       {");
-  append(writer, "\"line\": ");
-  append_integer(writer, block.line);
-  append(writer, ", \"type\": ");
-  append_quoted(writer, block.type.data(), block.type_size);
-  append(writer, ", \"shadowed_by_line\": ");
-  if (block.shadow == Shadow::earlier) {
-    append_integer(writer, block.shadow_line);
-  } else {
-    append(writer, "null");
-  }
-  append(writer, ", \"shadowing_unknown\": ");
-  append(writer, block.shadow == Shadow::unknown ? "true" : "false");
-  append(writer, ", \"records\": ");
-  append_integer(writer, block.records);
+  char* out = reserve(writer, block_room(block));
+  out = put(out, writer.blocks_in_step == 1 ? "\n       {" : ",\n       {");
+  out = put(out, "\"line\": ");
+  out = put_integer(out, block.line);
+  out = put(out, ", \"type\": ");
+  out = put_quoted(writer, out, type_text(block.type, block.type_size));
+  out = put(out, ", \"shadowed_by_line\": ");
+  out = block.shadow == Shadow::earlier ? put_integer(out, block.shadow_line) : put(out, "null");
+  out = put(out, ", \"shadowing_unknown\": ");
+  out = put(out, block.shadow == Shadow::unknown ? "true" : "false");
+  out = put(out, ", \"records\": ");
+  out = put_integer(out, block.records);
   if (block.records != 0) {
-    append(writer, ",\n        \"node_min\": ");
-    append_integer(writer, block.node_min);
-    append(writer, ", \"node_max\": ");
-    append_integer(writer, block.node_max);
-    append(writer, ", \"value_min\": ");
-    append_json_value(writer, block.value_min);
-    append(writer, ", \"value_max\": ");
-    append_json_value(writer, block.value_max);
-    append(writer, ",\n        \"value_min_text\": ");
-    append_json_value_text(writer, block.value_min);
-    append(writer, ", \"value_max_text\": ");
-    append_json_value_text(writer, block.value_max);
+    out = put(out, ",\n        \"node_min\": ");
+    out = put_integer(out, block.node_min);
+    out = put(out, ", \"node_max\": ");
+    out = put_integer(out, block.node_max);
+    out = put(out, ", \"value_min\": ");
+    out = put_json_value(out, block.value_min);
+    out = put(out, ", \"value_max\": ");
+    out = put_json_value(out, block.value_max);
+    out = put(out, ",\n        \"value_min_text\": ");
+    out = put_json_value_text(out, block.value_min);
+    out = put(out, ", \"value_max_text\": ");
+    out = put_json_value_text(out, block.value_max);
   } else {
-    append(writer,
-           ",\n        \"node_min\": null, \"node_max\": null, \"value_min\": null, "
-           "\"value_max\": null,\n        \"value_min_text\": null, \"value_max_text\": null");
+    out = put(out,
+              ",\n        \"node_min\": null, \"node_max\": null, \"value_min\": null, "
+              "\"value_max\": null,\n        \"value_min_text\": null, \"value_max_text\": null");
   }
-  append(writer, ",\n        \"header_line\": ");
-  append_quoted(writer, block.text, block.text_size);
-  append_char(writer, '}');
+  out = put(out, ",\n        \"header_line\": ");
+  out = put_quoted(writer, out, std::string_view(block.text, block.text_size));
+  commit(writer, put_char(out, '}'));
 }
 
 // The types the step holds records of: a field after the blocks in JSON,
-// the end of the line in the brief listing.
+// the end of the line in the brief listing. Each type with room made for it.
 void write_step_types(ListingWriter& writer) {
   const StepTypes& types = writer.step_types;
   if (!writer.json) {
-    append(writer, "  types:");
-    if (types.count == 0) {
-      append(writer, " none");
-    }
+    append(writer, types.count == 0 ? "  types: none" : "  types:");
   }
   for (std::size_t i = 0; i < types.count; ++i) {
+    char* out = reserve(writer, quoted_room(type_chars) + 2);
     if (writer.json) {
-      append(writer, i == 0 ? "" : ", ");
-      append_quoted(writer, types.types[i].data(), types.sizes[i]);
+      out = put(out, i == 0 ? "" : ", ");
     } else {
-      append_char(writer, ' ');
-      append_quoted(writer, types.types[i].data(), types.sizes[i]);
+      out = put_char(out, ' ');
     }
+    out = put_quoted(writer, out, type_text(types.types[i], types.sizes[i]));
+    commit(writer, out);
   }
 }
 

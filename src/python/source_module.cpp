@@ -42,6 +42,7 @@
 #include "text/file_text.h"
 #include "text/line_reader.h"
 #include "text/record.h"
+#include "transient/common_record_line.h"
 #include "transient/listing.h"
 #include "transient/record_lines.h"
 #include "transient/step_arguments.h"
@@ -508,7 +509,68 @@ struct DataArrays {
   GrowingArray values;
 };
 
+// The values as read, without the net file's rounding: the common record
+// line in one go (read_common_record_line), every other line as
+// read_records reads it.
+void read_block_as_read(Pass& pass, DataArrays& arrays) {
+  LineReader& source = pass.reader;
+  const int node_width = pass.node_width;
+  const bool common = common_record_lines(node_width);
+  const std::size_t width = common ? static_cast<std::size_t>(node_width) : 0;
+  const std::size_t size = common_record_line_size(width);
+  DoubleShapes shapes;
+  std::array<Record, records_per_line> records{};
+  Line line;
+  for (;;) {
+    if (common) {
+      const std::span<const char> ahead = peek_bytes(source, max_line_piece + 1);
+      std::size_t taken = 0;
+      while (ahead.size() - taken >= size + 2) {
+        std::array<std::int64_t, records_per_line> nodes;  // NOLINT: set before they are read
+        std::array<double, records_per_line> values;       // NOLINT: set before they are read
+        const std::size_t bytes =
+            read_common_record_line(ahead.data() + taken, width, size, nodes, values, shapes);
+        if (bytes == 0) {
+          break;
+        }
+        std::memcpy(arrays.nodes.room_for<std::int64_t>(records_per_line), nodes.data(),
+                    sizeof nodes);
+        arrays.nodes.add(records_per_line);
+        std::memcpy(arrays.values.room_for<double>(records_per_line), values.data(), sizeof values);
+        arrays.values.add(records_per_line);
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          pass.count_record();
+        }
+        taken += bytes;
+      }
+      if (taken != 0) {
+        skip_lines(source, taken);
+        continue;
+      }
+    }
+    if (!read_line(source, line)) {
+      return;
+    }
+    if (!is_record_line(line)) {
+      unread_line(source, line);
+      return;
+    }
+    const std::size_t count = cut_record_line(line, node_width, records);
+    for (std::size_t i = 0; i < count; ++i) {
+      *arrays.nodes.room_for<std::int64_t>(1) = records[i].node;
+      arrays.nodes.add(1);
+      *arrays.values.room_for<double>(1) = records[i].value;
+      arrays.values.add(1);
+      pass.count_record();
+    }
+  }
+}
+
 void read_block(Pass& pass, DataArrays& arrays, bool rounded) {
+  if (!rounded) {
+    read_block_as_read(pass, arrays);
+    return;
+  }
   read_records(pass.reader, pass.node_width, RecordValues::with_double, [&](const Record& record) {
     *arrays.nodes.room_for<std::int64_t>(1) = node_number(record);
     arrays.nodes.add(1);

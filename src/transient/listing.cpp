@@ -10,6 +10,8 @@
 #include "net/fixed_format.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
+#include "text/shaped_double.h"
+#include "transient/common_record_line.h"
 #include "transient/record_lines.h"
 
 namespace rivlok {
@@ -87,40 +89,33 @@ inline void note_record_line(BlockTable& table, const char* text, std::size_t co
   }
 }
 
-// The smallest and largest node numbers and order keys of a block's records
-// so far.
+// The smallest and largest node numbers and values of a block's records so
+// far. The values are kept as the doubles read: the net file's rounding never
+// reverses the order of two values and gives equal doubles the same text, so
+// the texts of the smallest and largest doubles are the smallest and largest
+// texts (order_key, net/listed_value.h), and only those two are rounded, once
+// the block ends. No value field reads as not-a-number.
 struct BlockRange {
   std::int64_t node_min = std::numeric_limits<std::int64_t>::max();
   std::int64_t node_max = std::numeric_limits<std::int64_t>::min();
-  std::int64_t key_min = std::numeric_limits<std::int64_t>::max();
-  std::int64_t key_max = std::numeric_limits<std::int64_t>::min();
+  double value_min = std::numeric_limits<double>::infinity();
+  double value_max = -std::numeric_limits<double>::infinity();
 };
 
-// A record whose order key lies beyond the block's keys so far.
-void add_extreme(BlockListing& block, BlockRange& range, const Record& record, std::int64_t key) {
-  if (key < range.key_min) {
-    range.key_min = key;
-    block.value_min = listed_value(record);
-  }
-  if (key > range.key_max) {
-    range.key_max = key;
-    block.value_max = listed_value(record);
-  }
+// A record: the first of equal values is kept (a negative zero and a zero
+// are equal and have the same text).
+inline void add_record(BlockRange& range, std::int64_t node, double value) {
+  range.node_min = std::min(range.node_min, node);
+  range.node_max = std::max(range.node_max, node);
+  range.value_min = value < range.value_min ? value : range.value_min;
+  range.value_max = value > range.value_max ? value : range.value_max;
 }
 
-std::int64_t order_key_of(const Record& record) { return order_key(listed_value(record)); }
-
-// Called for every record: the common case (a rounding known, not beyond
-// the keys so far) stays small enough to go inline.
-inline void add_record(BlockListing& block, BlockRange& range, const Record& record) {
-  range.node_min = std::min(range.node_min, record.node);
-  range.node_max = std::max(range.node_max, record.node);
-  const std::int64_t key =
-      record.state == ValueState::rounded ? millionths_key(record.rounded) : order_key_of(record);
-  if (key < range.key_min || key > range.key_max) {
-    add_extreme(block, range, record, key);
-  }
-  ++block.records;
+ListedValue listed_double(double value) {
+  Record record;
+  record.value = value;
+  record.state = ValueState::double_only;
+  return listed_value(record);
 }
 
 // The block with its ranges, as the sink gets it.
@@ -128,6 +123,8 @@ void finish_block(BlockListing& block, const BlockRange& range) {
   if (block.records != 0) {
     block.node_min = range.node_min;
     block.node_max = range.node_max;
+    block.value_min = listed_double(range.value_min);
+    block.value_max = listed_double(range.value_max);
   }
 }
 
@@ -140,6 +137,7 @@ struct Walk {
   int node_width = default_node_width;
   std::uint64_t line_number = 0;
   ListingTotals totals;
+  DoubleShapes shapes;  // the value fields' shapes met so far
 };
 
 void count_line(const ListingSink& sink, std::uint64_t& line_number) {
@@ -194,18 +192,51 @@ StepListing start_step(Walk& walk, const TimeStep& found) {
   return step;
 }
 
+// The common record lines at the front of the source, read in one go per
+// look ahead: each counted as a line, its records added to the block, its
+// type key noted. Returns the line number of the last one read.
+std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t line_number,
+                                BlockListing& block, BlockRange& range) {
+  LineReader& source = walk.source;
+  const std::size_t size = common_record_line_size(width);
+  for (;;) {
+    const std::span<const char> ahead = peek_bytes(source, max_line_piece + 1);
+    std::size_t taken = 0;
+    while (ahead.size() - taken >= size + 2) {
+      const char* const text = ahead.data() + taken;
+      std::array<std::int64_t, records_per_line> nodes;  // NOLINT: set before they are read
+      std::array<double, records_per_line> values;       // NOLINT: set before they are read
+      const std::size_t line =
+          read_common_record_line(text, width, size, nodes, values, walk.shapes);
+      if (line == 0) {
+        break;
+      }
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        add_record(range, nodes[k], values[k]);
+      }
+      taken += line;
+      block.records += records_per_line;
+      count_line(walk.sink, line_number);
+      note_record_line(walk.store.blocks, text, type_chars, line_number);
+    }
+    if (taken == 0) {
+      return line_number;
+    }
+    skip_lines(source, taken);
+  }
+}
+
 // Every time step, and in each the lines after its label up to the next
-// step or the end: every block with its records. The hottest loop of the
-// program: what it uses is held in locals here (the value shapes learnt, the
-// line count), so that it stays in registers and is not cleared per step;
-// the steps' and blocks' own work is done in the functions above.
+// step or the end: every block with its records. The common record line is
+// read in one go (read_common_lines); every other line as the converter reads
+// it.
 void list_steps(Walk& walk) {
   LineReader& source = walk.source;
   BlockTable& blocks = walk.store.blocks;
   const ListingSink& sink = walk.sink;
   const int node_width = walk.node_width;
+  const bool common_width = common_record_lines(node_width);
   std::array<Record, records_per_line> records{};
-  ValueShapes shapes;
   BlockListing block;
   BlockRange range;
   Line line;
@@ -215,22 +246,9 @@ void list_steps(Walk& walk) {
     std::uint64_t line_number = walk.line_number;
     bool in_block = false;  // a local of its own, so that it stays in a register
     for (;;) {
-      if (in_block) {
-        // The common full record line in one go, as the converter reads it;
-        // its first characters, for the type key, seen before (peek_bytes
-        // shows at least that many unless the content ends sooner).
-        const std::span<const char> ahead = peek_bytes(source, type_chars);
-        std::array<char, type_chars> start{};
-        std::copy_n(ahead.begin(), std::min(ahead.size(), type_chars), start.begin());
-        if (ahead.size() >= type_chars &&
-            read_full_record_line(source, node_width, records, shapes, RecordValues::for_ranges)) {
-          count_line(sink, line_number);
-          for (const Record& record : records) {
-            add_record(block, range, record);
-          }
-          note_record_line(blocks, start.data(), type_chars, line_number);
-          continue;
-        }
+      if (in_block && common_width) {
+        line_number = read_common_lines(walk, static_cast<std::size_t>(node_width), line_number,
+                                        block, range);
       }
       if (!next_data_type_line(source, nullptr, line)) {
         break;
@@ -249,8 +267,9 @@ void list_steps(Walk& walk) {
       if (in_block) {
         const std::size_t count = cut_record_line(line, node_width, records);
         for (std::size_t i = 0; i < count; ++i) {
-          add_record(block, range, records[i]);
+          add_record(range, records[i].node, records[i].value);
         }
+        block.records += count;
       }
       note_record_line(blocks, line.data, content_size(line), line_number);
     }
@@ -269,7 +288,7 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
   SourceListing header;
   header.node_width = read_node_width(source, &header.width_from_num);
   sink.source(sink.context, header);
-  Walk walk{source, store, sink, header.node_width, 7, ListingTotals{}};
+  Walk walk{source, store, sink, header.node_width, 7, ListingTotals{}, DoubleShapes{}};
   // (line_number 7: the header lines; when there are fewer, no step follows.)
   // Lines ahead of the first time step are passed over.
   Line line;

@@ -578,5 +578,60 @@ TEST(ListedValues, BlockRanges) {
   }
 }
 
+// A block's ranges whatever way each line is read: full lines of the common
+// shapes, lines with a field the common way leaves to the exact one (more
+// digits, a larger exponent, trailing blanks), LF and CR LF, node widths
+// where full lines are read in one go (up to 8) and beyond. The smallest and
+// largest value and node stand in each kind of line in turn; the expected
+// texts come from each field read on its own.
+TEST(ListedValues, BlockRangesAcrossLineKinds) {
+  const std::vector<std::string> common = {"-3.688E+02", "5.7525E+01", " 0.1234567", "   1234.56",
+                                           "-9.069E-02"};
+  const std::vector<std::string> exact = {"0.12345678", "1.5E-123  ", "1.5       ", "-7.25E-023",
+                                          "  -1.0E-99"};
+  for (const int width : {2, 6, 8, 9}) {
+    for (const char* const line_end : {"\n", "\r\n"}) {
+      for (std::size_t extreme_line = 0; extreme_line < 3; ++extreme_line) {
+        SCOPED_TRACE(std::to_string(width) + " " + std::to_string(extreme_line) +
+                     (line_end[0] == '\r' ? " CR LF" : " LF"));
+        std::string bytes = "1\n2\n3\n4\n5\n6\nNUM " + std::to_string(width) + "\nZEIT\n0\nTYPE\n";
+        double min = 0.0;
+        double max = 0.0;
+        std::int64_t node = 1;
+        for (std::size_t line = 0; line < 3; ++line) {
+          for (std::size_t k = 0; k < 5; ++k, ++node) {
+            std::string value = line == 1 ? exact[k] : common[k];
+            if (line == extreme_line && k == 2) {
+              value = line == 1 ? "-9.9E+099 " : "-9.99E+09";
+            } else if (line == extreme_line && k == 4) {
+              value = line == 1 ? "9.9E+0099" : "9.99E+09";
+            }
+            value.insert(0, 10 - value.size(), ' ');
+            // Nodes 1 to 15, but the first line's first node the largest.
+            const std::int64_t number = node == 1 ? 99 : node;
+            const std::string digits = std::to_string(number);
+            bytes +=
+                std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits + value;
+            double read = 0.0;
+            ASSERT_TRUE(read_real(value.data(), value.data() + value.size(), read)) << value;
+            min = node == 1 ? read : std::min(min, read);
+            max = node == 1 ? read : std::max(max, read);
+          }
+          bytes += line_end;
+        }
+        bytes += "NEXT\n";
+        const ListedFile listed(bytes);
+        ASSERT_EQ(listed.blocks.size(), 2U);
+        const BlockListing& block = listed.blocks[0];
+        EXPECT_EQ(block.records, 15U);
+        EXPECT_EQ(block.node_min, 2);
+        EXPECT_EQ(block.node_max, 99);
+        EXPECT_EQ(value_text(block.value_min), value_text(min));
+        EXPECT_EQ(value_text(block.value_max), value_text(max));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rivlok
