@@ -105,6 +105,14 @@ tool_e2e(info_shadow_more_digits_json PROGRAM info SOURCE "${E2E_DATA}/shadow_di
 tool_e2e(info_json_not_numbers PROGRAM info
          SOURCE_TEXT "1%n2%n3%n4%n5%n6%n7%nZEIT%n1e999%nPOTE%n     1     1e999%n     2      -0.0%nZEIT%n-0%nZEIT%n-1e999%n"
          ARGS --json in.tra STATUS 0 STDOUT_FILE not_numbers_info.json)
+# DATUM labels whose arguments hold quotes, backslashes, tabs and a carriage
+# return: each escaped as typed in the text listing, and in JSON.
+tool_e2e(info_escaped_arguments PROGRAM info SOURCE "${E2E_DATA}/escaped_arguments.tra"
+         ARGS escaped_arguments.tra STATUS 0 STDOUT_FILE escaped_arguments_info.txt)
+tool_e2e(info_escaped_arguments_brief PROGRAM info SOURCE "${E2E_DATA}/escaped_arguments.tra"
+         ARGS --brief escaped_arguments.tra STATUS 0 STDOUT_FILE escaped_arguments_info_brief.txt)
+tool_e2e(info_escaped_arguments_json PROGRAM info SOURCE "${E2E_DATA}/escaped_arguments.tra"
+         ARGS --json escaped_arguments.tra STATUS 0 STDOUT_FILE escaped_arguments_info.json)
 tool_e2e(info_help PROGRAM info ARGS --help STATUS 0 STDOUT_FILE info_help.txt)
 tool_e2e(info_version PROGRAM info ARGS --version STATUS 0
          STDOUT "rivlok-info (rivlok) ${PROJECT_VERSION}%n")

@@ -8,6 +8,10 @@
  *   RIVLOK_CALL_LOG=path       at exit, appends "name count" lines to path:
  *                              how often each function was called
  *
+ * A program that wants only a part of its run counted and failed (a Python
+ * script around one call of a module, through ctypes) calls the library's
+ * rivlok_fail_call and rivlok_call_count instead (see below).
+ *
  * Calls on standard error are never failed: a message must be able to leave.
  * Only calls that the program and its libraries make through the dynamic
  * linker are seen; the C library's calls to itself are not.
@@ -32,6 +36,7 @@ static int called_size;
 
 static const char* failing_name;
 static size_t failing_name_size;
+static char armed_name[64];
 static unsigned long failing_call;
 static int failing_errno = EIO;
 static const char* log_path;
@@ -110,6 +115,31 @@ static int fails(const char* name) {
   return 0;
 }
 
+/* Counts every call again from zero; from now the n-th call (from 1) of the
+ * function name fails with error (n 0 or name NULL: none fails). */
+void rivlok_fail_call(const char* name, unsigned long n, int error) {
+  memset(called_counts, 0, sizeof called_counts);
+  called_size = 0;
+  failing_name = NULL;
+  if (name != NULL && n != 0 && strlen(name) < sizeof armed_name) {
+    strcpy(armed_name, name);
+    failing_name = armed_name;
+    failing_name_size = strlen(name);
+  }
+  failing_call = n;
+  failing_errno = error;
+}
+
+/* The calls of the function name counted since the counts began. */
+unsigned long rivlok_call_count(const char* name) {
+  for (int i = 0; i < called_size; ++i) {
+    if (strcmp(called_names[i], name) == 0) {
+      return called_counts[i];
+    }
+  }
+  return 0;
+}
+
 #define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
 /* Files and descriptors. */
@@ -164,6 +194,16 @@ int fclose(FILE* stream) {
   return REAL(fclose)(stream);
 }
 
+/* Every command's third argument, where it has one, is passed in the place of
+ * a pointer or a long on the systems this runs on. */
+int fcntl(int descriptor, int command, ...) {
+  va_list list;
+  va_start(list, command);
+  void* const argument = va_arg(list, void*);
+  va_end(list);
+  return fails("fcntl") ? -1 : REAL(fcntl)(descriptor, command, argument);
+}
+
 int fstat(int descriptor, struct stat* status) {
   return fails("fstat") ? -1 : REAL(fstat)(descriptor, status);
 }
@@ -216,6 +256,10 @@ ssize_t write(int descriptor, const void* buffer, size_t size) {
     return -1;
   }
   return REAL(write)(descriptor, buffer, size);
+}
+
+ssize_t pread(int descriptor, void* buffer, size_t size, off_t offset) {
+  return fails("pread") ? -1 : REAL(pread)(descriptor, buffer, size, offset);
 }
 
 size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {

@@ -58,6 +58,27 @@ def split_standard_input(sample, folder):
     return ["rivlok-split", "-q", "-", "POTE", str(folder / "step{n:2}.net")], None
 
 
+def apart_source(path):
+    """Three ZEIT steps of POTE, each larger than the reader's block (512 KiB)."""
+    if not path.exists():
+        lines = [b"KORVAL\r\nsteps apart\r\n\r\n\r\n\r\n\r\nNUM  6\r\n"]
+        for step in range(1, 4):
+            lines.append(b"ZEIT\r\n%d.0\r\nPOTE\r\n" % step)
+            for first in range(1, 45001, 5):
+                lines.append(b"".join(b"%6d%10.4f" % (node, node / 7 + step)
+                                      for node in range(first, first + 5)) + b"\r\n")
+        path.write_bytes(b"".join(lines))
+    return path
+
+
+def split_apart(sample, folder):
+    # The second file's step lies beyond a step passed over: the writing
+    # seeks to it, and reads each block in several reads.
+    source = apart_source(folder.parent / "apart.tra")
+    return ["rivlok-split", "-q", "--steps=1,3", str(source), "POTE",
+            str(folder / "step{n:2}.net")], None
+
+
 def series(sample, folder):
     return ["rivlok-series", "-q", str(sample), "POTE", "1", "5"], folder / "series.csv"
 
@@ -75,7 +96,8 @@ def info_json(sample, folder):
 
 
 CASES = {case.__name__: case for case in
-         (convert, convert_existing, split, split_force, split_standard_input, series, series_json, info, info_json)}
+         (convert, convert_existing, split, split_force, split_standard_input, split_apart, series,
+          series_json, info, info_json)}
 
 
 def snapshot(folder):

@@ -202,7 +202,8 @@ CHECK
     # and a file is given its name only when its block was read whole from
     # the source as it was.
     # $1: the change; $2: the files expected afterwards; $3: "last" for a
-    # source whose last step is the long one, the only one written.
+    # source whose last step is the long one, the only one written, else the
+    # second step's type (POTE when not given).
     from_file() {
       rm -rf p00000* ./.rivlok-split-*.part
       local steps=()
@@ -210,7 +211,8 @@ CHECK
         { printf '%s' "$header" && records 5 && printf 'ZEIT\n2\nPOTE\n' && records 400000; } >grown.tra
         steps=(--steps 2)
       else
-        { printf '%s' "$header" && records 400000 && printf 'ZEIT\n2\nPOTE\n' && records 5; } >grown.tra
+        { printf '%s' "$header" && records 400000 && printf 'ZEIT\n2\n%s\n' "${3:-POTE}" &&
+          records 5; } >grown.tra
       fi
       "${emulator[@]}" "$split" "${steps[@]}" grown.tra POTE p{n} </dev/null 2>errors.txt &
       local pid=$!
@@ -225,6 +227,19 @@ CHECK
       ! pending || fail "$1: a temporary file is left"
       [[ $(echo p00000*) == "$2" ]] || fail "$1: the files are $(echo p00000*)"
     }
+    # Bytes of grown.tra from the end, the last $1 replaced by $2 (as printf
+    # reads them, of one length): rewritten in place, its size kept.
+    rewrite() {
+      python3 -c '
+import sys
+old, new = (text.encode().decode("unicode_escape").encode("latin-1") for text in sys.argv[1:3])
+assert len(old) == len(new)
+with open("grown.tra", "r+b") as source:
+    at = source.read().rindex(old)
+    source.seek(at)
+    source.write(new)
+' "$1" "$2"
+    }
     # Grown while the first step is written: its block is whole, but the
     # source is not the one the names were made from; no file is named.
     from_file "printf 'ZEIT\n3\nPOTE\n     1       3.0\n' >>grown.tra" "p00000*"
@@ -233,6 +248,13 @@ CHECK
     # Records added to the last step while it is written: its file would hold
     # more than the step had.
     from_file "records 1000 >>grown.tra" "p00000*" last
+    # Rewritten in place, its size kept, while the first step is written: that
+    # step's file is named (its block was read whole from the source as it
+    # was); then the second step is not where it was, or holds a block of the
+    # type that it did not hold.
+    from_file "rewrite 'ZEIT\\n2\\nPOTE\\n     1       1.0\\n' 'X\\nZEIT\\n2\\nPOTE\\n     1     1.0\\n'" \
+      "p000001"
+    from_file "rewrite 'FLUS' 'POTE'" "p000001" FLUS
     ;;
 
   out_of_memory)

@@ -106,6 +106,22 @@ def test_bad_arguments_are_value_errors(tmp_path, nodes, values, words):
     assert list(tmp_path.iterdir()) == []
 
 
+@pytest.mark.parametrize("path, type_name, words", [
+    ("", b"POTE", "path is empty"),
+    ("x\0.net", b"POTE", "NUL"),
+    ("x.net", b"PO\0TE", "type holds a NUL"),
+])
+def test_empty_path_and_nul_characters_are_value_errors(tmp_path, monkeypatch, path, type_name, words):
+    # Past the package's own checks: the module's.
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(ValueError, match=words):
+        rivlok._write_net(os.fsencode(path), type_name, np.array([1], dtype=np.int64),
+                          np.array([2.0]), 6, False)
+    with pytest.raises(ValueError):
+        rivlok.write_net(path, type_name, [1], [2.0])
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_existing_file_only_with_force_keeping_permissions(tmp_path):
     target = tmp_path / "old.net"
     target.write_bytes(b"older")
@@ -146,6 +162,16 @@ def test_missing_folder_and_full_device_say_why(tmp_path):
         locked.mkdir(mode=0o500)
         with pytest.raises(PermissionError):
             rivlok.write_net(locked / "x.net", "POTE", [1], [2.0])
+
+
+def test_path_through_a_file_says_why(tmp_path):
+    (tmp_path / "file").write_bytes(b"kept")
+    for force in (False, True):
+        with pytest.raises(NotADirectoryError) as raised:
+            rivlok.write_net(tmp_path / "file" / "x.net", "POTE", [1], [2.0], force=force)
+        assert raised.value.filename == str(tmp_path / "file" / "x.net")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["file"]
+    assert (tmp_path / "file").read_bytes() == b"kept"
 
 
 def test_ctrl_c_stops_the_writing_and_leaves_nothing(tmp_path):

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -165,6 +166,26 @@ TEST_F(TargetTest, FailedCloseIsReported) {
   ASSERT_EQ(::close(fileno(target)), 0);
   EXPECT_FALSE(close_target(target, error_));
   EXPECT_EQ(describe(error_), std::strerror(EBADF));
+}
+
+TEST_F(TargetTest, OffsetBeyondTheSystemsRangeIsRefused) {
+  SystemError error;
+  ASSERT_TRUE(seek_file(source_, 4, error));
+  EXPECT_FALSE(seek_file(source_, std::uint64_t{1} << 63U, error));
+  EXPECT_EQ(error.code, EINVAL);
+  EXPECT_EQ(std::fgetc(source_), 's');  // where it was: "the source's bytes"
+}
+
+TEST(OutputStream, ErrorFlagWithoutAReasonIsAFailure) {
+  // A write failed before and its reason was not kept: the stream's error
+  // flag alone makes the close a failure (EIO); a reason kept is given.
+  for (const int earlier : {0, ENOSPC}) {
+    std::FILE* const stream = std::fopen("/dev/null", "rb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(std::fputc('x', stream), EOF);  // not open for writing
+    ASSERT_NE(std::ferror(stream), 0);
+    EXPECT_EQ(close_output_stream(stream, earlier), earlier != 0 ? earlier : EIO);
+  }
 }
 #endif
 
