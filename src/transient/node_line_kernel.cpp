@@ -38,11 +38,13 @@ struct ColumnBits {
 };
 
 // Which columns of a line of node width w hold node fields, the last
-// column of each node field, and the value fields' columns.
+// column of each node field, and the value fields' columns: as bits, and the
+// node and value columns as bytes of 0xFF for the compares.
 struct LineColumns {
   ColumnBits node;
   ColumnBits last;
-  ColumnBits value;
+  std::array<char, node_line_view> node_bytes{};
+  std::array<char, node_line_view> value_bytes{};
 };
 
 LineColumns line_columns(std::size_t width) {
@@ -51,65 +53,64 @@ LineColumns line_columns(std::size_t width) {
   for (std::size_t k = 0; k < line_records; ++k) {
     for (std::size_t c = 0; c < width; ++c) {
       columns.node.set(k * stride + c);
+      columns.node_bytes[k * stride + c] = '\xff';
     }
     columns.last.set(k * stride + width - 1);
     for (std::size_t c = 0; c < value_columns; ++c) {
-      columns.value.set(k * stride + width + c);
+      columns.value_bytes[k * stride + width + c] = '\xff';
     }
   }
   return columns;
 }
 
-struct Classes {
-  std::uint32_t digit = 0;
-  std::uint32_t blank = 0;
-  std::uint32_t printable = 0;
+// The column classes of one 32-byte stretch of a line: the digits, one bit
+// a byte, and whether some node column holds neither a digit nor a blank or
+// some value column a byte that is not printable ASCII (20 to 7E hex). The
+// compares are of signed bytes, after an addition that wraps.
+struct Stretch {
+  std::uint32_t digits = 0;
+  __m256i wrong;
 };
 
-// The 32 bytes from at on sorted into digits, blanks and printable ASCII,
-// one bit a byte. Bytes compare as signed: those of 80 hex and above are
-// negative, so neither digits nor printable.
-__attribute__((target("avx2"))) inline Classes classes_at(const char* at) {
+__attribute__((target("avx2"))) inline Stretch stretch_at(const char* at, const char* node,
+                                                          const char* value) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('0' - 1)),
-                                         _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), bytes));
-  const __m256i printable = _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(0x1F)),
-                                             _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), bytes));
-  const __m256i blank = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '));
+  // A digit plus 50 hex is 80 to 89 hex, the ten least signed bytes; a
+  // printable byte plus 1 is 21 to 7F hex, the signed bytes above 20 hex.
+  const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x8A)),
+                                          _mm256_add_epi8(bytes, _mm256_set1_epi8(0x50)));
+  const __m256i printable =
+      _mm256_cmpgt_epi8(_mm256_add_epi8(bytes, _mm256_set1_epi8(1)), _mm256_set1_epi8(0x20));
+  const __m256i node_or_blank =
+      _mm256_or_si256(digit, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')));
+  const __m256i in_node = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(node));
+  const __m256i in_value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(value));
   return {static_cast<std::uint32_t>(_mm256_movemask_epi8(digit)),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(blank)),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(printable))};
+          _mm256_or_si256(_mm256_andnot_si256(node_or_blank, in_node),
+                          _mm256_andnot_si256(printable, in_value))};
 }
 
 // Whether the line at text has the shape read_node_lines takes, its line
 // end aside: every value column printable; every node column a digit or a
-// blank, the last of each node field a digit, and no blank after a digit in
-// a node field (a digit that is not its field's last column is followed by
-// a column of the same field).
+// blank, the last of each node field a digit, and every digit of a node
+// field that is not its last column followed by another digit (so blanks,
+// then digits to the last column).
 __attribute__((target("avx2"))) inline bool line_shape_taken(const char* text,
                                                              const LineColumns& columns) {
-  const Classes a = classes_at(text);
-  const Classes b = classes_at(text + 32);
-  const Classes c = classes_at(text + 64);
-  const std::uint64_t digit_low = a.digit | (std::uint64_t{b.digit} << 32U);
-  const std::uint64_t blank_low = a.blank | (std::uint64_t{b.blank} << 32U);
-  const std::uint64_t printable_low = a.printable | (std::uint64_t{b.printable} << 32U);
-  const std::uint64_t digit_high = c.digit;
-  const std::uint64_t blank_high = c.blank;
-  const std::uint64_t printable_high = c.printable;
-  const std::uint64_t wrong_value =
-      (columns.value.low & ~printable_low) | (columns.value.high & ~printable_high);
-  const std::uint64_t wrong_node = (columns.node.low & ~(digit_low | blank_low)) |
-                                   (columns.node.high & ~(digit_high | blank_high)) |
-                                   (columns.last.low & ~digit_low) |
-                                   (columns.last.high & ~digit_high);
-  // The node digits that another column of their field follows, moved on by
-  // one column: none may land on a blank.
+  const char* const node = columns.node_bytes.data();
+  const char* const value = columns.value_bytes.data();
+  const Stretch a = stretch_at(text, node, value);
+  const Stretch b = stretch_at(text + 32, node + 32, value + 32);
+  const Stretch c = stretch_at(text + 64, node + 64, value + 64);
+  const __m256i wrong = _mm256_or_si256(_mm256_or_si256(a.wrong, b.wrong), c.wrong);
+  const std::uint64_t digit_low = a.digits | (std::uint64_t{b.digits} << 32U);
+  const std::uint64_t digit_high = c.digits;
   const std::uint64_t inner_low = digit_low & columns.node.low & ~columns.last.low;
   const std::uint64_t inner_high = digit_high & columns.node.high & ~columns.last.high;
-  const std::uint64_t blank_after =
-      (((inner_low << 1U) & blank_low) | (((inner_high << 1U) | (inner_low >> 63U)) & blank_high));
-  return (wrong_value | wrong_node | blank_after) == 0;
+  const std::uint64_t missing =
+      (columns.last.low & ~digit_low) | (columns.last.high & ~digit_high) |
+      ((inner_low << 1U) & ~digit_low) | (((inner_high << 1U) | (inner_low >> 63U)) & ~digit_high);
+  return missing == 0 && _mm256_testz_si256(wrong, wrong) != 0;
 }
 
 // The number in a node field that line_shape_taken accepted: its digits

@@ -6,6 +6,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,8 +45,9 @@ std::string node_field(std::mt19937_64& random, std::size_t width, std::int64_t 
   return field;
 }
 
-// Bytes that end or bend a line, or that no quick reader takes.
-constexpr std::string_view odd_bytes = {"\0\n\r\x1a\x7f\x80\xff\t+-0 Ex", 14};
+// Bytes that end or bend a line, that no quick reader takes, and those at
+// the edges of the digits and of printable ASCII.
+constexpr std::string_view odd_bytes = {"\0\n\r\x1a\x7f\x80\xff\t+-0 Ex\x1f\x7e/:9", 19};
 
 // A block of record lines of node width width: mostly of the common shape,
 // nodes in order or not, repeated or not, LF or CR LF, some lines a column
@@ -138,7 +140,9 @@ TEST(NodeLineKernel, ReadsTheNodesOfTheQuickReader) {
     for (int round = 0; round < 6; ++round) {
       const std::string bytes = odd_block(random, width, 80);
       for (std::size_t start = 0; start < bytes.size(); start += 1 + random() % 50) {
-        const std::span<const char> ahead(bytes.data() + start, bytes.size() - start);
+        // Views cut anywhere, often a few lines long.
+        const std::size_t view = std::min(bytes.size() - start, std::size_t{1} + random() % 500);
+        const std::span<const char> ahead(bytes.data() + start, view);
         NodeLines read;
         read_node_lines(ahead, width, read);
         const std::size_t plain =
@@ -147,14 +151,13 @@ TEST(NodeLineKernel, ReadsTheNodesOfTheQuickReader) {
         const std::string what = "width " + std::to_string(width) + " at " + std::to_string(start);
         ASSERT_LE(bytes_read, plain) << what;
         if (bytes_read < plain) {  // stopped by its limits alone
-          EXPECT_TRUE(read.lines == node_lines_batch ||
-                      bytes.size() - start - bytes_read < node_line_view)
-              << what;
+          EXPECT_TRUE(read.lines == node_lines_batch || view - bytes_read < node_line_view) << what;
         }
         std::size_t line_start = 0;
         std::int64_t least = INT64_MAX;
         std::int64_t greatest = INT64_MIN;
         for (std::size_t line = 0; line < read.lines; ++line) {
+          EXPECT_LE(line_start + node_line_view, ahead.size()) << what;  // all in view
           for (std::size_t k = 0; k < records_per_line; ++k) {
             std::int64_t node = -1;
             std::uint64_t chars = 0;
