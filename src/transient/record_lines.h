@@ -123,6 +123,15 @@ void read_records(LineReader& source, int node_width, RecordValues values, Sink&
   }
 }
 
+// The size of the line end at at (LF, or CR LF), where two bytes are in
+// view from there; 0 where neither stands there.
+inline std::size_t line_end_at(const char* at) {
+  if (at[0] == '\n') {
+    return 1;
+  }
+  return at[0] == '\r' && at[1] == '\n' ? 2 : 0;
+}
+
 namespace record_lines_detail {
 
 // Whether all 8 lanes (bytes) of word hold printable ASCII, 20 to 7E hex:
@@ -152,12 +161,8 @@ std::size_t lines_without_wanted_nodes_plainly(std::span<const char> ahead, int 
   // last value field stay within the line and its line end.
   while (ahead.size() - taken >= size + 2) {
     const char* const text = ahead.data() + taken;
-    std::size_t line_end = 0;
-    if (text[size] == '\n') {
-      line_end = 1;
-    } else if (text[size] == '\r' && text[size + 1] == '\n') {
-      line_end = 2;
-    } else {
+    const std::size_t line_end = line_end_at(text + size);
+    if (line_end == 0) {
       break;
     }
     bool take = true;
