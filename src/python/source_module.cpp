@@ -726,8 +726,7 @@ struct SeriesVisitor {
   [[nodiscard]] static bool takes_lines(int /*node_width*/) { return true; }
   std::size_t lines(std::span<const char> bytes, int node_width) const {
     pass->count_record();  // a check for signals now and then, as in record()
-    return lines_without_wanted_nodes(bytes, node_width,
-                                      [this](std::int64_t node) { return columns->has(node); });
+    return lines_without_wanted_nodes(bytes, node_width, *columns);
   }
 
   void record(const Record& record) {

@@ -203,8 +203,7 @@ struct SeriesWriter {
   // Lines of no node asked for are passed over whole, their values unread.
   [[nodiscard]] static bool takes_lines(int /*node_width*/) { return true; }
   [[nodiscard]] std::size_t lines(std::span<const char> bytes, int node_width) const {
-    return lines_without_wanted_nodes(bytes, node_width,
-                                      [this](std::int64_t node) { return columns->has(node); });
+    return lines_without_wanted_nodes(bytes, node_width, *columns);
   }
 
   void record(const Record& record) {

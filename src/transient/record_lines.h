@@ -16,6 +16,7 @@
 #include "text/line_reader.h"
 #include "text/quick_fields.h"
 #include "text/record.h"
+#include "transient/node_line_kernel.h"
 
 namespace rivlok {
 
@@ -51,17 +52,34 @@ concept LineSink = requires(Sink& sink, std::span<const char> bytes, int node_wi
   { sink.lines(bytes, node_width) } -> std::convertible_to<std::size_t>;
 };
 
+// A set of wanted nodes that also tells whether any of them lies within a
+// range (low and high included), for lines_without_wanted_nodes.
+template <class Wanted>
+concept NodeRanges = requires(const Wanted& wanted, std::int64_t low, std::int64_t high) {
+  { wanted.any_within(low, high) } -> std::convertible_to<bool>;
+};
+
 // The whole record lines at the front of ahead in which no node is wanted
 // (wanted(std::int64_t node) is false for all five), as a LineSink takes
 // them: lines of five records with node fields of 1 to 8 columns that
 // read_node_field_quickly takes, value fields of printable ASCII only (no
 // NUL, line end or Ctrl-Z) and the line end right after the fifth value
-// field. Such a line gives exactly these five nodes, whatever its values,
+// field. Where Wanted is NodeRanges, it is asked once for a run of lines
+// whether any node in their range is wanted. Such a line gives exactly these
+// five nodes, whatever its values,
 // when read record by record. Returns how many bytes those lines fill; 0 when
-// the first line is not such a line or holds a wanted node.
+// the first line is not such a line or holds a wanted node. Where the
+// processor has AVX2 the nodes of most such lines are read many lines at a
+// time (node_line_kernel.h); the plain way, line by line, takes the same.
 template <class Wanted>
 std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_width,
                                        const Wanted& wanted);
+
+// The same, line by line with 64-bit words only: the way of every processor
+// without AVX2, and of the lines the kernel leaves.
+template <class Wanted>
+std::size_t lines_without_wanted_nodes_plainly(std::span<const char> ahead, int node_width,
+                                               const Wanted& wanted);
 
 // Reads the record lines of the data-type block and hands every record to
 // sink(const Record&), in file order; a LineSink that takes lines gets them
@@ -105,6 +123,15 @@ void read_records(LineReader& source, int node_width, RecordValues values, Sink&
   }
 }
 
+// The size of the line end at at (LF, or CR LF), where two bytes are in
+// view from there; 0 where neither stands there.
+inline std::size_t line_end_at(const char* at) {
+  if (at[0] == '\n') {
+    return 1;
+  }
+  return at[0] == '\r' && at[1] == '\n' ? 2 : 0;
+}
+
 namespace record_lines_detail {
 
 // Whether all 8 lanes (bytes) of word hold printable ASCII, 20 to 7E hex:
@@ -121,8 +148,8 @@ inline bool all_printable(std::uint64_t word) {
 }  // namespace record_lines_detail
 
 template <class Wanted>
-std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_width,
-                                       const Wanted& wanted) {
+std::size_t lines_without_wanted_nodes_plainly(std::span<const char> ahead, int node_width,
+                                               const Wanted& wanted) {
   if (node_width < 1 || node_width > static_cast<int>(max_quick_integer_field)) {
     return 0;
   }
@@ -134,12 +161,8 @@ std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_wid
   // last value field stay within the line and its line end.
   while (ahead.size() - taken >= size + 2) {
     const char* const text = ahead.data() + taken;
-    std::size_t line_end = 0;
-    if (text[size] == '\n') {
-      line_end = 1;
-    } else if (text[size] == '\r' && text[size + 1] == '\n') {
-      line_end = 2;
-    } else {
+    const std::size_t line_end = line_end_at(text + size);
+    if (line_end == 0) {
       break;
     }
     bool take = true;
@@ -158,6 +181,37 @@ std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_wid
     taken += size + line_end;
   }
   return taken;
+}
+
+template <class Wanted>
+std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_width,
+                                       const Wanted& wanted) {
+  if (node_width < 1 || node_width > static_cast<int>(max_quick_integer_field)) {
+    return 0;
+  }
+  std::size_t taken = 0;
+  if (node_lines_available()) {
+    // Many lines' nodes at a time; a line of a wanted node ends the lines
+    // taken, the plain way below goes on where the kernel stops.
+    NodeLines read;
+    do {
+      read_node_lines(ahead.subspan(taken), static_cast<std::size_t>(node_width), read);
+      bool look = read.lines != 0;
+      if constexpr (NodeRanges<Wanted>) {
+        // Most runs of lines lie between two wanted nodes: one look-up.
+        look = look && wanted.any_within(read.least, read.greatest);
+      }
+      for (std::size_t line = 0; look && line < read.lines; ++line) {
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          if (wanted(read.nodes[line * records_per_line + k])) {
+            return taken + (line == 0 ? 0 : read.ends[line - 1]);
+          }
+        }
+      }
+      taken += read.lines == 0 ? 0 : read.ends[read.lines - 1];
+    } while (read.lines == node_lines_batch);
+  }
+  return taken + lines_without_wanted_nodes_plainly(ahead.subspan(taken), node_width, wanted);
 }
 
 }  // namespace rivlok

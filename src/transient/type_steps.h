@@ -121,6 +121,17 @@ class NodeColumns {
     return at != sorted_.end() && at->first == node;
   }
 
+  // The same, as a node set for lines_without_wanted_nodes (record_lines.h).
+  [[nodiscard]] bool operator()(std::int64_t node) const { return has(node); }
+
+  // Whether some node from low to high (both included) has a column.
+  [[nodiscard]] bool any_within(std::int64_t low, std::int64_t high) const {
+    const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), low,
+                                     [](const std::pair<std::int64_t, std::size_t>& entry,
+                                        std::int64_t wanted) { return entry.first < wanted; });
+    return at != sorted_.end() && at->first <= high;
+  }
+
   [[nodiscard]] std::size_t size() const { return sorted_.size(); }
 
  private:

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -38,6 +39,17 @@ TEST(NodeColumns, HasExactlyTheNodesWithColumns) {
       std::size_t named = 0;
       columns.for_each_column(node, [&named](std::size_t /*column*/) { ++named; });
       EXPECT_EQ(columns.has(node), named != 0) << node << " of " << nodes.size() << " nodes";
+      EXPECT_EQ(columns(node), columns.has(node));
+      EXPECT_EQ(columns.any_within(node, node), columns.has(node));
+    }
+    // any_within(low, high): some node from low to high has a column.
+    for (const std::int64_t low : probes) {
+      for (const std::int64_t high : probes) {
+        const bool some = std::any_of(nodes.begin(), nodes.end(), [&](std::int64_t node) {
+          return node >= low && node <= high;
+        });
+        EXPECT_EQ(columns.any_within(low, high), some) << low << " to " << high;
+      }
     }
   }
 }

@@ -1,0 +1,51 @@
+// The nodes of common record lines, read many lines at a time with AVX2: for
+// the readers that pass over the lines of no node they want (rivlok-series,
+// the Python module's series) without looking at the values. Every column of
+// such a line is classified by three 32-byte loads and a few compares; only
+// the five node fields are turned into numbers. The lines it declines, and
+// every line where the processor lacks AVX2, go the plain way
+// (record_lines.h: lines_without_wanted_nodes), which takes the same lines and
+// reads the same nodes; the tests compare both.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace rivlok {
+
+// The most lines one call reads.
+inline constexpr std::size_t node_lines_batch = 32;
+
+// The bytes that must be in view from a line's first byte: its three 32-byte
+// loads (a line of node width 8 fills 92 bytes with its CR LF).
+inline constexpr std::size_t node_line_view = 96;
+
+struct NodeLines {
+  std::size_t lines = 0;  // lines read
+  // The least and the greatest of their nodes, when lines is not 0.
+  std::int64_t least = 0;
+  std::int64_t greatest = 0;
+  // The five nodes of each line read, in column order.
+  std::array<std::int64_t, node_lines_batch * 5> nodes;
+  // Where each line read ends (past its line end), from the first byte of
+  // the bytes given.
+  std::array<std::size_t, node_lines_batch> ends;
+};
+
+// Whether this processor has what read_node_lines needs (AVX2); false on
+// every other kind of processor.
+bool node_lines_available();
+
+// Reads the lines at the front of ahead that lines_without_wanted_nodes takes
+// when no node is wanted (record_lines.h): five records of node fields of
+// node_width (1 to 8) columns, each blanks then one or more digits to its
+// last column, value fields of printable ASCII (20 to 7E hex) only, the line
+// end (LF or CR LF) right after the fifth value field. Stops at the first
+// other line, after node_lines_batch lines, or where fewer than
+// node_line_view bytes are left in view from a line's start.
+// Preconditions: node_lines_available(); node_width 1 to 8.
+void read_node_lines(std::span<const char> ahead, std::size_t node_width, NodeLines& read);
+
+}  // namespace rivlok
