@@ -511,7 +511,7 @@ struct DataArrays {
 
 // The most records of common record lines read at once (a look ahead holds
 // fewer).
-constexpr std::size_t data_batch_records = 64 * records_per_line;
+constexpr std::size_t data_batch_records = std::size_t{64} * records_per_line;
 
 // The values as read, without the net file's rounding: the common record
 // lines in runs (read_common_record_lines), every other line as

@@ -931,8 +931,8 @@ TEST_F(WideKernel, ReadsRunsOfNumberLines) {
     starts.push_back(source.size());
     source += "POTE\n";
     source.resize(source.size() + wide_line_bytes(width), ' ');
-    std::vector<std::int64_t> nodes(records_per_line * 50);
-    std::vector<double> values(records_per_line * 50);
+    std::vector<std::int64_t> nodes(std::size_t{50} * records_per_line);
+    std::vector<double> values(std::size_t{50} * records_per_line);
     // Room for 7 records: one line.
     NumberLines done = read_wide_number_lines(source, width, std::span(nodes).first(7), values);
     EXPECT_EQ(done.lines, 1U);
@@ -950,8 +950,8 @@ TEST_F(WideKernel, ReadsRunsOfNumberLines) {
     EXPECT_LE(starts[done.lines - 1] + wide_line_bytes(width), in_view);
     EXPECT_GT(starts[done.lines] + wide_line_bytes(width), in_view) << "width " << width;
     for (const bool wide : {false, true}) {
-      std::vector<std::int64_t> run_nodes(records_per_line * 50);
-      std::vector<double> run_values(records_per_line * 50);
+      std::vector<std::int64_t> run_nodes(std::size_t{50} * records_per_line);
+      std::vector<double> run_values(std::size_t{50} * records_per_line);
       DoubleShapes shapes;
       const NumberLines run =
           read_common_record_lines(source, width, run_nodes, run_values, shapes, wide);
