@@ -316,6 +316,47 @@ void check_wide_lines(const std::string& bytes) {
   }
 }
 
+// The numbers kernel (read_wide_number_lines) at every place of the
+// fuzzer-made bytes and every node field width it takes: the lines it takes
+// it passes over whole, and their nodes and values are the ones the exact
+// way cuts, bit for bit.
+void check_number_lines(const std::string& bytes) {
+  if (!wide_record_lines_available()) {
+    return;
+  }
+  const std::size_t last = std::min<std::size_t>(bytes.size(), 1024);
+  std::array<std::int64_t, 8 * records_per_line> nodes{};
+  std::array<double, 8 * records_per_line> values{};
+  std::array<Record, records_per_line> records{};
+  for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
+    for (std::size_t at = 0; at < last; ++at) {
+      const std::span<const char> source(bytes.data() + at, last - at);
+      const NumberLines done = read_wide_number_lines(source, width, nodes, values);
+      require(done.read <= source.size() && (done.lines == 0) == (done.read == 0),
+              "the numbers kernel passes over whole lines");
+      std::size_t line_at = 0;
+      for (std::size_t i = 0; i < done.lines; ++i) {
+        const char* const end = static_cast<const char*>(
+            std::memchr(source.data() + line_at, '\n', done.read - line_at));
+        require(end != nullptr, "each line the numbers kernel takes ends with a line feed");
+        const auto piece = static_cast<std::size_t>(end - source.data()) + 1 - line_at;
+        const Line line(source.data() + line_at, piece);
+        require(line.content_size == piece, "a line the numbers kernel takes holds no NUL");
+        require(cut_record_line(line, static_cast<int>(width), records) == records_per_line,
+                "a line the numbers kernel takes holds five records");
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          require(nodes[i * records_per_line + k] == records[k].node &&
+                      std::bit_cast<std::uint64_t>(values[i * records_per_line + k]) ==
+                          std::bit_cast<std::uint64_t>(records[k].value),
+                  "the numbers kernel reads what the exact way reads");
+        }
+        line_at += piece;
+      }
+      require(line_at == done.read, "the numbers kernel passes over its lines alone");
+    }
+  }
+}
+
 std::FILE* open_bytes(const std::string& bytes) {
   if (bytes.empty()) {
     return std::fopen("/dev/null", "rb");
@@ -507,6 +548,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check_quick_fields(source);
   check_wide_lines(source);
+  check_number_lines(source);
   const Result first =
       convert(source, type_word, timestep_word, output_width, min_reader_capacity, Way::by_lines);
   const Result again = convert(source, type_word, timestep_word, output_width,

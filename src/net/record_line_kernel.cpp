@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/bits.h"
 #include "text/check.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -632,6 +633,173 @@ RIVLOK_WIDE_TARGET WideLines write_lines(std::span<const char> source, std::size
           static_cast<std::size_t>(out - target.data()), lines};
 }
 
+// The bytes of word in the given columns (bit i: byte i), packed side by
+// side from the lowest: the first column's lowest.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline std::uint64_t bytes_of(std::uint64_t word,
+                                                                        std::uint64_t columns) {
+  return _pext_u64(word, _pdep_u64(columns, 0x0101010101010101U) * 0xFFU);
+}
+
+// The numbers whose decimal digits are the low nibbles of the eight byte
+// lanes of each 64-bit lane of digits, byte 0 the most significant (a
+// blank's low nibble is 0): neighbours joined in pairs, fours and eights, the
+// lower (more significant) of each taking the factor.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_of_lanes(__m256i digits) {
+  const __m256i units = _mm256_and_si256(digits, _mm256_set1_epi8(0x0F));
+  const __m256i pairs = _mm256_maddubs_epi16(units, _mm256_set1_epi16(0x010A));   // 10, 1
+  const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));  // 100, 1
+  return _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                          _mm256_srli_epi64(fours, 32));
+}
+
+// What read_record_numbers finds of a record: the digits of its node and of
+// its mantissa, each right-aligned in the lanes of a word (zeros before
+// them), the power of ten and the sign.
+// Record k of a line of node width W (at most 8), whose shapes shapes_fit
+// has checked (kinds: its group's), taken apart: node_lanes holds the node
+// field's digits and m_lanes the mantissa's, each right-aligned in the byte
+// lanes of a word (zeros before them; numbers_of_lanes makes the numbers),
+// power the power of ten the mantissa's digits are multiplied by, negative
+// the mantissa's sign. The mantissa's digits (at most eight, so below
+// 2^53) and 10^|power| (|power| at most 22) are exact doubles, and one
+// correctly rounded multiplication or division of them gives the nearest
+// double to the field's value: the double read_real gives. Declines (false)
+// more than eight digits, a power beyond 22 and a letter with no exponent
+// digit after it.
+template <std::size_t W, std::size_t k>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool read_record_parts(
+    const char* line, const Kinds& kinds, std::uint64_t& node_lanes, std::uint64_t& m_lanes,
+    int& power, bool& negative) {
+  static_assert(W <= max_wide_node_column);
+  constexpr std::size_t stride = W + value_columns;
+  constexpr std::size_t node_at = k * stride;
+  constexpr std::size_t value_at = node_at + W;
+  constexpr auto shift =
+      static_cast<unsigned>((k < first_group_records ? k : k - first_group_records) * stride);
+  // Reads: 8 bytes ending with the node field's last column (from the
+  // line's first, for a first node field of fewer columns), 8 from the value
+  // field's first column and 8 from its column 2: all within the line's
+  // columns.
+  static_assert(W + sizeof(std::uint64_t) <= wide_line_records * stride);
+  static_assert(value_at + 2 + sizeof(std::uint64_t) <= wide_line_records * stride);
+  // The node field's blanks and digits in the top lanes of a word, zeros
+  // below them (the blanks count 0).
+  std::uint64_t node_chars = 0;
+  if constexpr (node_at + W >= sizeof node_chars) {
+    constexpr auto before = static_cast<unsigned>(8 * (sizeof node_chars - W));  // 0 to 56
+    std::memcpy(&node_chars, line + node_at + W - sizeof node_chars, sizeof node_chars);
+    node_chars &= ~((std::uint64_t{1} << before) - 1);
+  } else {
+    std::memcpy(&node_chars, line + node_at, sizeof node_chars);
+    node_chars <<= 8 * (sizeof node_chars - W);
+  }
+  node_lanes = node_chars;
+  const auto field = [](std::uint64_t bits) { return (bits >> (shift + W)) & field_bits; };
+  const std::uint64_t digit = field(kinds.digit);
+  const std::uint64_t letter = field(kinds.letter);
+  const std::uint64_t minus = field(kinds.minus);
+  const std::uint64_t point = field(kinds.point);
+  const std::uint64_t letter_bit = letter & (0 - letter);
+  const std::uint64_t mantissa = letter_bit == 0 ? field_bits : letter_bit - 1;
+  const std::uint64_t mantissa_digits = digit & mantissa;
+  std::uint64_t low = 0;   // columns 0-7
+  std::uint64_t high = 0;  // columns 2-9
+  std::memcpy(&low, line + value_at, sizeof low);
+  std::memcpy(&high, line + value_at + 2, sizeof high);
+  high >>= 48U;  // columns 8 and 9
+  // The mantissa's digits side by side, the last in lane 7: at most eight
+  // (more decline here; the field is read the usual way).
+  const auto count = static_cast<unsigned>(std::popcount(mantissa_digits));
+  if (count > 8) {
+    return false;
+  }
+  const auto low_count = static_cast<unsigned>(std::popcount(mantissa_digits & 0xFFU));
+  const std::uint64_t packed =
+      bytes_of(low, mantissa_digits & 0xFFU) |
+      (low_count == 8 ? 0 : bytes_of(high, mantissa_digits >> 8U) << (8 * low_count));
+  m_lanes = packed << (8 * (8 - count));  // count 1 to 8
+  // The digits after the point (none where there is no point).
+  power = -static_cast<int>(std::popcount(mantissa_digits & ~((point << 1U) - 1)));
+  if (letter_bit != 0) {
+    // The exponent's digits run to the field's last column: one or two.
+    const std::uint64_t exponent_digits = digit & ~((letter_bit << 1U) - 1);
+    if ((exponent_digits >> 9U) == 0) {
+      return false;
+    }
+    const auto exponent = static_cast<int>(((high >> 8U) & 0x0FU) +
+                                           ((exponent_digits >> 8U) & 1U) * 10 * (high & 0x0FU));
+    power += (minus & ~mantissa) != 0 ? -exponent : exponent;
+  }
+  negative = (minus & mantissa) != 0;
+  return power >= -22 && power <= 22;
+}
+
+// read_wide_number_lines for node width W.
+template <std::size_t W>
+RIVLOK_WIDE_TARGET NumberLines read_number_lines(std::span<const char> source,
+                                                 std::span<std::int64_t> nodes,
+                                                 std::span<double> values) {
+  constexpr std::size_t columns = wide_line_records * (W + value_columns);
+  constexpr std::size_t view = wide_line_bytes(W);
+  static_assert(columns + 2 <= view);
+  if (source.size() < view) {
+    return {};
+  }
+  const char* const last_line = source.data() + (source.size() - view);
+  const std::size_t most = std::min(nodes.size(), values.size()) / wide_line_records;
+  const char* line = source.data();
+  std::size_t lines = 0;
+  const SortLanes lanes = sort_lanes();
+  while (line <= last_line && lines < most) {
+    RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
+    std::size_t size = columns + 1;
+    if (line[columns] != '\n') {
+      if (line[columns] != '\r' || line[columns + 1] != '\n') {
+        break;
+      }
+      size = columns + 2;
+    }
+    Kinds first;
+    Kinds second;
+    sort_line<W>(line, lanes, first, second);
+    if (!shapes_fit(first, second, columns_of_width<W>)) {
+      break;
+    }
+    // The digits of the five nodes (0-4) and mantissas (5-9), turned into
+    // numbers four at a time.
+    alignas(32) std::array<std::uint64_t, 12> digits{};
+    std::array<int, wide_line_records> power{};
+    std::array<bool, wide_line_records> negative{};
+    if (!read_record_parts<W, 0>(line, first, digits[0], digits[5], power[0], negative[0]) ||
+        !read_record_parts<W, 1>(line, first, digits[1], digits[6], power[1], negative[1]) ||
+        !read_record_parts<W, 2>(line, first, digits[2], digits[7], power[2], negative[2]) ||
+        !read_record_parts<W, 3>(line, second, digits[3], digits[8], power[3], negative[3]) ||
+        !read_record_parts<W, 4>(line, second, digits[4], digits[9], power[4], negative[4])) {
+      break;
+    }
+    alignas(32) std::array<std::uint64_t, 12> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); i += 4) {
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(numbers.data() + i),
+          numbers_of_lanes(_mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data() + i))));
+    }
+    std::int64_t* const node = nodes.data() + lines * wide_line_records;
+    double* const value = values.data() + lines * wide_line_records;
+    for (std::size_t k = 0; k < wide_line_records; ++k) {
+      node[k] = static_cast<std::int64_t>(numbers[k]);
+      // Both exact doubles (the mantissa below 10^8): one rounding.
+      const auto m = static_cast<double>(numbers[wide_line_records + k]);
+      const double magnitude =
+          power[k] < 0 ? m / exact_double_powers_of_ten[static_cast<std::size_t>(-power[k])]
+                       : m * exact_double_powers_of_ten[static_cast<std::size_t>(power[k])];
+      value[k] = negative[k] ? -magnitude : magnitude;
+    }
+    line += size;
+    ++lines;
+  }
+  return {static_cast<std::size_t>(line - source.data()), lines};
+}
+
 // Asked once, before main: the processor's features are read first, as
 // they may not have been yet when this is initialised.
 bool detect_wide_lines() {
@@ -674,12 +842,42 @@ WideLines write_wide_lines(std::span<const char> source, std::size_t node_width,
   }
 }
 
+NumberLines read_wide_number_lines(std::span<const char> source, std::size_t node_width,
+                                   std::span<std::int64_t> nodes, std::span<double> values) {
+  RIVLOK_ASSERT(has_wide_lines && node_width >= 1 && node_width <= max_wide_node_column);
+  switch (node_width) {
+    case 1:
+      return read_number_lines<1>(source, nodes, values);
+    case 2:
+      return read_number_lines<2>(source, nodes, values);
+    case 3:
+      return read_number_lines<3>(source, nodes, values);
+    case 4:
+      return read_number_lines<4>(source, nodes, values);
+    case 5:
+      return read_number_lines<5>(source, nodes, values);
+    case 6:
+      return read_number_lines<6>(source, nodes, values);
+    case 7:
+      return read_number_lines<7>(source, nodes, values);
+    default:
+      return read_number_lines<8>(source, nodes, values);
+  }
+}
+
 #else
 
 bool wide_record_lines_available() { return false; }
 
 WideLines write_wide_lines(std::span<const char> /*source*/, std::size_t /*node_width*/,
                            std::size_t /*node_column*/, std::span<char> /*target*/) {
+  RIVLOK_ASSERT(false);  // wide_record_lines_available() is false here
+  return {};
+}
+
+NumberLines read_wide_number_lines(std::span<const char> /*source*/, std::size_t /*node_width*/,
+                                   std::span<std::int64_t> /*nodes*/,
+                                   std::span<double> /*values*/) {
   RIVLOK_ASSERT(false);  // wide_record_lines_available() is false here
   return {};
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace rivlok {
@@ -90,5 +91,28 @@ struct WideLines {
 // max_wide_node_field; node_column at most max_wide_node_column.
 WideLines write_wide_lines(std::span<const char> source, std::size_t node_width,
                            std::size_t node_column, std::span<char> target);
+
+// What read_wide_number_lines did: the bytes of the source it passed over
+// (whole lines, line ends included) and the lines.
+struct NumberLines {
+  std::size_t read = 0;
+  std::size_t lines = 0;
+};
+
+// Reads the record lines at the front of source to their nodes and the
+// doubles of their values, five a line, into nodes and values from their
+// first element on, as long as each line has a shape taken here (as
+// write_wide_lines, but for the value: any of at most eight digits whose
+// power of ten is at most 10^22 in size), wide_line_bytes(node_width) of source are left from
+// its start and both spans have room for its five records. Stops at the
+// first line it does not take. Each node is the node field's number and
+// each value the double read_real gives for its field: the ones
+// read_common_record_line (transient/common_record_line.h) gives where it
+// takes the line, and cut_record_line where it does not.
+//
+// Preconditions: wide_record_lines_available(); node_width 1 to
+// max_wide_node_column.
+NumberLines read_wide_number_lines(std::span<const char> source, std::size_t node_width,
+                                   std::span<std::int64_t> nodes, std::span<double> values);
 
 }  // namespace rivlok

@@ -509,42 +509,39 @@ struct DataArrays {
   GrowingArray values;
 };
 
+// The most records of common record lines read at once (a look ahead holds
+// fewer).
+constexpr std::size_t data_batch_records = std::size_t{64} * records_per_line;
+
 // The values as read, without the net file's rounding: the common record
-// line in one go (read_common_record_line), every other line as
+// lines in runs (read_common_record_lines), every other line as
 // read_records reads it.
 void read_block_as_read(Pass& pass, DataArrays& arrays) {
   LineReader& source = pass.reader;
   const int node_width = pass.node_width;
   const bool common = common_record_lines(node_width);
   const std::size_t width = common ? static_cast<std::size_t>(node_width) : 0;
-  const std::size_t size = common_record_line_size(width);
+  const bool wide = common && wide_record_lines_available();
   DoubleShapes shapes;
   std::array<Record, records_per_line> records{};
   Line line;
   for (;;) {
     if (common) {
+      // Straight into the arrays, a run of lines at a time.
       const std::span<const char> ahead = peek_bytes(source, max_line_piece + 1);
-      std::size_t taken = 0;
-      while (ahead.size() - taken >= size + 2) {
-        std::array<std::int64_t, records_per_line> nodes;  // NOLINT: set before they are read
-        std::array<double, records_per_line> values;       // NOLINT: set before they are read
-        const std::size_t bytes =
-            read_common_record_line(ahead.data() + taken, width, size, nodes, values, shapes);
-        if (bytes == 0) {
-          break;
-        }
-        std::memcpy(arrays.nodes.room_for<std::int64_t>(records_per_line), nodes.data(),
-                    sizeof nodes);
-        arrays.nodes.add(records_per_line);
-        std::memcpy(arrays.values.room_for<double>(records_per_line), values.data(), sizeof values);
-        arrays.values.add(records_per_line);
-        for (std::size_t k = 0; k < records_per_line; ++k) {
+      const NumberLines read = read_common_record_lines(
+          ahead, width,
+          std::span(arrays.nodes.room_for<std::int64_t>(data_batch_records), data_batch_records),
+          std::span(arrays.values.room_for<double>(data_batch_records), data_batch_records), shapes,
+          wide);
+      if (read.lines != 0) {
+        const std::size_t count = read.lines * records_per_line;
+        arrays.nodes.add(count);
+        arrays.values.add(count);
+        for (std::size_t k = 0; k < count; ++k) {
           pass.count_record();
         }
-        taken += bytes;
-      }
-      if (taken != 0) {
-        skip_lines(source, taken);
+        skip_lines(source, read.read);
         continue;
       }
     }

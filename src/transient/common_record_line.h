@@ -4,10 +4,14 @@
 // every line declined here.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
+#include "net/record_line_kernel.h"
 #include "text/quick_fields.h"
 #include "text/record.h"
 #include "text/shaped_double.h"
@@ -58,6 +62,49 @@ inline std::size_t common_record_line_size(std::size_t width) {
     }
   }
   return size + line_end;
+}
+
+// Reads the common record lines (read_common_record_line) at the front of
+// ahead, as many as nodes and values have room for, five records to a line
+// stored from their first elements on: where wide (the processor has what
+// read_wide_number_lines needs), runs of lines by the vector kernel and every
+// line it declines here, elsewhere every line here. Both give the same nodes
+// and values (the tests compare them). Returns the bytes of the lines read
+// and their number; the first line neither takes ends the run.
+inline NumberLines read_common_record_lines(std::span<const char> ahead, std::size_t width,
+                                            std::span<std::int64_t> nodes, std::span<double> values,
+                                            DoubleShapes& shapes, bool wide) {
+  const std::size_t size = common_record_line_size(width);
+  const std::size_t most = std::min(nodes.size(), values.size()) / records_per_line;
+  NumberLines done;
+  while (done.lines < most) {
+    if (wide) {
+      const NumberLines run = read_wide_number_lines(ahead.subspan(done.read), width,
+                                                     nodes.subspan(done.lines * records_per_line),
+                                                     values.subspan(done.lines * records_per_line));
+      done.read += run.read;
+      done.lines += run.lines;
+      if (done.lines == most) {
+        break;
+      }
+    }
+    if (ahead.size() - done.read < size + 2) {
+      break;
+    }
+    std::array<std::int64_t, records_per_line> line_nodes;  // NOLINT: set before they are read
+    std::array<double, records_per_line> line_values;       // NOLINT: set before they are read
+    const std::size_t line = read_common_record_line(ahead.data() + done.read, width, size,
+                                                     line_nodes, line_values, shapes);
+    if (line == 0) {
+      break;
+    }
+    std::memcpy(nodes.data() + done.lines * records_per_line, line_nodes.data(), sizeof line_nodes);
+    std::memcpy(values.data() + done.lines * records_per_line, line_values.data(),
+                sizeof line_values);
+    done.read += line;
+    ++done.lines;
+  }
+  return done;
 }
 
 }  // namespace rivlok

@@ -20,6 +20,10 @@ namespace {
 
 constexpr std::uint64_t progress_every = std::uint64_t{1} << 16U;  // lines
 
+// The most common record lines read at once, and their records.
+constexpr std::size_t listing_batch_lines = 32;
+constexpr std::size_t listing_batch_records = listing_batch_lines * records_per_line;
+
 // The type key of a line: its first four characters of content, or all of
 // them when it has fewer; two lines are found by the same type exactly when
 // their keys are equal.
@@ -138,6 +142,7 @@ struct Walk {
   std::uint64_t line_number = 0;
   ListingTotals totals;
   DoubleShapes shapes;  // the value fields' shapes met so far
+  bool wide = false;    // common record lines by the vector kernel as well
 };
 
 void count_line(const ListingSink& sink, std::uint64_t& line_number) {
@@ -193,36 +198,35 @@ StepListing start_step(Walk& walk, const TimeStep& found) {
 }
 
 // The common record lines at the front of the source, read in one go per
-// look ahead: each counted as a line, its records added to the block, its
-// type key noted. Returns the line number of the last one read.
+// look ahead (read_common_record_lines, in runs of at most
+// listing_batch_lines): each counted as a line, its records added to the
+// block, its type key noted. Returns the line number of the last one read.
 std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t line_number,
                                 BlockListing& block, BlockRange& range) {
   LineReader& source = walk.source;
-  const std::size_t size = common_record_line_size(width);
+  const std::size_t columns = common_record_line_size(width);
+  std::array<std::int64_t, listing_batch_records> nodes;  // NOLINT: set before they are read
+  std::array<double, listing_batch_records> values;       // NOLINT: set before they are read
   for (;;) {
     const std::span<const char> ahead = peek_bytes(source, max_line_piece + 1);
-    std::size_t taken = 0;
-    while (ahead.size() - taken >= size + 2) {
-      const char* const text = ahead.data() + taken;
-      std::array<std::int64_t, records_per_line> nodes;  // NOLINT: set before they are read
-      std::array<double, records_per_line> values;       // NOLINT: set before they are read
-      const std::size_t line =
-          read_common_record_line(text, width, size, nodes, values, walk.shapes);
-      if (line == 0) {
-        break;
-      }
-      for (std::size_t k = 0; k < records_per_line; ++k) {
-        add_record(range, nodes[k], values[k]);
-      }
-      taken += line;
-      block.records += records_per_line;
-      count_line(walk.sink, line_number);
-      note_record_line(walk.store.blocks, text, type_chars, line_number);
-    }
-    if (taken == 0) {
+    const NumberLines read =
+        read_common_record_lines(ahead, width, nodes, values, walk.shapes, walk.wide);
+    if (read.lines == 0) {
       return line_number;
     }
-    skip_lines(source, taken);
+    const std::size_t records = read.lines * records_per_line;
+    for (std::size_t k = 0; k < records; ++k) {
+      add_record(range, nodes[k], values[k]);
+    }
+    block.records += records;
+    // Each line ends with LF or CR LF right after its columns.
+    const char* text = ahead.data();
+    for (std::size_t i = 0; i < read.lines; ++i) {
+      count_line(walk.sink, line_number);
+      note_record_line(walk.store.blocks, text, type_chars, line_number);
+      text += text[columns] == '\n' ? columns + 1 : columns + 2;
+    }
+    skip_lines(source, read.read);
   }
 }
 
@@ -288,7 +292,8 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
   SourceListing header;
   header.node_width = read_node_width(source, &header.width_from_num);
   sink.source(sink.context, header);
-  Walk walk{source, store, sink, header.node_width, 7, ListingTotals{}, DoubleShapes{}};
+  Walk walk{source, store,           sink,           header.node_width,
+            7,      ListingTotals{}, DoubleShapes{}, wide_record_lines_available()};
   // (line_number 7: the header lines; when there are fewer, no step follows.)
   // Lines ahead of the first time step are passed over.
   Line line;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "output_capture.h"
 #include "temp_source.h"
 #include "text/quick_fields.h"
+#include "transient/common_record_line.h"
 #include "transient/record_lines.h"
 
 #if !defined(_WIN32)
@@ -800,6 +802,175 @@ TEST(NetLines, TakenFormatsAndWidths) {
   EXPECT_FALSE(takes_net_lines(make_record_format(6), 0));
   EXPECT_FALSE(takes_net_lines(make_record_format(6), 11));
   EXPECT_FALSE(takes_net_lines(make_record_format(6), -3));
+}
+
+// The numbers kernel on line (five records, line end end) against the record
+// ways: where it takes the line, every node is the one cut_record_line cuts
+// and every value the same double, bit for bit (and so the one
+// read_common_record_line gives where it takes the line too), and it passes
+// over the line and its line end. The bytes past the line end are fill.
+// Returns whether it took the line.
+bool expect_numbers_as_today(const std::string& line, const std::string& end,
+                             std::size_t node_width) {
+  std::string source = line + end;
+  source.resize(std::max(source.size(), wide_line_bytes(node_width)), '7');
+  std::array<std::int64_t, records_per_line> nodes{};
+  std::array<double, records_per_line> values{};
+  const NumberLines done = read_wide_number_lines(source, node_width, nodes, values);
+  const std::string where = '"' + line + '"';
+  if (done.lines == 0) {
+    EXPECT_EQ(done.read, 0U) << where;
+    return false;
+  }
+  EXPECT_EQ(done.lines, 1U) << where;
+  EXPECT_EQ(done.read, line.size() + end.size()) << where;
+  const std::string with_end = line + "\n";
+  std::array<Record, records_per_line> records{};
+  EXPECT_EQ(cut_record_line(Line(with_end.data(), with_end.size()), static_cast<int>(node_width),
+                            records),
+            records_per_line)
+      << where;
+  for (std::size_t k = 0; k < records_per_line; ++k) {
+    EXPECT_EQ(nodes[k], records[k].node) << where << " record " << k;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(values[k]),
+              std::bit_cast<std::uint64_t>(records[k].value))
+        << where << " record " << k;
+  }
+  std::string padded = line + end;
+  padded.resize(padded.size() + 2, '7');
+  std::array<std::int64_t, records_per_line> quick_nodes{};
+  std::array<double, records_per_line> quick_values{};
+  DoubleShapes shapes;
+  if (read_common_record_line(padded.data(), node_width, common_record_line_size(node_width),
+                              quick_nodes, quick_values, shapes) != 0) {
+    EXPECT_EQ(nodes, quick_nodes) << where;
+    for (std::size_t k = 0; k < records_per_line; ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(values[k]),
+                std::bit_cast<std::uint64_t>(quick_values[k]))
+          << where << " record " << k;
+    }
+  }
+  return true;
+}
+
+// Random lines of every node width the numbers kernel takes, the fields in
+// every arrangement, LF or CR LF: whatever it takes it reads as the record
+// ways do, and it takes many lines.
+TEST_F(WideKernel, ReadsNumbersAsTheRecordWaysDoSweep) {
+  std::mt19937_64 random(23);
+  for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
+    std::size_t taken = 0;
+    constexpr int lines = 4'000;
+    for (int i = 0; i < lines; ++i) {
+      const bool one_in_question = random() % 4 != 0;
+      const std::size_t in_question = random() % records_per_line;
+      std::string line;
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        const bool common = one_in_question && k != in_question;
+        line += common ? node_field(random, width).replace(width - 1, 1, "3")
+                       : node_field(random, width);
+        line += common ? common_value_field(random) : value_field(random);
+      }
+      taken += expect_numbers_as_today(line, random() % 2 == 0 ? "\n" : "\r\n", width) ? 1 : 0;
+    }
+    EXPECT_GT(taken, lines / 5) << "width " << width;
+  }
+}
+
+// The limits of the numbers kernel, each a line of the common form with one
+// field changed: taken or declined as said, and read as the record ways do.
+TEST_F(WideKernel, ReadsNumbersAtTheirLimits) {
+  struct Case {
+    const char* value;
+    bool taken;
+  };
+  const std::array<Case, 14> cases = {{
+      {"12345678", true},    // eight digits
+      {"123456789", false},  // nine
+      {"1.2345678", true},   // eight after a point
+      {".12345678", true},   // eight, no whole part
+      {"1.E22", true},       // 10^22
+      {"1.E23", false},      // beyond
+      {"1.0E-22", false},    // 10^-23
+      {"1.E-22", true},      // 10^-22
+      {"-0.", true},         // negative zero
+      {"+12.5e+1", true},    // plus signs, small letter
+      {"1234567E-", false},  // no exponent digit
+      {"99999999E9", true},  // the most, a power of 9
+      {"-1.E-9", true},      // one exponent digit
+      {"12.34E+05", true},   // two
+  }};
+  for (const Case& c : cases) {
+    for (std::size_t width : {1U, 6U, 8U}) {
+      const std::string line =
+          line_of(width, {"1", "2", "3", "4", "5"}, {"1.5", "2.5", c.value, "3.5", "4.5"});
+      EXPECT_EQ(expect_numbers_as_today(line, "\n", width), c.taken)
+          << c.value << " width " << width;
+    }
+  }
+}
+
+// Many lines at once: as many as the spans hold, every one read as the
+// record ways read it one by one; the run ends at a line declined, at the
+// end of the bytes in view, and the common record lines read with and
+// without the kernel agree.
+TEST_F(WideKernel, ReadsRunsOfNumberLines) {
+  std::mt19937_64 random(29);
+  for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
+    std::string source;
+    std::vector<std::size_t> starts;
+    for (int i = 0; i < 40; ++i) {
+      starts.push_back(source.size());
+      std::string line;
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        line += std::string(width - 1, ' ') + static_cast<char>('1' + random() % 9);
+        line += common_value_field(random);
+      }
+      source += line + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    starts.push_back(source.size());
+    source += "POTE\n";
+    source.resize(source.size() + wide_line_bytes(width), ' ');
+    std::vector<std::int64_t> nodes(std::size_t{50} * records_per_line);
+    std::vector<double> values(std::size_t{50} * records_per_line);
+    // Room for 7 records: one line.
+    NumberLines done = read_wide_number_lines(source, width, std::span(nodes).first(7), values);
+    EXPECT_EQ(done.lines, 1U);
+    EXPECT_EQ(done.read, starts[1]);
+    done = read_wide_number_lines(source, width, nodes, values);
+    EXPECT_EQ(done.lines, 40U) << "width " << width;
+    EXPECT_EQ(done.read, starts[40]);
+    // Short of view for the last lines: the kernel stops at the first line
+    // without wide_line_bytes in view (the caller reads it the portable way).
+    const std::size_t in_view = starts[38] + 10;
+    done = read_wide_number_lines(std::span(source).first(in_view), width, nodes, values);
+    ASSERT_GT(done.lines, 0U);
+    ASSERT_LE(done.lines, 38U);
+    EXPECT_EQ(done.read, starts[done.lines]);
+    EXPECT_LE(starts[done.lines - 1] + wide_line_bytes(width), in_view);
+    EXPECT_GT(starts[done.lines] + wide_line_bytes(width), in_view) << "width " << width;
+    for (const bool wide : {false, true}) {
+      std::vector<std::int64_t> run_nodes(std::size_t{50} * records_per_line);
+      std::vector<double> run_values(std::size_t{50} * records_per_line);
+      DoubleShapes shapes;
+      const NumberLines run =
+          read_common_record_lines(source, width, run_nodes, run_values, shapes, wide);
+      EXPECT_EQ(run.lines, 40U) << "width " << width << " wide " << wide;
+      EXPECT_EQ(run.read, starts[40]);
+      for (std::size_t i = 0; i < run.lines; ++i) {
+        const std::string with_end = source.substr(starts[i], starts[i + 1] - starts[i]);
+        std::array<Record, records_per_line> records{};
+        ASSERT_EQ(cut_record_line(Line(with_end.data(), with_end.size()), static_cast<int>(width),
+                                  records),
+                  records_per_line);
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          EXPECT_EQ(run_nodes[i * records_per_line + k], records[k].node);
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(run_values[i * records_per_line + k]),
+                    std::bit_cast<std::uint64_t>(records[k].value));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
