@@ -610,8 +610,9 @@ TEST(ListedValues, BlockRangesAcrossLineKinds) {
             // Nodes 1 to 15, but the first line's first node the largest.
             const std::int64_t number = node == 1 ? 99 : node;
             const std::string digits = std::to_string(number);
-            bytes +=
-                std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits + value;
+            bytes.append(static_cast<std::size_t>(width) - digits.size(), ' ');
+            bytes += digits;
+            bytes += value;
             double read = 0.0;
             ASSERT_TRUE(read_real(value.data(), value.data() + value.size(), read)) << value;
             min = node == 1 ? read : std::min(min, read);
