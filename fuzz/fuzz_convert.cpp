@@ -325,8 +325,8 @@ void check_number_lines(const std::string& bytes) {
     return;
   }
   const std::size_t last = std::min<std::size_t>(bytes.size(), 1024);
-  std::array<std::int64_t, 8 * records_per_line> nodes{};
-  std::array<double, 8 * records_per_line> values{};
+  std::array<std::int64_t, std::size_t{8} * records_per_line> nodes{};
+  std::array<double, std::size_t{8} * records_per_line> values{};
   std::array<Record, records_per_line> records{};
   for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
     for (std::size_t at = 0; at < last; ++at) {
