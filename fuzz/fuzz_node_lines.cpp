@@ -49,7 +49,7 @@ void require(bool condition, int line = __builtin_LINE()) {
 // The bytes the made lines are built of: digits and blanks most, then those
 // that end or bend a line and those at the edges of the digits and of
 // printable ASCII.
-constexpr std::string_view line_bytes = {"0123456789     \n\r\x1a\0\x7f\x80\xff\t+-.E/:\x1f~", 32};
+constexpr std::string_view line_bytes = {"0123456789     \n\r\x1a\0\x7f\x80\xff\t+-.E/:\x1f~", 31};
 
 // One record line of node width width: its nodes' digits, blanks before
 // them, from the fuzzer's bytes; the values fixed; then perhaps a byte of
