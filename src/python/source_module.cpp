@@ -1,13 +1,10 @@
 // rivlok._rivlok: the Python module's reading, on the converter's own reader.
 // A _Source holds the transient result file open; every pass over it reads
-// through a stream of its own over a duplicate of that descriptor, read at
-// the pass's own offset (pread), so that passes may run side by side, the
-// file cannot be swapped under the name, and no name is looked up again (nor
-// /proc needed). Each pass has a block buffer of its own. The GIL is released
-// while a pass reads; it is taken back now and then to let Ctrl-C stop the
-// pass.
-//
-// Linux (glibc) only: the stream of a pass is made with fopencookie.
+// through a duplicate of that descriptor of its own, read at the pass's own
+// offset (pread) straight into the pass's block buffer, so that passes may run
+// side by side, the file cannot be swapped under the name, and no name is
+// looked up again (nor /proc needed). The GIL is released while a pass reads;
+// it is taken back now and then to let Ctrl-C stop the pass.
 #include <fcntl.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -58,9 +55,6 @@ using namespace rivlok;
 
 // The block buffer of a pass, as the converter's.
 constexpr std::size_t pass_buffer_size = source_block_size;
-
-// The buffer of a pass's stream, which each read of the file fills.
-constexpr std::size_t pass_stream_buffer_size = std::size_t{512} * 1024;
 
 // Records read between two looks at Python's signals (Ctrl-C).
 constexpr std::uint64_t records_between_checks = std::uint64_t{1} << 18U;
@@ -274,8 +268,8 @@ py::object step_tuple(const StepRef& step) {
                         step.has_time ? py::object(py::float_(step.time)) : py::object(py::none()));
 }
 
-// What the stream of a pass reads: its own duplicate of the source's
-// descriptor, at its own offset.
+// What a pass reads: its own duplicate of the source's descriptor, at its
+// own offset.
 struct PassInput {
   int descriptor = -1;
   off_t offset = 0;
@@ -291,64 +285,36 @@ bool signal_raised() {
   return raised;
 }
 
-ssize_t read_pass_input(void* cookie, char* buffer, std::size_t size) {
-  auto& input = *static_cast<PassInput*>(cookie);
-  for (;;) {
+// Fills a block of a pass's reader (LineReader::read_block) from the pass's
+// offset on: size bytes, fewer only at the end of the file or where a read
+// fails (error then says why).
+std::size_t read_pass_input(void* context, char* into, std::size_t size, int& error) {
+  auto& input = *static_cast<PassInput*>(context);
+  std::size_t got = 0;
+  while (got < size) {
     // Every block: Ctrl-C stops a pass that finds nothing to stop at.
     if (signal_raised()) {
       input.interrupted = true;
-      errno = EINTR;
-      return -1;
+      error = EINTR;
+      break;
     }
-    const ssize_t got = pread(input.descriptor, buffer, size, input.offset);
-    if (got >= 0) {
-      input.offset += got;
-      return got;
-    }
-    if (errno != EINTR) {
-      return -1;
+    const ssize_t count = pread(input.descriptor, into + got, size - got, input.offset);
+    if (count > 0) {
+      input.offset += count;
+      got += static_cast<std::size_t>(count);
+    } else if (count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno_reason().code;
+      break;
     }
   }
-}
-
-int close_pass_input(void* cookie) {
-  const std::unique_ptr<PassInput> input(static_cast<PassInput*>(cookie));
-  return close(input->descriptor);
-}
-
-// A stream that reads the open file from its start, whatever other passes
-// do; nullptr with errno set when it cannot be made.
-// stream_buffer: pass_stream_buffer_size bytes that outlive the stream.
-std::FILE* open_pass_stream(int descriptor, char* stream_buffer, PassInput*& input_of_stream) {
-  const int duplicate = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-  if (duplicate == -1) {
-    return nullptr;
-  }
-  auto input = std::make_unique<PassInput>();
-  input->descriptor = duplicate;
-  cookie_io_functions_t functions{};
-  functions.read = read_pass_input;
-  functions.close = close_pass_input;
-  std::FILE* const file = fopencookie(input.get(), "rb", functions);
-  if (file == nullptr) {
-    const int code = errno;
-    static_cast<void>(close(duplicate));
-    errno = code;
-    return nullptr;
-  }
-  input_of_stream = input.release();  // the stream's now, freed by close_pass_input
-  // The reader asks for blocks of 512 KiB: the stream's buffer the same, so
-  // that each is one read of the file (glibc reads through the buffer of a
-  // stream of this kind, an unbuffered one a byte at a time).
-  static_cast<void>(std::setvbuf(file, stream_buffer, _IOFBF, pass_stream_buffer_size));
-  return file;
+  return got;
 }
 
 // One pass over the file: its own handle and block buffer.
 struct Pass {
-  std::unique_ptr<char[]> stream_buffer;
-  std::FILE* file = nullptr;   // closed before stream_buffer is freed
-  PassInput* input = nullptr;  // what file reads, owned by it
+  PassInput input;  // its descriptor closed with the pass
   std::unique_ptr<char[]> buffer;
   LineReader reader;
   int node_width = default_node_width;
@@ -359,15 +325,15 @@ struct Pass {
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
   ~Pass() {
-    if (file != nullptr) {
-      static_cast<void>(std::fclose(file));  // read only: nothing can be lost
+    if (input.descriptor != -1) {
+      static_cast<void>(::close(input.descriptor));  // read only: nothing can be lost
     }
   }
 
   // Reads the width lines; the pass then stands at the first line after them.
   void begin() {
     node_width = read_node_width(reader);
-    if (input->interrupted) {
+    if (input.interrupted) {
       throw Interrupted{};
     }
   }
@@ -380,7 +346,7 @@ struct Pass {
   }
 
   void throw_if_failed() const {
-    if (input->interrupted) {
+    if (input.interrupted) {
       throw Interrupted{};
     }
     if (reader.failed) {
@@ -423,15 +389,15 @@ class Source {
       throw std::invalid_argument("I/O operation on closed file");
     }
     auto pass = std::make_unique<Pass>();
-    pass->stream_buffer = std::make_unique<char[]>(pass_stream_buffer_size);
-    pass->file = open_pass_stream(fileno(file_), pass->stream_buffer.get(), pass->input);
-    if (pass->file == nullptr) {
+    pass->input.descriptor = fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0);
+    if (pass->input.descriptor == -1) {
       throw SystemFailure{errno_reason(), "open", nullptr, path_};
     }
     pass->path = path_;
     pass->buffer = std::make_unique<char[]>(pass_buffer_size);
-    pass->reader =
-        make_line_reader(pass->file, std::span<char>(pass->buffer.get(), pass_buffer_size));
+    pass->reader = make_line_reader(nullptr, std::span<char>(pass->buffer.get(), pass_buffer_size));
+    pass->reader.read_block = read_pass_input;
+    pass->reader.read_context = &pass->input;
     return pass;
   }
 
@@ -917,7 +883,7 @@ py::list index_steps(const Source& source) {
 // the file's node field width.
 std::unique_ptr<Pass> open_pass_at(const Source& source, std::uint64_t offset) {
   std::unique_ptr<Pass> pass = source.open_pass();
-  pass->input->offset = static_cast<off_t>(offset);
+  pass->input.offset = static_cast<off_t>(offset);
   pass->node_width = source.node_width();
   return pass;
 }

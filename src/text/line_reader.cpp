@@ -56,6 +56,20 @@ inline void check_content(LineReader& reader, std::size_t upto) {
   }
 }
 
+// Fills the block through reader.read_block; returns how many bytes it
+// holds.
+[[gnu::noinline]] std::size_t read_block_by_hook(LineReader& reader, char* block) {
+  int error = 0;
+  const std::size_t got = reader.read_block(reader.read_context, block, reader.block_size, error);
+  RIVLOK_ASSERT(got <= reader.block_size);
+  if (got < reader.block_size) {
+    reader.exhausted = true;
+    reader.failed = error != 0;
+    reader.error = error;
+  }
+  return got;
+}
+
 // Copies the bytes not yet delivered to just before the block and fills the
 // block from the file. Reading stops for good at the end of the file, at a
 // read error or at the first Ctrl-Z byte: the bytes still held are searched
@@ -74,18 +88,23 @@ void refill(LineReader& reader) {
   reader.begin = begin;
   reader.checked = reader.block_start;
   char* const block = reader.buffer + reader.block_start;
-  errno = 0;
-  const std::size_t got = std::fread(block, 1, reader.block_size, reader.file);
+  std::size_t got = 0;
+  if (reader.read_block == nullptr) [[likely]] {
+    errno = 0;
+    got = std::fread(block, 1, reader.block_size, reader.file);
+    if (got < reader.block_size) {
+      reader.exhausted = true;
+      reader.failed = std::ferror(reader.file) != 0;
+      if (reader.failed) {
+        // A C library that sets no errno for it: the reason stays general.
+        reader.error = errno != 0 ? errno : EIO;
+      }
+    }
+  } else {
+    got = read_block_by_hook(reader, block);
+  }
   reader.block_offset = reader.bytes_read;
   reader.bytes_read += got;
-  if (got < reader.block_size) {
-    reader.exhausted = true;
-    reader.failed = std::ferror(reader.file) != 0;
-    if (reader.failed) {
-      // A C library that sets no errno for it: the reason stays general.
-      reader.error = errno != 0 ? errno : EIO;
-    }
-  }
   reader.end = reader.block_start + got;
 }
 

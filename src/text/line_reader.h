@@ -60,6 +60,13 @@ struct Line {
 // block is read, all of them are, so that no read follows the first Ctrl-Z.
 struct LineReader {
   std::FILE* file = nullptr;
+  // Where set, each block is read by read_block(read_context, into, size,
+  // error) in place of fread from file, with no stream's buffer in between:
+  // it returns how many bytes it put at into, fewer than size only at the end
+  // of the file or when a read failed, which it tells by setting error to the
+  // system's errno value for it.
+  std::size_t (*read_block)(void* context, char* into, std::size_t size, int& error) = nullptr;
+  void* read_context = nullptr;
   char* buffer = nullptr;
   std::size_t block_start = 0;  // where each read puts its bytes
   std::size_t block_size = 0;   // how many bytes each read asks for

@@ -1,6 +1,8 @@
 #include "text/line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -174,6 +177,66 @@ TEST(LineReader, MatchesReferenceOnRandomFiles) {
          {min_reader_capacity, min_reader_capacity + 1, std::size_t{65536}}) {
       ASSERT_EQ(read_pieces(input, capacity), expected)
           << "round " << round << ", capacity " << capacity;
+    }
+  }
+}
+
+// Blocks read through a read_block function, with no stream: the same
+// pieces as through fread. The function is asked for whole blocks and gives
+// what it has; where it fails after some bytes, the reading ends after them
+// with its reason, and where it gives fewer bytes without one, at the end.
+struct HookInput {
+  std::string_view bytes;
+  std::size_t at = 0;
+  std::size_t fail_at = SIZE_MAX;  // fails once this many bytes are given
+  std::size_t calls = 0;
+};
+
+std::size_t read_hook_input(void* context, char* into, std::size_t size, int& error) {
+  auto& input = *static_cast<HookInput*>(context);
+  ++input.calls;
+  const std::size_t stop = std::min(input.bytes.size(), input.fail_at);
+  const std::size_t got = std::min(size, stop - input.at);
+  std::memcpy(into, input.bytes.data() + input.at, got);
+  input.at += got;
+  if (got < size && input.at == input.fail_at) {
+    error = EIO;
+  }
+  return got;
+}
+
+TEST(LineReader, ReadsThroughAReadBlockFunction) {
+  std::mt19937 random(20261218);
+  const std::string alphabet = "abc 019.-\r\r\n\n\n\n";
+  for (int round = 0; round < 100; ++round) {
+    // No Ctrl-Z: every byte up to a failure is read.
+    std::string input = random_file(random, alphabet, 10);
+    std::replace(input.begin(), input.end(), '\x1a', 'z');
+    for (const std::size_t capacity : {min_reader_capacity, std::size_t{65536}}) {
+      for (const bool fails : {false, true}) {
+        HookInput hook{input};
+        if (fails) {
+          hook.fail_at = input.size() / 2;
+        }
+        std::vector<char> buffer(capacity);
+        LineReader reader = make_line_reader(nullptr, buffer);
+        reader.read_block = read_hook_input;
+        reader.read_context = &hook;
+        std::string read;
+        Line line;
+        while (read_line(reader, line)) {
+          read.append(line.data, line.size);
+        }
+        const std::string_view given(input.data(), std::min(input.size(), hook.fail_at));
+        std::string expected;
+        for (const std::string& piece : reference_pieces(given)) {
+          expected += piece;
+        }
+        ASSERT_EQ(read, expected) << "round " << round << ", capacity " << capacity;
+        EXPECT_EQ(reader.failed, fails) << "round " << round;
+        EXPECT_EQ(reader.error, fails ? EIO : 0) << "round " << round;
+        EXPECT_EQ(reader.bytes_read, given.size()) << "round " << round;
+      }
     }
   }
 }
