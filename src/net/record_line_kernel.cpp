@@ -877,33 +877,77 @@ RIVLOK_WIDE_TARGET NumberLines read_number_lines(std::span<const char> source,
   return {static_cast<std::size_t>(line - source.data()), lines};
 }
 
+// The slots of a line's lanes for the ranges, as 64-bit words: the nodes of
+// records 0-3, the high and the low words of their values' places, then
+// record 4's node, high and low word (and one unused), so that the first
+// four records' numbers come out as whole vectors.
+constexpr std::size_t range_node_slot(std::size_t k) { return k < 4 ? k : 12; }
+constexpr std::size_t range_high_slot(std::size_t k) { return k < 4 ? 4 + k : 13; }
+constexpr std::size_t range_low_slot(std::size_t k) { return k < 4 ? 8 + k : 14; }
+
 // Record k of a line of node width W (at most 8), whose shapes shapes_fit
 // has checked (fields: its group's), for the ranges: its node field's lanes
-// into digits[k], its value's places (place_columns) into digits[5 + 2k] and
-// digits[6 + 2k], negative its mantissa's sign. Declines as shuffle_value.
+// and its value's places (place_columns, two words) into their slots of
+// digits, sign -1 for a mantissa's minus sign and else 0. Declines as
+// shuffle_value.
 template <std::size_t W, std::size_t k>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_record_range(
     const char* line, const GroupFields& fields, const SortLanes& lanes,
-    std::array<std::uint64_t, 16>& digits, bool& negative) {
+    std::array<std::uint64_t, 16>& digits, std::int64_t& sign) {
   constexpr std::size_t stride = W + value_columns;
   constexpr std::size_t node_at = k * stride;
   constexpr std::size_t value_at = node_at + W;
   constexpr auto shift =
       static_cast<unsigned>((k < first_group_records ? k : k - first_group_records) * stride + W);
   static_assert(value_at + wide_value_load <= wide_line_bytes(W));
-  digits[k] = node_lanes_of<W, node_at>(line);
+  digits[range_node_slot(k)] = node_lanes_of<W, node_at>(line);
   std::uint32_t nonzero = 0;
   __m128i places;
   if (!shuffle_value<shift, &Tables::place_columns>(line + value_at, fields, lanes, nonzero,
                                                     places)) {
     return false;
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(digits.data() + wide_line_records + 2 * k), places);
-  negative = ((fields.minus >> shift) & field_bits) != 0;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_high_slot(k)), places);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_low_slot(k)),
+                   _mm_unpackhi_epi64(places, places));
+  sign = ((fields.minus >> shift) & field_bits) != 0 ? -1 : 0;
   return true;
 }
 
-// read_wide_range_lines for node width W.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i lanes_min(__m256i a, __m256i b) {
+  return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(a, b));
+}
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i lanes_max(__m256i a, __m256i b) {
+  return _mm256_blendv_epi8(b, a, _mm256_cmpgt_epi64(a, b));
+}
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline std::array<std::int64_t, 4> lanes_of(
+    __m256i lanes) {
+  alignas(32) std::array<std::int64_t, 4> words{};
+  _mm256_store_si256(reinterpret_cast<__m256i*>(words.data()), lanes);
+  return words;
+}
+
+// The numbers of the four slots of digits from slot on.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_at(
+    const std::array<std::uint64_t, 16>& digits, std::size_t slot) {
+  return numbers_of_lanes(
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data() + slot)));
+}
+
+// The value times 10^6 of the high and low words' numbers (below 10^8 each,
+// so below 10^16), with its sign (0 or -1).
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i range_keys(__m256i high, __m256i low,
+                                                                    __m256i sign) {
+  const __m256i magnitude =
+      _mm256_add_epi64(_mm256_mul_epu32(high, _mm256_set1_epi64x(100'000'000)), low);
+  return _mm256_sub_epi64(_mm256_xor_si256(magnitude, sign), sign);
+}
+
+// read_wide_range_lines for node width W. The first four records' nodes
+// and keys are folded in the lanes of vectors, the fifth's with them as a
+// fifth lane of a second vector; all lanes into ranges at the end.
 template <std::size_t W>
 RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
                                                 std::size_t most_lines, WideRanges& ranges) {
@@ -917,7 +961,11 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
   const char* line = source.data();
   std::size_t lines = 0;
   const SortLanes lanes = sort_lanes();
-  WideRanges folded = ranges;
+  __m256i node_min = _mm256_set1_epi64x(ranges.node_min);
+  __m256i node_max = _mm256_set1_epi64x(ranges.node_max);
+  __m256i key_min = _mm256_set1_epi64x(ranges.key_min);
+  __m256i key_max = _mm256_set1_epi64x(ranges.key_max);
+  WideRanges folded = ranges;  // with record 4 of each line
   while (line <= last_line && lines < most_lines) {
     RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
     std::size_t size = columns + 1;
@@ -935,38 +983,43 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
     }
     const GroupFields first = fields_of(first_kinds);
     const GroupFields second = fields_of(second_kinds);
-    // The five nodes' lanes (0-4), then each value's two words of places.
     alignas(32) std::array<std::uint64_t, 16> digits{};
-    std::array<bool, wide_line_records> negative{};
-    if (!take_record_range<W, 0>(line, first, lanes, digits, negative[0]) ||
-        !take_record_range<W, 1>(line, first, lanes, digits, negative[1]) ||
-        !take_record_range<W, 2>(line, first, lanes, digits, negative[2]) ||
-        !take_record_range<W, 3>(line, second, lanes, digits, negative[3]) ||
-        !take_record_range<W, 4>(line, second, lanes, digits, negative[4])) {
+    alignas(32) std::array<std::int64_t, 4> signs{};
+    std::int64_t fifth_sign = 0;
+    if (!take_record_range<W, 0>(line, first, lanes, digits, signs[0]) ||
+        !take_record_range<W, 1>(line, first, lanes, digits, signs[1]) ||
+        !take_record_range<W, 2>(line, first, lanes, digits, signs[2]) ||
+        !take_record_range<W, 3>(line, second, lanes, digits, signs[3]) ||
+        !take_record_range<W, 4>(line, second, lanes, digits, fifth_sign)) {
       break;
     }
-    alignas(32) std::array<std::uint64_t, 16> numbers{};
-    for (std::size_t i = 0; i < numbers.size(); i += 4) {
-      _mm256_store_si256(
-          reinterpret_cast<__m256i*>(numbers.data() + i),
-          numbers_of_lanes(_mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data() + i))));
-    }
-    for (std::size_t k = 0; k < wide_line_records; ++k) {
-      const auto node = static_cast<std::int64_t>(numbers[k]);
-      folded.node_min = std::min(folded.node_min, node);
-      folded.node_max = std::max(folded.node_max, node);
-      // Below 10^13: the places hold at most 13 digits.
-      const auto magnitude =
-          static_cast<std::int64_t>(numbers[wide_line_records + 2 * k] * 100'000'000U +
-                                    numbers[wide_line_records + 2 * k + 1]);
-      const std::int64_t key = negative[k] ? -magnitude : magnitude;
-      folded.key_min = std::min(folded.key_min, key);
-      folded.key_max = std::max(folded.key_max, key);
-    }
+    const __m256i nodes = numbers_at(digits, 0);
+    const __m256i keys =
+        range_keys(numbers_at(digits, 4), numbers_at(digits, 8),
+                   _mm256_load_si256(reinterpret_cast<const __m256i*>(signs.data())));
+    node_min = lanes_min(node_min, nodes);
+    node_max = lanes_max(node_max, nodes);
+    key_min = lanes_min(key_min, keys);
+    key_max = lanes_max(key_max, keys);
+    // Record 4: [node, high, low, 0].
+    const std::array<std::int64_t, 4> fifth = lanes_of(numbers_at(digits, 12));
+    const std::int64_t fifth_key = ((fifth[1] * 100'000'000 + fifth[2]) ^ fifth_sign) - fifth_sign;
+    folded.node_min = std::min(folded.node_min, fifth[0]);
+    folded.node_max = std::max(folded.node_max, fifth[0]);
+    folded.key_min = std::min(folded.key_min, fifth_key);
+    folded.key_max = std::max(folded.key_max, fifth_key);
     line += size;
     ++lines;
   }
-  ranges = folded;
+  const std::array<std::int64_t, 4> node_low = lanes_of(node_min);
+  const std::array<std::int64_t, 4> node_high = lanes_of(node_max);
+  const std::array<std::int64_t, 4> key_low = lanes_of(key_min);
+  const std::array<std::int64_t, 4> key_high = lanes_of(key_max);
+  ranges.node_min = std::min({folded.node_min, node_low[0], node_low[1], node_low[2], node_low[3]});
+  ranges.node_max =
+      std::max({folded.node_max, node_high[0], node_high[1], node_high[2], node_high[3]});
+  ranges.key_min = std::min({folded.key_min, key_low[0], key_low[1], key_low[2], key_low[3]});
+  ranges.key_max = std::max({folded.key_max, key_high[0], key_high[1], key_high[2], key_high[3]});
   return {static_cast<std::size_t>(line - source.data()), lines};
 }
 
