@@ -854,6 +854,21 @@ bool expect_numbers_as_today(const std::string& line, const std::string& end,
   return true;
 }
 
+// A line of five records of node width width: three times in four all of
+// the common form but one, else each field in any arrangement.
+std::string mostly_common_line(std::mt19937_64& random, std::size_t width) {
+  const bool one_in_question = random() % 4 != 0;
+  const std::size_t in_question = random() % records_per_line;
+  std::string line;
+  for (std::size_t k = 0; k < records_per_line; ++k) {
+    const bool common = one_in_question && k != in_question;
+    line +=
+        common ? node_field(random, width).replace(width - 1, 1, "3") : node_field(random, width);
+    line += common ? common_value_field(random) : value_field(random);
+  }
+  return line;
+}
+
 // Random lines of every node width the numbers kernel takes, the fields in
 // every arrangement, LF or CR LF: whatever it takes it reads as the record
 // ways do, and it takes many lines.
@@ -863,15 +878,7 @@ TEST_F(WideKernel, ReadsNumbersAsTheRecordWaysDoSweep) {
     std::size_t taken = 0;
     constexpr int lines = 4'000;
     for (int i = 0; i < lines; ++i) {
-      const bool one_in_question = random() % 4 != 0;
-      const std::size_t in_question = random() % records_per_line;
-      std::string line;
-      for (std::size_t k = 0; k < records_per_line; ++k) {
-        const bool common = one_in_question && k != in_question;
-        line += common ? node_field(random, width).replace(width - 1, 1, "3")
-                       : node_field(random, width);
-        line += common ? common_value_field(random) : value_field(random);
-      }
+      const std::string line = mostly_common_line(random, width);
       taken += expect_numbers_as_today(line, random() % 2 == 0 ? "\n" : "\r\n", width) ? 1 : 0;
     }
     EXPECT_GT(taken, lines / 5) << "width " << width;
@@ -1054,15 +1061,7 @@ TEST_F(WideKernel, ReadsRangesAsTheExactWayDoesSweep) {
     std::size_t taken = 0;
     constexpr int lines = 4'000;
     for (int i = 0; i < lines; ++i) {
-      const bool one_in_question = random() % 4 != 0;
-      const std::size_t in_question = random() % records_per_line;
-      std::string line;
-      for (std::size_t k = 0; k < records_per_line; ++k) {
-        const bool common = one_in_question && k != in_question;
-        line += common ? node_field(random, width).replace(width - 1, 1, "3")
-                       : node_field(random, width);
-        line += common ? common_value_field(random) : value_field(random);
-      }
+      const std::string line = mostly_common_line(random, width);
       taken += expect_ranges_as_today(line, random() % 2 == 0 ? "\n" : "\r\n", width) ? 1 : 0;
     }
     EXPECT_GT(taken, lines / 8) << "width " << width;
