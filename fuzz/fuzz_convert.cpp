@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -244,6 +245,56 @@ void check_quick_fields(const std::string& bytes) {
                                                                    record.node_chars) &&
                     node_number(record) == exact,
                 "the node from its text is the number");
+      }
+    }
+  }
+}
+
+// The ranges kernel (read_wide_range_lines) at every place of the
+// fuzzer-made bytes and every node field width it takes: the lines it takes
+// it passes over whole, and their smallest and largest nodes are the ones
+// the exact way cuts, and the keys' doubles its smallest and largest values
+// (equal, so bit for bit but for a zero's sign, which lists the same).
+void check_range_lines(const std::string& bytes) {
+  if (!wide_record_lines_available()) {
+    return;
+  }
+  const std::size_t last = std::min<std::size_t>(bytes.size(), 1024);
+  std::array<Record, records_per_line> records{};
+  for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
+    for (std::size_t at = 0; at < last; ++at) {
+      const std::span<const char> source(bytes.data() + at, last - at);
+      WideRanges ranges;
+      const NumberLines done = read_wide_range_lines(source, width, 8, ranges);
+      require(done.read <= source.size() && (done.lines == 0) == (done.read == 0),
+              "the ranges kernel passes over whole lines");
+      WideRanges exact;
+      double value_min = std::numeric_limits<double>::infinity();
+      double value_max = -std::numeric_limits<double>::infinity();
+      std::size_t line_at = 0;
+      for (std::size_t i = 0; i < done.lines; ++i) {
+        const char* const end = static_cast<const char*>(
+            std::memchr(source.data() + line_at, '\n', done.read - line_at));
+        require(end != nullptr, "each line the ranges kernel takes ends with a line feed");
+        const auto piece = static_cast<std::size_t>(end - source.data()) + 1 - line_at;
+        const Line line(source.data() + line_at, piece);
+        require(line.content_size == piece, "a line the ranges kernel takes holds no NUL");
+        require(cut_record_line(line, static_cast<int>(width), records) == records_per_line,
+                "a line the ranges kernel takes holds five records");
+        for (const Record& record : records) {
+          exact.node_min = std::min(exact.node_min, record.node);
+          exact.node_max = std::max(exact.node_max, record.node);
+          value_min = std::min(value_min, record.value);
+          value_max = std::max(value_max, record.value);
+        }
+        line_at += piece;
+      }
+      require(line_at == done.read, "the ranges kernel passes over its lines alone");
+      if (done.lines != 0) {
+        require(ranges.node_min == exact.node_min && ranges.node_max == exact.node_max &&
+                    range_key_value(ranges.key_min) == value_min &&
+                    range_key_value(ranges.key_max) == value_max,
+                "the ranges kernel finds the ranges the exact way finds");
       }
     }
   }
@@ -549,6 +600,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_quick_fields(source);
   check_wide_lines(source);
   check_number_lines(source);
+  check_range_lines(source);
   const Result first =
       convert(source, type_word, timestep_word, output_width, min_reader_capacity, Way::by_lines);
   const Result again = convert(source, type_word, timestep_word, output_width,

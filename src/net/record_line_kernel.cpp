@@ -93,6 +93,24 @@ constexpr std::array<std::uint16_t, table_entries> shuffle_taken = [] {
   return table;
 }();
 
+// The value's places for the ranges: byte lane L of a field's shuffled digits
+// holds the digit of 10^(9 - L), lanes 0-2 (10^9 to 10^7) none. The same
+// columns as shuffle_columns moved: its text columns 0-6 (10^6 to 10^0) to
+// lanes 3-9 and 8-13 (10^-1 to 10^-6) to lanes 10-15, so that the two words
+// of the lanes read as numbers (numbers_of_lanes) make high * 10^8 + low =
+// the value times 10^6.
+constexpr std::array<ShuffleColumns, table_entries> place_columns = [] {
+  std::array<ShuffleColumns, table_entries> table{};
+  for (std::size_t i = 0; i < table_entries; ++i) {
+    const auto& text = shuffle_columns[i].columns;
+    auto& places = table[i].columns;
+    for (std::size_t lane = 0; lane < places.size(); ++lane) {
+      places[lane] = lane < 3 ? no_column : text[lane < 10 ? lane - 3 : lane - 2];
+    }
+  }
+  return table;
+}();
+
 // The tens of a two-digit exponent by the character in column 8 of the value
 // field: 10 times its digit, 0 for the letter or a sign there (a one-digit
 // exponent).
@@ -241,10 +259,11 @@ struct Tables {
   FillText text_fill;
   std::array<std::uint16_t, table_entries> shuffle_taken;
   std::array<std::uint8_t, 256> exponent_tens;
+  std::array<ShuffleColumns, table_entries> place_columns;
 };
 
-constexpr Tables tables = {shuffle_columns, text_front,    columns_before,
-                           {text_fill},     shuffle_taken, exponent_tens};
+constexpr Tables tables = {shuffle_columns, text_front,    columns_before, {text_fill},
+                           shuffle_taken,   exponent_tens, place_columns};
 
 // A byte in all 32 lanes, for the sorting's comparisons.
 struct alignas(32) Lanes32 {
@@ -477,6 +496,55 @@ inline GroupFields fields_of(const Kinds& kinds) {
           kinds.minus & after_letter};
 }
 
+// The value field at value_field of a record whose shapes shapes_fit has
+// checked (fields: its group's, the field from bit shift on), its digits
+// moved by the shuffle of its point column and exponent from the table
+// shuffles of tables (laid out as shuffle_columns, taking the same columns): digits holds
+// them as 0 to 9, nonzero the mantissa's nonzero digits' columns. Declines
+// (false) an exponent outside the table and a nonzero digit in a column the
+// shuffle does not take.
+template <unsigned shift, std::array<ShuffleColumns, table_entries> Tables::*shuffles>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool shuffle_value(const char* value_field,
+                                                                    const GroupFields& fields,
+                                                                    const SortLanes& lanes,
+                                                                    std::uint32_t& nonzero,
+                                                                    __m128i& digits) {
+  const auto field = [](std::uint64_t bits) {
+    return static_cast<std::uint32_t>(bits >> shift) & field_bits;
+  };
+  const std::uint32_t letters = field(fields.letter);
+  const std::size_t end = _tzcnt_u64(std::uint64_t{letters} | (1U << value_columns));
+  const std::size_t point =
+      _tzcnt_u64(std::uint64_t{field(fields.point)} | (std::uint64_t{1} << end));
+  // The exponent: its digits in columns 8 and 9 (the letter or a sign in 8
+  // counts 0), its sign right after the letter.
+  auto entry = static_cast<std::size_t>(-wide_min_exponent);
+  if (letters != 0) {
+    const std::size_t size = tables.exponent_tens[static_cast<unsigned char>(value_field[8])] +
+                             (static_cast<std::size_t>(value_field[9]) - std::size_t{'0'});
+    entry = field(fields.exponent_minus) != 0 ? entry - size : entry + size;
+  }
+  if (entry >= table_exponents) {
+    return false;
+  }
+  entry += point * table_exponents;
+  // The mantissa's nonzero digits, every one in a column the text takes.
+  nonzero = _bzhi_u32(field(fields.nonzero), static_cast<unsigned>(end));
+  if ((nonzero & ~std::uint32_t{tables.shuffle_taken[entry]}) != 0) {
+    return false;
+  }
+  // The mantissa's digits as 0 to 9 (blanks, signs and the point below '0'
+  // saturate to 0; the columns from the letter on are cleared), moved.
+  const __m128i mantissa = _mm_and_si128(
+      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(value_field)),
+                    _mm256_castsi256_si128(lanes.zero)),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(tables.columns_before[end].lanes.data())));
+  digits = _mm_shuffle_epi8(
+      mantissa,
+      _mm_load_si128(reinterpret_cast<const __m128i*>((tables.*shuffles)[entry].columns.data())));
+  return true;
+}
+
 // Record k of a line of node width W, whose shapes shapes_fit has checked
 // (fields: its group's), as the target's line at out, which then moves past
 // it. Declines (returning false, with bytes stored at out of no use) a value
@@ -652,6 +720,26 @@ RIVLOK_WIDE_TARGET WideLines write_lines(std::span<const char> source, std::size
                           _mm256_srli_epi64(fours, 32));
 }
 
+// The node field of W (at most 8) columns at node_at of a line whose shapes
+// shapes_fit has checked: its blanks and digits in the top lanes of a word,
+// zeros below them (the blanks count 0; numbers_of_lanes makes the number).
+// Reads 8 bytes ending with the field's last column, or from the line's first
+// for a first field of fewer columns.
+template <std::size_t W, std::size_t node_at>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline std::uint64_t node_lanes_of(const char* line) {
+  static_assert(W <= max_wide_node_column);
+  std::uint64_t node_chars = 0;
+  if constexpr (node_at + W >= sizeof node_chars) {
+    constexpr auto before = static_cast<unsigned>(8 * (sizeof node_chars - W));  // 0 to 56
+    std::memcpy(&node_chars, line + node_at + W - sizeof node_chars, sizeof node_chars);
+    node_chars &= ~((std::uint64_t{1} << before) - 1);
+  } else {
+    std::memcpy(&node_chars, line + node_at, sizeof node_chars);
+    node_chars <<= 8 * (sizeof node_chars - W);
+  }
+  return node_chars;
+}
+
 // What read_record_numbers finds of a record: the digits of its node and of
 // its mantissa, each right-aligned in the lanes of a word (zeros before
 // them), the power of ten and the sign.
@@ -682,18 +770,7 @@ template <std::size_t W, std::size_t k>
   // columns.
   static_assert(W + sizeof(std::uint64_t) <= wide_line_records * stride);
   static_assert(value_at + 2 + sizeof(std::uint64_t) <= wide_line_records * stride);
-  // The node field's blanks and digits in the top lanes of a word, zeros
-  // below them (the blanks count 0).
-  std::uint64_t node_chars = 0;
-  if constexpr (node_at + W >= sizeof node_chars) {
-    constexpr auto before = static_cast<unsigned>(8 * (sizeof node_chars - W));  // 0 to 56
-    std::memcpy(&node_chars, line + node_at + W - sizeof node_chars, sizeof node_chars);
-    node_chars &= ~((std::uint64_t{1} << before) - 1);
-  } else {
-    std::memcpy(&node_chars, line + node_at, sizeof node_chars);
-    node_chars <<= 8 * (sizeof node_chars - W);
-  }
-  node_lanes = node_chars;
+  node_lanes = node_lanes_of<W, node_at>(line);
   const auto field = [](std::uint64_t bits) { return (bits >> (shift + W)) & field_bits; };
   const std::uint64_t digit = field(kinds.digit);
   const std::uint64_t letter = field(kinds.letter);
@@ -800,6 +877,152 @@ RIVLOK_WIDE_TARGET NumberLines read_number_lines(std::span<const char> source,
   return {static_cast<std::size_t>(line - source.data()), lines};
 }
 
+// The slots of a line's lanes for the ranges, as 64-bit words: the nodes of
+// records 0-3, the high and the low words of their values' places, then
+// record 4's node, high and low word (and one unused), so that the first
+// four records' numbers come out as whole vectors.
+constexpr std::size_t range_node_slot(std::size_t k) { return k < 4 ? k : 12; }
+constexpr std::size_t range_high_slot(std::size_t k) { return k < 4 ? 4 + k : 13; }
+constexpr std::size_t range_low_slot(std::size_t k) { return k < 4 ? 8 + k : 14; }
+
+// Record k of a line of node width W (at most 8), whose shapes shapes_fit
+// has checked (fields: its group's), for the ranges: its node field's lanes
+// and its value's places (place_columns, two words) into their slots of
+// digits, sign -1 for a mantissa's minus sign and else 0. Declines as
+// shuffle_value.
+template <std::size_t W, std::size_t k>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_record_range(
+    const char* line, const GroupFields& fields, const SortLanes& lanes,
+    std::array<std::uint64_t, 16>& digits, std::int64_t& sign) {
+  constexpr std::size_t stride = W + value_columns;
+  constexpr std::size_t node_at = k * stride;
+  constexpr std::size_t value_at = node_at + W;
+  constexpr auto shift =
+      static_cast<unsigned>((k < first_group_records ? k : k - first_group_records) * stride + W);
+  static_assert(value_at + wide_value_load <= wide_line_bytes(W));
+  digits[range_node_slot(k)] = node_lanes_of<W, node_at>(line);
+  std::uint32_t nonzero = 0;
+  __m128i places;
+  if (!shuffle_value<shift, &Tables::place_columns>(line + value_at, fields, lanes, nonzero,
+                                                    places)) {
+    return false;
+  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_high_slot(k)), places);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_low_slot(k)),
+                   _mm_unpackhi_epi64(places, places));
+  sign = ((fields.minus >> shift) & field_bits) != 0 ? -1 : 0;
+  return true;
+}
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i lanes_min(__m256i a, __m256i b) {
+  return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(a, b));
+}
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i lanes_max(__m256i a, __m256i b) {
+  return _mm256_blendv_epi8(b, a, _mm256_cmpgt_epi64(a, b));
+}
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline std::array<std::int64_t, 4> lanes_of(
+    __m256i lanes) {
+  alignas(32) std::array<std::int64_t, 4> words{};
+  _mm256_store_si256(reinterpret_cast<__m256i*>(words.data()), lanes);
+  return words;
+}
+
+// The numbers of the four slots of digits from slot on.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_at(
+    const std::array<std::uint64_t, 16>& digits, std::size_t slot) {
+  return numbers_of_lanes(
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data() + slot)));
+}
+
+// The value times 10^6 of the high and low words' numbers (below 10^8 each,
+// so below 10^16), with its sign (0 or -1).
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i range_keys(__m256i high, __m256i low,
+                                                                    __m256i sign) {
+  const __m256i magnitude =
+      _mm256_add_epi64(_mm256_mul_epu32(high, _mm256_set1_epi64x(100'000'000)), low);
+  return _mm256_sub_epi64(_mm256_xor_si256(magnitude, sign), sign);
+}
+
+// read_wide_range_lines for node width W. The first four records' nodes
+// and keys are folded in the lanes of vectors, the fifth's with them as a
+// fifth lane of a second vector; all lanes into ranges at the end.
+template <std::size_t W>
+RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
+                                                std::size_t most_lines, WideRanges& ranges) {
+  constexpr std::size_t columns = wide_line_records * (W + value_columns);
+  constexpr std::size_t view = wide_line_bytes(W);
+  static_assert(columns + 2 <= view);
+  if (source.size() < view) {
+    return {};
+  }
+  const char* const last_line = source.data() + (source.size() - view);
+  const char* line = source.data();
+  std::size_t lines = 0;
+  const SortLanes lanes = sort_lanes();
+  __m256i node_min = _mm256_set1_epi64x(ranges.node_min);
+  __m256i node_max = _mm256_set1_epi64x(ranges.node_max);
+  __m256i key_min = _mm256_set1_epi64x(ranges.key_min);
+  __m256i key_max = _mm256_set1_epi64x(ranges.key_max);
+  WideRanges folded = ranges;  // with record 4 of each line
+  while (line <= last_line && lines < most_lines) {
+    RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
+    std::size_t size = columns + 1;
+    if (line[columns] != '\n') {
+      if (line[columns] != '\r' || line[columns + 1] != '\n') {
+        break;
+      }
+      size = columns + 2;
+    }
+    Kinds first_kinds;
+    Kinds second_kinds;
+    sort_line<W>(line, lanes, first_kinds, second_kinds);
+    if (!shapes_fit(first_kinds, second_kinds, columns_of_width<W>)) {
+      break;
+    }
+    const GroupFields first = fields_of(first_kinds);
+    const GroupFields second = fields_of(second_kinds);
+    alignas(32) std::array<std::uint64_t, 16> digits{};
+    alignas(32) std::array<std::int64_t, 4> signs{};
+    std::int64_t fifth_sign = 0;
+    if (!take_record_range<W, 0>(line, first, lanes, digits, signs[0]) ||
+        !take_record_range<W, 1>(line, first, lanes, digits, signs[1]) ||
+        !take_record_range<W, 2>(line, first, lanes, digits, signs[2]) ||
+        !take_record_range<W, 3>(line, second, lanes, digits, signs[3]) ||
+        !take_record_range<W, 4>(line, second, lanes, digits, fifth_sign)) {
+      break;
+    }
+    const __m256i nodes = numbers_at(digits, 0);
+    const __m256i keys =
+        range_keys(numbers_at(digits, 4), numbers_at(digits, 8),
+                   _mm256_load_si256(reinterpret_cast<const __m256i*>(signs.data())));
+    node_min = lanes_min(node_min, nodes);
+    node_max = lanes_max(node_max, nodes);
+    key_min = lanes_min(key_min, keys);
+    key_max = lanes_max(key_max, keys);
+    // Record 4: [node, high, low, 0].
+    const std::array<std::int64_t, 4> fifth = lanes_of(numbers_at(digits, 12));
+    const std::int64_t fifth_key = ((fifth[1] * 100'000'000 + fifth[2]) ^ fifth_sign) - fifth_sign;
+    folded.node_min = std::min(folded.node_min, fifth[0]);
+    folded.node_max = std::max(folded.node_max, fifth[0]);
+    folded.key_min = std::min(folded.key_min, fifth_key);
+    folded.key_max = std::max(folded.key_max, fifth_key);
+    line += size;
+    ++lines;
+  }
+  const std::array<std::int64_t, 4> node_low = lanes_of(node_min);
+  const std::array<std::int64_t, 4> node_high = lanes_of(node_max);
+  const std::array<std::int64_t, 4> key_low = lanes_of(key_min);
+  const std::array<std::int64_t, 4> key_high = lanes_of(key_max);
+  ranges.node_min = std::min({folded.node_min, node_low[0], node_low[1], node_low[2], node_low[3]});
+  ranges.node_max =
+      std::max({folded.node_max, node_high[0], node_high[1], node_high[2], node_high[3]});
+  ranges.key_min = std::min({folded.key_min, key_low[0], key_low[1], key_low[2], key_low[3]});
+  ranges.key_max = std::max({folded.key_max, key_high[0], key_high[1], key_high[2], key_high[3]});
+  return {static_cast<std::size_t>(line - source.data()), lines};
+}
+
 // Asked once, before main: the processor's features are read first, as
 // they may not have been yet when this is initialised.
 bool detect_wide_lines() {
@@ -865,6 +1088,29 @@ NumberLines read_wide_number_lines(std::span<const char> source, std::size_t nod
   }
 }
 
+NumberLines read_wide_range_lines(std::span<const char> source, std::size_t node_width,
+                                  std::size_t most_lines, WideRanges& ranges) {
+  RIVLOK_ASSERT(has_wide_lines && node_width >= 1 && node_width <= max_wide_node_column);
+  switch (node_width) {
+    case 1:
+      return read_range_lines<1>(source, most_lines, ranges);
+    case 2:
+      return read_range_lines<2>(source, most_lines, ranges);
+    case 3:
+      return read_range_lines<3>(source, most_lines, ranges);
+    case 4:
+      return read_range_lines<4>(source, most_lines, ranges);
+    case 5:
+      return read_range_lines<5>(source, most_lines, ranges);
+    case 6:
+      return read_range_lines<6>(source, most_lines, ranges);
+    case 7:
+      return read_range_lines<7>(source, most_lines, ranges);
+    default:
+      return read_range_lines<8>(source, most_lines, ranges);
+  }
+}
+
 #else
 
 bool wide_record_lines_available() { return false; }
@@ -878,6 +1124,12 @@ WideLines write_wide_lines(std::span<const char> /*source*/, std::size_t /*node_
 NumberLines read_wide_number_lines(std::span<const char> /*source*/, std::size_t /*node_width*/,
                                    std::span<std::int64_t> /*nodes*/,
                                    std::span<double> /*values*/) {
+  RIVLOK_ASSERT(false);  // wide_record_lines_available() is false here
+  return {};
+}
+
+NumberLines read_wide_range_lines(std::span<const char> /*source*/, std::size_t /*node_width*/,
+                                  std::size_t /*most_lines*/, WideRanges& /*ranges*/) {
   RIVLOK_ASSERT(false);  // wide_record_lines_available() is false here
   return {};
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace rivlok {
@@ -114,5 +115,38 @@ struct NumberLines {
 // max_wide_node_column.
 NumberLines read_wide_number_lines(std::span<const char> source, std::size_t node_width,
                                    std::span<std::int64_t> nodes, std::span<double> values);
+
+// The ranges of record lines as read_wide_range_lines folds them: the
+// smallest and largest node, and the smallest and largest value as its range
+// key, the value times 10^6 (an integer for every value taken there).
+struct WideRanges {
+  std::int64_t node_min = std::numeric_limits<std::int64_t>::max();
+  std::int64_t node_max = std::numeric_limits<std::int64_t>::min();
+  std::int64_t key_min = std::numeric_limits<std::int64_t>::max();
+  std::int64_t key_max = std::numeric_limits<std::int64_t>::min();
+};
+
+// The double of the value whose range key is key: the key is below 10^13 in
+// size, so both it and 10^6 are exact doubles, and one correctly rounded
+// division gives the double nearest key / 10^6, the double read_real gives
+// for the field. A negative zero's key is 0 (its double here +0: the same
+// listed text, and equal to it).
+inline double range_key_value(std::int64_t key) {
+  return static_cast<double>(key) / 1e6;  // NOLINT(readability-magic-numbers): the key's scale
+}
+
+// Reads at most most_lines record lines at the front of source and folds
+// their nodes and values into ranges, as long as each line has a shape
+// write_wide_lines takes (apart from a negative value's seven whole digits,
+// taken here) and wide_line_bytes(node_width) of source are left from its
+// start. Distinct values have distinct keys and their doubles the same order,
+// so the smallest and largest keys are those of the smallest and largest
+// doubles read_real gives for the lines' value fields. Stops at the first
+// line it does not take; ranges holds what it held for lines before.
+//
+// Preconditions: wide_record_lines_available(); node_width 1 to
+// max_wide_node_column.
+NumberLines read_wide_range_lines(std::span<const char> source, std::size_t node_width,
+                                  std::size_t most_lines, WideRanges& ranges);
 
 }  // namespace rivlok

@@ -479,6 +479,17 @@ struct DataArrays {
 // fewer).
 constexpr std::size_t data_batch_records = std::size_t{64} * records_per_line;
 
+// Counts records as count_record does, count of them at once: the signals
+// are checked when the count reaches a check (once, however many it passes).
+void count_records(Pass& pass, std::size_t count) {
+  if (count < pass.until_check) {
+    pass.until_check -= count;
+    return;
+  }
+  pass.until_check = records_between_checks - (count - pass.until_check) % records_between_checks;
+  check_signals();
+}
+
 // The values as read, without the net file's rounding: the common record
 // lines in runs (read_common_record_lines), every other line as
 // read_records reads it.
@@ -504,9 +515,7 @@ void read_block_as_read(Pass& pass, DataArrays& arrays) {
         const std::size_t count = read.lines * records_per_line;
         arrays.nodes.add(count);
         arrays.values.add(count);
-        for (std::size_t k = 0; k < count; ++k) {
-          pass.count_record();
-        }
+        count_records(pass, count);
         skip_lines(source, read.read);
         continue;
       }

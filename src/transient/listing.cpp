@@ -8,6 +8,7 @@
 #include <span>
 
 #include "net/fixed_format.h"
+#include "net/record_line_kernel.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
 #include "text/shaped_double.h"
@@ -115,6 +116,14 @@ inline void add_record(BlockRange& range, std::int64_t node, double value) {
   range.value_max = value > range.value_max ? value : range.value_max;
 }
 
+// The ranges of a run of lines, in the order of their records: the value
+// keys' doubles are those of the run's smallest and largest values, the
+// first of equal ones among them as good as any (equal doubles, same text).
+inline void add_ranges(BlockRange& range, const WideRanges& run) {
+  add_record(range, run.node_min, range_key_value(run.key_min));
+  add_record(range, run.node_max, range_key_value(run.key_max));
+}
+
 ListedValue listed_double(double value) {
   Record record;
   record.value = value;
@@ -198,9 +207,10 @@ StepListing start_step(Walk& walk, const TimeStep& found) {
 }
 
 // The common record lines at the front of the source, read in one go per
-// look ahead (read_common_record_lines, in runs of at most
-// listing_batch_lines): each counted as a line, its records added to the
-// block, its type key noted. Returns the line number of the last one read.
+// look ahead (where the processor has it, by their ranges alone:
+// read_wide_range_lines; else and where it declines a line,
+// read_common_record_lines; in runs of at most listing_batch_lines): each counted as a line, its
+// records added to the block, its type key noted. Returns the line number of the last one read.
 std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t line_number,
                                 BlockListing& block, BlockRange& range) {
   LineReader& source = walk.source;
@@ -209,15 +219,24 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
   std::array<double, listing_batch_records> values;       // NOLINT: set before they are read
   for (;;) {
     const std::span<const char> ahead = peek_bytes(source, max_line_piece + 1);
-    const NumberLines read =
-        read_common_record_lines(ahead, width, nodes, values, walk.shapes, walk.wide);
+    NumberLines read;
+    if (walk.wide && width <= max_wide_node_column) {
+      WideRanges folded;
+      read = read_wide_range_lines(ahead, width, listing_batch_lines, folded);
+      if (read.lines != 0) {
+        add_ranges(range, folded);
+      }
+    }
     if (read.lines == 0) {
-      return line_number;
+      read = read_common_record_lines(ahead, width, nodes, values, walk.shapes, walk.wide);
+      if (read.lines == 0) {
+        return line_number;
+      }
+      for (std::size_t k = 0; k < read.lines * records_per_line; ++k) {
+        add_record(range, nodes[k], values[k]);
+      }
     }
     const std::size_t records = read.lines * records_per_line;
-    for (std::size_t k = 0; k < records; ++k) {
-      add_record(range, nodes[k], values[k]);
-    }
     block.records += records;
     // Each line ends with LF or CR LF right after its columns.
     const char* text = ahead.data();

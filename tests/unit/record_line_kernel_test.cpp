@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -853,6 +854,21 @@ bool expect_numbers_as_today(const std::string& line, const std::string& end,
   return true;
 }
 
+// A line of five records of node width width: three times in four all of
+// the common form but one, else each field in any arrangement.
+std::string mostly_common_line(std::mt19937_64& random, std::size_t width) {
+  const bool one_in_question = random() % 4 != 0;
+  const std::size_t in_question = random() % records_per_line;
+  std::string line;
+  for (std::size_t k = 0; k < records_per_line; ++k) {
+    const bool common = one_in_question && k != in_question;
+    line +=
+        common ? node_field(random, width).replace(width - 1, 1, "3") : node_field(random, width);
+    line += common ? common_value_field(random) : value_field(random);
+  }
+  return line;
+}
+
 // Random lines of every node width the numbers kernel takes, the fields in
 // every arrangement, LF or CR LF: whatever it takes it reads as the record
 // ways do, and it takes many lines.
@@ -862,15 +878,7 @@ TEST_F(WideKernel, ReadsNumbersAsTheRecordWaysDoSweep) {
     std::size_t taken = 0;
     constexpr int lines = 4'000;
     for (int i = 0; i < lines; ++i) {
-      const bool one_in_question = random() % 4 != 0;
-      const std::size_t in_question = random() % records_per_line;
-      std::string line;
-      for (std::size_t k = 0; k < records_per_line; ++k) {
-        const bool common = one_in_question && k != in_question;
-        line += common ? node_field(random, width).replace(width - 1, 1, "3")
-                       : node_field(random, width);
-        line += common ? common_value_field(random) : value_field(random);
-      }
+      const std::string line = mostly_common_line(random, width);
       taken += expect_numbers_as_today(line, random() % 2 == 0 ? "\n" : "\r\n", width) ? 1 : 0;
     }
     EXPECT_GT(taken, lines / 5) << "width " << width;
@@ -970,6 +978,198 @@ TEST_F(WideKernel, ReadsRunsOfNumberLines) {
         }
       }
     }
+  }
+}
+
+// The ranges of lines as the exact way finds them: the records cut by
+// cut_record_line, the smallest and largest node and value double.
+struct ExactRanges {
+  std::int64_t node_min = std::numeric_limits<std::int64_t>::max();
+  std::int64_t node_max = std::numeric_limits<std::int64_t>::min();
+  double value_min = std::numeric_limits<double>::infinity();
+  double value_max = -std::numeric_limits<double>::infinity();
+};
+
+void add_exact_line(ExactRanges& ranges, const std::string& line, std::size_t node_width) {
+  const std::string with_end = line + "\n";
+  std::array<Record, records_per_line> records{};
+  ASSERT_EQ(cut_record_line(Line(with_end.data(), with_end.size()), static_cast<int>(node_width),
+                            records),
+            records_per_line)
+      << line;
+  for (const Record& record : records) {
+    ranges.node_min = std::min(ranges.node_min, record.node);
+    ranges.node_max = std::max(ranges.node_max, record.node);
+    ranges.value_min = std::min(ranges.value_min, record.value);
+    ranges.value_max = std::max(ranges.value_max, record.value);
+  }
+}
+
+// The kernel's ranges against the exact ones: the same nodes, and the keys'
+// doubles equal to the smallest and largest doubles, bit for bit but for the
+// sign of a zero (which the listing writes the same).
+void expect_same_ranges(const WideRanges& ranges, const ExactRanges& exact,
+                        const std::string& where) {
+  EXPECT_EQ(ranges.node_min, exact.node_min) << where;
+  EXPECT_EQ(ranges.node_max, exact.node_max) << where;
+  const double low = range_key_value(ranges.key_min);
+  const double high = range_key_value(ranges.key_max);
+  EXPECT_EQ(low, exact.value_min) << where;
+  EXPECT_EQ(high, exact.value_max) << where;
+  if (low != 0.0) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(low), std::bit_cast<std::uint64_t>(exact.value_min))
+        << where;
+  }
+  if (high != 0.0) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(high), std::bit_cast<std::uint64_t>(exact.value_max))
+        << where;
+  }
+}
+
+// The ranges kernel on one line (line end end, fill after it): where it
+// takes the line, its ranges are the exact way's, and it passes over the
+// line and its line end; every line the converter's line way takes it takes
+// too. Returns whether it took the line.
+bool expect_ranges_as_today(const std::string& line, const std::string& end,
+                            std::size_t node_width) {
+  std::string source = line + end;
+  source.resize(std::max(source.size(), wide_line_bytes(node_width)), '7');
+  WideRanges ranges;
+  const NumberLines done = read_wide_range_lines(source, node_width, 1, ranges);
+  std::vector<char> target(wide_line_target_room);
+  const bool written = write_wide_lines(source, node_width, 8, target).lines == 1;
+  const std::string where = '"' + line + '"';
+  if (done.lines == 0) {
+    EXPECT_EQ(done.read, 0U) << where;
+    EXPECT_FALSE(written) << where;
+    return false;
+  }
+  EXPECT_EQ(done.lines, 1U) << where;
+  EXPECT_EQ(done.read, line.size() + end.size()) << where;
+  ExactRanges exact;
+  add_exact_line(exact, line, node_width);
+  expect_same_ranges(ranges, exact, where);
+  return true;
+}
+
+// Random lines of every node width the ranges kernel takes, the fields in
+// every arrangement, LF or CR LF: whatever it takes has the ranges the exact
+// way finds, and it takes many lines.
+TEST_F(WideKernel, ReadsRangesAsTheExactWayDoesSweep) {
+  std::mt19937_64 random(31);
+  for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
+    std::size_t taken = 0;
+    constexpr int lines = 4'000;
+    for (int i = 0; i < lines; ++i) {
+      const std::string line = mostly_common_line(random, width);
+      taken += expect_ranges_as_today(line, random() % 2 == 0 ? "\n" : "\r\n", width) ? 1 : 0;
+    }
+    EXPECT_GT(taken, lines / 8) << "width " << width;
+  }
+}
+
+// The limits of the ranges kernel, each a line of the common form with one
+// field changed: taken or declined as said, and the ranges the exact way's.
+TEST_F(WideKernel, ReadsRangesAtTheirLimits) {
+  struct Case {
+    const char* value;
+    bool taken;
+  };
+  const std::array<Case, 22> cases = {{
+      {"9999999.99", true},   // seven whole digits
+      {"-9999999.9", true},   // negative too (the line way declines it)
+      {"10000000.", false},   // 10^7
+      {"1.E6", true},         // 10^6
+      {"1.E7", false},        // 10^7
+      {"-1.E7", false},       // -10^7
+      {"1.E-6", true},        // a millionth
+      {"-1.E-6", true},       // the least negative
+      {"1.E-7", false},       // below it
+      {"0.0000005", false},   // a seventh decimal
+      {"0.0000010", true},    // a seventh decimal of 0
+      {"1234567E-6", true},   // seven digits, six decimals
+      {"1234567E-7", false},  // a seventh decimal
+      {"100000E-11", true},   // the lowest exponent
+      {"0.E-12", false},      // beyond it
+      {".000001E12", true},   // the highest exponent
+      {"0.E13", false},       // beyond it
+      {"0.E30", false},       // a zero, but an exponent beyond the table
+      {"-0.", true},          // negative zero
+      {"-0.0000000", true},   // negative zero, seven decimals
+      {"+12.5e+1", true},     // plus signs, small letter
+      {"1234567E-", false},   // no exponent digit
+  }};
+  for (const Case& c : cases) {
+    for (const std::size_t width : {1U, 6U, 8U}) {
+      const std::string line =
+          line_of(width, {"1", "2", "3", "4", "5"}, {"1.5", "2.5", c.value, "3.5", "4.5"});
+      EXPECT_EQ(expect_ranges_as_today(line, "\n", width), c.taken)
+          << c.value << " width " << width;
+      // The value alone, so that it is the smallest and the largest.
+      const std::string alone =
+          line_of(width, {"7", "7", "7", "7", "7"}, {c.value, c.value, c.value, c.value, c.value});
+      EXPECT_EQ(expect_ranges_as_today(alone, "\r\n", width), c.taken)
+          << c.value << " alone, width " << width;
+    }
+  }
+}
+
+// Runs of lines: as many as asked for, folded into the ranges held before,
+// up to a line declined or the end of the bytes in view.
+TEST_F(WideKernel, ReadsRangesOfRuns) {
+  std::mt19937_64 random(37);
+  for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
+    std::string source;
+    std::vector<std::size_t> starts;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i) {
+      starts.push_back(source.size());
+      std::string line;
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        std::string node = std::to_string(1 + random() % 99'999'999);
+        node.erase(0, node.size() > width ? node.size() - width : 0);
+        node[0] = static_cast<char>('1' + random() % 9);  // no leading 0
+        line += std::string(width - node.size(), ' ') + node + common_value_field(random);
+      }
+      lines.push_back(line);
+      source += line + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    starts.push_back(source.size());
+    source += "POTE\n";
+    source.resize(source.size() + wide_line_bytes(width), ' ');
+    const std::string where = "width " + std::to_string(width);
+    // The ranges held before count: a node and a value beyond every line's.
+    WideRanges ranges;
+    ranges.node_min = 0;
+    ranges.key_max = 2'000'000'000;
+    NumberLines done = read_wide_range_lines(source, width, 7, ranges);
+    EXPECT_EQ(done.lines, 7U) << where;
+    EXPECT_EQ(done.read, starts[7]) << where;
+    ExactRanges exact;
+    for (std::size_t i = 0; i < 7; ++i) {
+      add_exact_line(exact, lines[i], width);
+    }
+    EXPECT_EQ(ranges.node_min, 0) << where;
+    EXPECT_EQ(ranges.node_max, exact.node_max) << where;
+    EXPECT_EQ(ranges.key_max, 2'000'000'000) << where;
+    EXPECT_EQ(range_key_value(ranges.key_min), exact.value_min) << where;
+    ranges = WideRanges{};
+    done = read_wide_range_lines(source, width, 100, ranges);
+    EXPECT_EQ(done.lines, 40U) << where;
+    EXPECT_EQ(done.read, starts[40]) << where;
+    for (std::size_t i = 7; i < 40; ++i) {
+      add_exact_line(exact, lines[i], width);
+    }
+    expect_same_ranges(ranges, exact, where);
+    // Short of view for the last lines: it stops at the first line without
+    // wide_line_bytes in view.
+    const std::size_t in_view = starts[38] + 10;
+    ranges = WideRanges{};
+    done = read_wide_range_lines(std::span(source).first(in_view), width, 100, ranges);
+    ASSERT_GT(done.lines, 0U);
+    EXPECT_EQ(done.read, starts[done.lines]);
+    EXPECT_LE(starts[done.lines - 1] + wide_line_bytes(width), in_view);
+    EXPECT_GT(starts[done.lines] + wide_line_bytes(width), in_view) << where;
   }
 }
 
