@@ -10,7 +10,9 @@
  *
  * A program that wants only a part of its run counted and failed (a Python
  * script around one call of a module, through ctypes) calls the library's
- * rivlok_fail_call and rivlok_call_count instead (see below).
+ * rivlok_fail_call and rivlok_call_count instead (see below), and
+ * rivlok_short_reads to have pread deliver a few bytes a call, with an EINTR
+ * before each, as a slow or interrupted device may.
  *
  * Calls on standard error are never failed: a message must be able to leave.
  * Only calls that the program and its libraries make through the dynamic
@@ -40,6 +42,8 @@ static char armed_name[64];
 static unsigned long failing_call;
 static int failing_errno = EIO;
 static const char* log_path;
+static size_t short_read_most; /* 0: pread reads as asked */
+static int short_read_interrupted;
 
 /* Set once a build instrumented for coverage writes its counts at exit (to
  * files *.gcda): from then on nothing is failed or counted, as those calls are
@@ -128,6 +132,13 @@ void rivlok_fail_call(const char* name, unsigned long n, int error) {
   }
   failing_call = n;
   failing_errno = error;
+}
+
+/* From now on (most 0: no longer) every pread that would read delivers at
+ * most `most` bytes, and fails with EINTR before each such read. */
+void rivlok_short_reads(unsigned long most) {
+  short_read_most = most;
+  short_read_interrupted = 0;
 }
 
 /* The calls of the function name counted since the counts began. */
@@ -259,7 +270,18 @@ ssize_t write(int descriptor, const void* buffer, size_t size) {
 }
 
 ssize_t pread(int descriptor, void* buffer, size_t size, off_t offset) {
-  return fails("pread") ? -1 : REAL(pread)(descriptor, buffer, size, offset);
+  if (fails("pread")) {
+    return -1;
+  }
+  if (short_read_most != 0 && size != 0) {
+    short_read_interrupted = !short_read_interrupted;
+    if (short_read_interrupted) {
+      errno = EINTR;
+      return -1;
+    }
+    size = size < short_read_most ? size : short_read_most;
+  }
+  return REAL(pread)(descriptor, buffer, size, offset);
 }
 
 size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {

@@ -17,6 +17,10 @@ Each run must either
   that errno, the system's words for it and the path, leaving no file behind
   and an existing target as it was (content and permissions).
 
+Then every read delivers a few bytes, each after an EINTR (a slow or
+interrupted device): reading a step and a series must give the same values
+as reading them plainly.
+
 Then the renaming fails as it does when another program made the name
 meanwhile (EEXIST): FileExistsError, and no file of the module's left; and
 a replaced file's owner cannot be given (EPERM): the file is written all the
@@ -45,6 +49,11 @@ NAMES = ("open", "openat", "fopen", "fdopen", "close", "fclose", "fcntl", "fstat
          "lstat", "ftruncate", "fchmod", "fchown", "fsync", "rename", "renameat2", "link",
          "unlink", "mkdir", "read", "pread", "write", "fread", "fwrite", "fflush", "fseeko",
          "lseek")
+
+
+def values(arrays):
+    """The arrays' elements as text (NaN then equals NaN)."""
+    return repr([np.asarray(array).tolist() for array in arrays])
 
 
 def snapshot(folder):
@@ -116,6 +125,27 @@ def main():
 
     runs.every_call("reading", read_step, lambda: None,
                     lambda arrays: [array.tolist() for array in arrays], sample)
+
+    # Reads cut short and interrupted: the same values, with no exception.
+    def read_series():
+        with rivlok.TransientFile(sample) as source:
+            return source.get_series("POTE", [1, 5, 12])
+
+    library.rivlok_short_reads.argtypes = [ctypes.c_ulong]
+    for action in (read_step, read_series):
+        plain, _ = runs.run(action)
+        library.rivlok_short_reads(7)
+        try:
+            cut, counts = runs.run(action)
+        except Exception as error:  # a pass cut short may look like any other file
+            cut, counts = error, {}
+        finally:
+            library.rivlok_short_reads(0)
+        runs.runs += 1
+        if isinstance(plain, Exception) or isinstance(cut, Exception) or counts.get("pread", 0) < 100:
+            runs.faults.append(f"short reads, {action.__name__}: {cut!r}, {counts}")
+        elif values(cut) != values(plain):
+            runs.faults.append(f"short reads, {action.__name__}: the values differ")
 
     for existing in (False, True):
         def prepare():
