@@ -48,8 +48,9 @@ bool short_decimal(double magnitude, std::uint64_t& digits, int& exponent) {
     if (!(scaled <= quick_digits_limit)) {
       return false;
     }
-    // Below 2^52, adding a half is exact: this rounds to the nearest.
-    const auto n = static_cast<std::uint64_t>(scaled + 0.5);
+    // Rounded to the nearest whole number (a fraction of a double is exact).
+    auto n = static_cast<std::uint64_t>(scaled);
+    n += scaled - static_cast<double>(n) >= 0.5 ? 1 : 0;
     if (n != 0 && static_cast<double>(n) / exact_double_powers_of_ten[k] == magnitude) {
       digits = n;
       exponent = -static_cast<int>(k);
