@@ -48,4 +48,32 @@ bool node_lines_available();
 // Preconditions: node_lines_available(); node_width 1 to 8.
 void read_node_lines(std::span<const char> ahead, std::size_t node_width, NodeLines& read);
 
+// The least and the greatest node of a run of lines of one size, for the
+// pass that looks at the nodes themselves only where a wanted one may lie in
+// that range.
+struct NodeRange {
+  std::size_t lines = 0;      // lines read: 0, or a multiple of 4 up to node_lines_batch
+  std::size_t line_size = 0;  // the size of each, its line end included
+  // The least and the greatest of their nodes, when lines is not 0.
+  std::int64_t least = 0;
+  std::int64_t greatest = 0;
+};
+
+// The bytes that must be in view past the last line read_node_range reads:
+// its 32-byte loads from every 32nd byte of the run, and from the byte after.
+inline constexpr std::size_t node_range_view = 32;
+
+// Reads a run of lines at the front of ahead that read_node_lines would read
+// one by one, all with the first line's line end: as many lines as fit with
+// node_range_view bytes after them, rounded down to a multiple of 4, at most
+// node_lines_batch and at least 4. Where one of them (or, in its columns up
+// to the last load, the line after them) has another shape, lines is 0 and
+// nothing is told: read_node_lines goes line by line there. The lines'
+// shapes are checked 32 columns at a time, the run's columns against masks
+// made once for each node width and line end, so the cost is the bytes', not
+// three loads a line; the nodes are made numbers four at a time and only
+// their least and greatest kept.
+// Preconditions: node_lines_available(); node_width 1 to 8.
+void read_node_range(std::span<const char> ahead, std::size_t node_width, NodeRange& range);
+
 }  // namespace rivlok

@@ -194,12 +194,21 @@ std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_wid
     // Many lines' nodes at a time; a line of a wanted node ends the lines
     // taken, the plain way below goes on where the kernel stops.
     NodeLines read;
-    do {
+    for (;;) {
+      if constexpr (NodeRanges<Wanted>) {
+        // Most runs of lines lie between two wanted nodes: their range alone
+        // first, the nodes themselves only where a wanted one may be there.
+        NodeRange range;
+        read_node_range(ahead.subspan(taken), static_cast<std::size_t>(node_width), range);
+        if (range.lines != 0 && !wanted.any_within(range.least, range.greatest)) {
+          taken += range.lines * range.line_size;
+          continue;
+        }
+      }
       read_node_lines(ahead.subspan(taken), static_cast<std::size_t>(node_width), read);
       bool look = read.lines != 0;
       if constexpr (NodeRanges<Wanted>) {
-        // Most runs of lines lie between two wanted nodes: one look-up.
-        look = look && wanted.any_within(read.least, read.greatest);
+        look = look && wanted.any_within(read.least, read.greatest);  // one look-up
       }
       for (std::size_t line = 0; look && line < read.lines; ++line) {
         for (std::size_t k = 0; k < records_per_line; ++k) {
@@ -209,7 +218,10 @@ std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_wid
         }
       }
       taken += read.lines == 0 ? 0 : read.ends[read.lines - 1];
-    } while (read.lines == node_lines_batch);
+      if (read.lines != node_lines_batch) {
+        break;
+      }
+    }
   }
   return taken + lines_without_wanted_nodes_plainly(ahead.subspan(taken), node_width, wanted);
 }
