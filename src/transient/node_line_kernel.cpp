@@ -211,65 +211,66 @@ __attribute__((target("avx2"))) void read_lines(std::span<const char> ahead, Nod
   read.greatest = std::max({greatest_first, high[0], high[1], high[2], high[3]});
 }
 
-// The columns of a run of node_lines_batch lines of node width width and a
-// line end of line_end bytes, 32 at a time as bytes of 0xFF for the
-// compares: the node fields' columns, the last of each field, and every
-// column but the line ends. The run fills a whole number of 32-byte loads.
-struct RunStep {
-  std::array<char, 32> node{};
-  std::array<char, 32> last{};
-  std::array<char, 32> body{};
-};
-
+// Every column of a run of node_lines_batch lines of node width width and a
+// line end of line_end bytes but the line ends, as bytes of 0xFF for the
+// compares. The run fills a whole number of 32-byte loads.
 template <std::size_t width, std::size_t line_end>
 struct RunColumns {
   static constexpr std::size_t line_size = line_records * (width + value_columns) + line_end;
   static constexpr std::size_t size = node_lines_batch * line_size;
   static_assert(size % 32 == 0);
-  std::array<RunStep, size / 32> steps{};
+  std::array<char, size> body{};
 };
 
 template <std::size_t width, std::size_t line_end>
 RunColumns<width, line_end> run_columns() {
   RunColumns<width, line_end> columns;
-  constexpr std::size_t stride = width + value_columns;
-  const auto set = [&columns](std::array<char, 32> RunStep::*of, std::size_t at) {
-    (columns.steps[at / 32].*of)[at % 32] = '\xff';
-  };
   for (std::size_t line = 0; line < node_lines_batch; ++line) {
-    const std::size_t start = line * columns.line_size;
-    for (std::size_t k = 0; k < line_records; ++k) {
-      for (std::size_t c = 0; c < width; ++c) {
-        set(&RunStep::node, start + k * stride + c);
-      }
-      set(&RunStep::last, start + k * stride + width - 1);
-    }
-    for (std::size_t c = 0; c + line_end < columns.line_size; ++c) {
-      set(&RunStep::body, start + c);
-    }
+    std::fill_n(columns.body.begin() + static_cast<std::ptrdiff_t>(line * columns.line_size),
+                columns.line_size - line_end, '\xff');
   }
   return columns;
-}
-
-// The nodes of records 0 of the four lines from four on, one a 64-bit lane,
-// as node_at reads each.
-template <std::size_t width, std::size_t line_size>
-__attribute__((target("avx2"))) inline __m256i first_nodes(const char* four) {
-  const __m256i fields =
-      four_words(four, four + line_size, four + 2 * line_size, four + 3 * line_size);
-  const __m256i digits = _mm256_slli_epi64(fields, static_cast<int>(8 * (8 - width)));
-  return numbers_of_digit_lanes(
-      _mm256_and_si256(digits, _mm256_set1_epi8(static_cast<char>(0x0F))));
 }
 
 __attribute__((target("avx2"))) inline __m256i load_32(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
+// Node fields of width columns, one a 64-bit lane in its top width bytes
+// (the last column in the top byte): 0xFF in each byte of a field that is
+// not blanks, then digits to its last column (a byte neither a digit nor a
+// blank, a digit followed by a blank, a blank last), else 0.
+template <std::size_t width>
+__attribute__((target("avx2"))) inline __m256i odd_fields(__m256i words) {
+  constexpr std::uint64_t field_bytes = ~std::uint64_t{0} << (8 * (8 - width));
+  constexpr std::uint64_t top_byte = std::uint64_t{0xFF} << 56U;
+  const __m256i field = _mm256_set1_epi64x(static_cast<long long>(field_bytes));
+  const __m256i top = _mm256_set1_epi64x(static_cast<long long>(top_byte));
+  // As in stretch_at: digits by a wrapping addition, then a signed compare.
+  const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x8A)),
+                                          _mm256_add_epi8(words, _mm256_set1_epi8(0x50)));
+  const __m256i blank = _mm256_cmpeq_epi8(words, _mm256_set1_epi8(' '));
+  const __m256i neither = _mm256_andnot_si256(_mm256_or_si256(digit, blank), field);
+  // A byte that is not a digit after a digit of the field, or in the top byte.
+  const __m256i after_digit = _mm256_slli_epi64(_mm256_and_si256(digit, field), 8);
+  const __m256i cut = _mm256_andnot_si256(digit, _mm256_or_si256(after_digit, top));
+  return _mm256_or_si256(neither, cut);
+}
+
+// The numbers in node fields that odd_fields found right, as in
+// later_nodes: the field's digits' low nibbles, then joined.
+template <std::size_t width>
+__attribute__((target("avx2"))) inline __m256i field_numbers(__m256i words) {
+  constexpr auto field_nibbles = static_cast<long long>((~std::uint64_t{0} << (8 * (8 - width))) &
+                                                        (shaped_double_detail::lane_ones * 0x0FU));
+  return numbers_of_digit_lanes(_mm256_and_si256(words, _mm256_set1_epi64x(field_nibbles)));
+}
+
 template <std::size_t width, std::size_t line_end>
 __attribute__((target("avx2"))) void read_run(std::span<const char> ahead, NodeRange& range) {
   static_assert(width >= 1 && width <= 8 && (line_end == 1 || line_end == 2));
   using Columns = RunColumns<width, line_end>;
+  constexpr std::size_t stride = width + value_columns;
   constexpr std::size_t size = Columns::line_size;
   constexpr std::size_t body = size - line_end;
   static const Columns columns = run_columns<width, line_end>();
@@ -281,51 +282,46 @@ __attribute__((target("avx2"))) void read_run(std::span<const char> ahead, NodeR
       std::min(node_lines_batch, (ahead.size() - node_range_view) / size) & ~std::size_t{3};
   const std::size_t run = lines * size;
   const char* const text = ahead.data();
-  // Every column's shape, 32 at a time: the last load may reach into the
-  // line after the run (at most 31 columns of it, within the masks: run is
-  // at most Columns::size), whose columns must then have the shape too.
+  // Every column printable but the line ends, 32 at a time: the last load
+  // may reach into the line after the run (at most 31 columns of it, within
+  // the masks: run is at most Columns::size), whose columns must then be
+  // printable too.
   RIVLOK_ASSERT(run <= Columns::size && run + node_range_view <= ahead.size());
-  const __m256i digit_edge = _mm256_set1_epi8(static_cast<char>(0x8A));
-  const __m256i to_digits = _mm256_set1_epi8(0x50);
   const __m256i ones = _mm256_set1_epi8(1);
   const __m256i blanks = _mm256_set1_epi8(' ');
   __m256i wrong = _mm256_setzero_si256();
-  const RunStep* step = columns.steps.data();
-  for (std::size_t at = 0; at < run; at += 32, ++step) {
-    const __m256i bytes = load_32(text + at);
-    const __m256i next = load_32(text + at + 1);
-    const __m256i node = load_32(step->node.data());
-    const __m256i last = load_32(step->last.data());
-    // As in stretch_at: digits by a wrapping addition, then a signed compare.
-    const __m256i digit = _mm256_cmpgt_epi8(digit_edge, _mm256_add_epi8(bytes, to_digits));
-    const __m256i next_digit = _mm256_cmpgt_epi8(digit_edge, _mm256_add_epi8(next, to_digits));
-    const __m256i printable = _mm256_cmpgt_epi8(_mm256_add_epi8(bytes, ones), blanks);
-    // A node field's column holds a digit followed by another (or by
-    // nothing, the field's last), or a blank that is not its last: so
-    // blanks, then digits to the last column. Elsewhere printable, the
-    // line ends aside.
-    const __m256i digit_taken = _mm256_and_si256(digit, _mm256_or_si256(next_digit, last));
-    const __m256i blank_taken = _mm256_andnot_si256(last, _mm256_cmpeq_epi8(bytes, blanks));
-    const __m256i odd_node = _mm256_andnot_si256(_mm256_or_si256(digit_taken, blank_taken), node);
-    const __m256i odd_value = _mm256_andnot_si256(printable, load_32(step->body.data()));
-    wrong = _mm256_or_si256(wrong, _mm256_or_si256(odd_node, odd_value));
+  for (std::size_t at = 0; at < run; at += 32) {
+    const __m256i printable = _mm256_cmpgt_epi8(_mm256_add_epi8(load_32(text + at), ones), blanks);
+    wrong =
+        _mm256_or_si256(wrong, _mm256_andnot_si256(printable, load_32(columns.body.data() + at)));
   }
-  // The line ends, and the nodes' least and greatest: every node has at
-  // most 8 digits, so the lanes' low halves compare as unsigned 32-bit
-  // numbers, their high halves are 0.
+  // Then the node fields' shapes, four at a time, the line ends, and the
+  // nodes' least and greatest: every node has at most 8 digits, so the
+  // lanes' low halves compare as unsigned 32-bit numbers, their high halves
+  // are 0. Records 0 of four lines a vector, their fields moved to the
+  // lanes' top bytes; records 1 to 4 of a line a vector, each field's last 8
+  // columns (those before it belong to the value field ahead of it).
   std::uint64_t ends_wrong = 0;
   __m256i least = _mm256_set1_epi64x(0xFFFFFFFF);
   __m256i greatest = _mm256_setzero_si256();
   for (std::size_t line = 0; line < lines; line += 4) {
     const char* const four = text + line * size;
-    const __m256i first = first_nodes<width, size>(four);
+    const __m256i firsts =
+        _mm256_slli_epi64(four_words(four, four + size, four + 2 * size, four + 3 * size),
+                          static_cast<int>(8 * (8 - width)));
+    wrong = _mm256_or_si256(wrong, odd_fields<width>(firsts));
+    const __m256i first = field_numbers<width>(firsts);
     least = _mm256_min_epu32(least, first);
     greatest = _mm256_max_epu32(greatest, first);
     for (std::size_t m = 0; m < 4; ++m) {
       const char* const at = four + m * size;
       ends_wrong |= line_end == 1 ? load_little_endian(at + body, 1) ^ std::uint64_t{'\n'}
                                   : load_little_endian(at + body, 2) ^ std::uint64_t{0x0A0D};
-      const __m256i later = later_nodes<width>(at);
+      const char* const field = at + width - 8;
+      const __m256i laters =
+          four_words(field + stride, field + 2 * stride, field + 3 * stride, field + 4 * stride);
+      wrong = _mm256_or_si256(wrong, odd_fields<width>(laters));
+      const __m256i later = field_numbers<width>(laters);
       least = _mm256_min_epu32(least, later);
       greatest = _mm256_max_epu32(greatest, later);
     }

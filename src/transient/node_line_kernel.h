@@ -5,7 +5,9 @@
 // the five node fields are turned into numbers. The lines it declines, and
 // every line where the processor lacks AVX2, go the plain way
 // (record_lines.h: lines_without_wanted_nodes), which takes the same lines and
-// reads the same nodes; the tests compare both.
+// reads the same nodes; the tests compare both. Runs of lines of one size,
+// most of a block, are checked many lines at a time (read_node_range), where
+// only the range of their nodes is needed.
 #pragma once
 
 #include <array>
@@ -68,11 +70,12 @@ inline constexpr std::size_t node_range_view = 32;
 // node_range_view bytes after them, rounded down to a multiple of 4, at most
 // node_lines_batch and at least 4. Where one of them (or, in its columns up
 // to the last load, the line after them) has another shape, lines is 0 and
-// nothing is told: read_node_lines goes line by line there. The lines'
-// shapes are checked 32 columns at a time, the run's columns against masks
-// made once for each node width and line end, so the cost is the bytes', not
-// three loads a line; the nodes are made numbers four at a time and only
-// their least and greatest kept.
+// nothing is told: read_node_lines goes line by line there. The run's
+// bytes are checked to be printable 32 at a time (the line ends aside, by a
+// mask made once for each node width and line end), the line ends by one
+// compare a line, the node fields' shapes and numbers four fields at a time
+// from the words their numbers are made of; only the least and the greatest
+// node are kept.
 // Preconditions: node_lines_available(); node_width 1 to 8.
 void read_node_range(std::span<const char> ahead, std::size_t node_width, NodeRange& range);
 

@@ -65,12 +65,13 @@ concept NodeRanges = requires(const Wanted& wanted, std::int64_t low, std::int64
 // read_node_field_quickly takes, value fields of printable ASCII only (no
 // NUL, line end or Ctrl-Z) and the line end right after the fifth value
 // field. Where Wanted is NodeRanges, it is asked once for a run of lines
-// whether any node in their range is wanted. Such a line gives exactly these
-// five nodes, whatever its values,
-// when read record by record. Returns how many bytes those lines fill; 0 when
-// the first line is not such a line or holds a wanted node. Where the
-// processor has AVX2 the nodes of most such lines are read many lines at a
-// time (node_line_kernel.h); the plain way, line by line, takes the same.
+// whether any node in their range is wanted (with AVX2, first for runs of
+// lines of one size read at once, read_node_range). Such a line gives
+// exactly these five nodes, whatever its values, when read record by
+// record. Returns how many bytes those lines fill; 0 when the first line is
+// not such a line or holds a wanted node. Where the processor has AVX2 the
+// nodes of most such lines are read many lines at a time
+// (node_line_kernel.h); the plain way, line by line, takes the same.
 template <class Wanted>
 std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_width,
                                        const Wanted& wanted);
