@@ -8,7 +8,7 @@
 //     five nodes are those the quick node reader reads, and its least and
 //     greatest node are theirs;
 //   - a run the kernel reads at once holds only lines the plain pass takes,
-//     all of one size, and its least and greatest node are theirs;
+//     all of one size, and its nodes and their least and greatest are theirs;
 //   - the pass over the lines of no wanted node takes the same bytes through
 //     the kernel as through the plain pass, for wanted nodes given as a plain
 //     test and as a node set asked for ranges (NodeColumns).
@@ -122,7 +122,7 @@ void check_kernel(std::span<const char> ahead, std::size_t width) {
 
 // The run the kernel read at the front of ahead at once, if it did, against
 // the plain pass and the quick node reader: lines the plain pass takes, all
-// of one size, and their least and greatest node.
+// of one size, their nodes, and their least and greatest node.
 void check_range(std::span<const char> ahead, std::size_t width) {
   NodeRange range;
   read_node_range(ahead, width, range);
@@ -146,6 +146,7 @@ void check_range(std::span<const char> ahead, std::size_t width) {
       std::uint64_t chars = 0;
       require(
           read_node_field_quickly<RecordValues::for_ranges>(text + k * stride, width, node, chars));
+      require((k == 0 ? range.first[line] : range.later[4 * line + k - 1]) == node);
       least = std::min(least, node);
       greatest = std::max(greatest, node);
     }

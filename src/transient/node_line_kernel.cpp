@@ -311,6 +311,7 @@ __attribute__((target("avx2"))) void read_run(std::span<const char> ahead, NodeR
                           static_cast<int>(8 * (8 - width)));
     wrong = _mm256_or_si256(wrong, odd_fields<width>(firsts));
     const __m256i first = field_numbers<width>(firsts);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(range.first.data() + line), first);
     least = _mm256_min_epu32(least, first);
     greatest = _mm256_max_epu32(greatest, first);
     for (std::size_t m = 0; m < 4; ++m) {
@@ -322,6 +323,7 @@ __attribute__((target("avx2"))) void read_run(std::span<const char> ahead, NodeR
           four_words(field + stride, field + 2 * stride, field + 3 * stride, field + 4 * stride);
       wrong = _mm256_or_si256(wrong, odd_fields<width>(laters));
       const __m256i later = field_numbers<width>(laters);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(range.later.data() + 4 * (line + m)), later);
       least = _mm256_min_epu32(least, later);
       greatest = _mm256_max_epu32(greatest, later);
     }

@@ -59,6 +59,10 @@ struct NodeRange {
   // The least and the greatest of their nodes, when lines is not 0.
   std::int64_t least = 0;
   std::int64_t greatest = 0;
+  // The nodes of each line read: record 0's in first, records 1 to 4's in
+  // later, four a line in column order.
+  std::array<std::int64_t, node_lines_batch> first;
+  std::array<std::int64_t, node_lines_batch * 4> later;
 };
 
 // The bytes that must be in view past the last line read_node_range reads:
@@ -74,8 +78,7 @@ inline constexpr std::size_t node_range_view = 32;
 // bytes are checked to be printable 32 at a time (the line ends aside, by a
 // mask made once for each node width and line end), the line ends by one
 // compare a line, the node fields' shapes and numbers four fields at a time
-// from the words their numbers are made of; only the least and the greatest
-// node are kept.
+// from the words their numbers are made of.
 // Preconditions: node_lines_available(); node_width 1 to 8.
 void read_node_range(std::span<const char> ahead, std::size_t node_width, NodeRange& range);
 

@@ -197,11 +197,21 @@ std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_wid
     NodeLines read;
     for (;;) {
       if constexpr (NodeRanges<Wanted>) {
-        // Most runs of lines lie between two wanted nodes: their range alone
+        // Most runs of lines lie between two wanted nodes: their range
         // first, the nodes themselves only where a wanted one may be there.
         NodeRange range;
         read_node_range(ahead.subspan(taken), static_cast<std::size_t>(node_width), range);
-        if (range.lines != 0 && !wanted.any_within(range.least, range.greatest)) {
+        if (range.lines != 0) {
+          // One look-up for most runs; else the first line of a wanted node
+          // ends the lines taken.
+          const bool look = wanted.any_within(range.least, range.greatest);
+          for (std::size_t line = 0; look && line < range.lines; ++line) {
+            const std::int64_t* const later = range.later.data() + 4 * line;
+            if (wanted(range.first[line]) || wanted(later[0]) || wanted(later[1]) ||
+                wanted(later[2]) || wanted(later[3])) {
+              return taken + line * range.line_size;
+            }
+          }
           taken += range.lines * range.line_size;
           continue;
         }

@@ -186,7 +186,7 @@ TEST(NodeLineKernel, ReadsTheNodesOfTheQuickReader) {
 // at a time. One byte made odd at each column of the first line or of the
 // 32nd (a table of the bytes that bend a node field or a line), and the run
 // way either declines or reads only lines that the plain way takes, with
-// their nodes' range; the pass takes what the plain way takes either way.
+// their nodes and range; the pass takes what the plain way takes either way.
 // Good lines it reads; from within a line, it declines or reads what is
 // there as the plain way does.
 TEST(NodeLineKernel, RunsOfLinesOfOneSize) {
@@ -255,6 +255,8 @@ TEST(NodeLineKernel, RunsOfLinesOfOneSize) {
                   std::uint64_t chars = 0;
                   ASSERT_TRUE(read_node_field_quickly<RecordValues::for_ranges>(
                       ahead.data() + line * size + k * stride, width, read, chars))
+                      << what;
+                  EXPECT_EQ(k == 0 ? range.first[line] : range.later[4 * line + k - 1], read)
                       << what;
                   least = std::min(least, read);
                   greatest = std::max(greatest, read);
