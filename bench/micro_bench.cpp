@@ -13,6 +13,7 @@
 #include "text/line_reader.h"
 #include "transient/record_lines.h"
 #include "transient/transient_reader.h"
+#include "transient/type_steps.h"
 
 namespace {
 
@@ -129,5 +130,22 @@ void BM_WriteRecords(benchmark::State& state) {
 BENCHMARK(BM_WriteRecords);
 
 }  // namespace
+
+// rivlok-series' pass over the lines of no node asked for: 16 KiB of lines
+// (a view of the line reader's) at a time, ten nodes asked for, in a range
+// (range 0) or not (range 1: the nodes of each line read and looked up).
+void BM_PassOverNodeLines(benchmark::State& state) {
+  const std::string text = record_lines(200);
+  const NodeColumns columns({0, 2000, 4000, 6000, 8000, 10000, 12000, 14000, 16000, 20000});
+  const auto asked = [&columns](std::int64_t node) { return columns.has(node); };
+  const std::span<const char> ahead(text.data(), text.size());
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    const std::size_t taken = state.range(0) == 0 ? lines_without_wanted_nodes(ahead, 6, columns)
+                                                  : lines_without_wanted_nodes(ahead, 6, asked);
+    benchmark::DoNotOptimize(taken);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PassOverNodeLines)->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

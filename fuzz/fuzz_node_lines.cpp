@@ -7,6 +7,8 @@
 //     batch or view limit; each line it reads ends where its shape says, its
 //     five nodes are those the quick node reader reads, and its least and
 //     greatest node are theirs;
+//   - a run the kernel reads at once holds only lines the plain pass takes,
+//     all of one size, and its nodes and their least and greatest are theirs;
 //   - the pass over the lines of no wanted node takes the same bytes through
 //     the kernel as through the plain pass, for wanted nodes given as a plain
 //     test and as a node set asked for ranges (NodeColumns).
@@ -118,6 +120,40 @@ void check_kernel(std::span<const char> ahead, std::size_t width) {
   require(read.lines == 0 || (read.least == least && read.greatest == greatest));
 }
 
+// The run the kernel read at the front of ahead at once, if it did, against
+// the plain pass and the quick node reader: lines the plain pass takes, all
+// of one size, their nodes, and their least and greatest node.
+void check_range(std::span<const char> ahead, std::size_t width) {
+  NodeRange range;
+  read_node_range(ahead, width, range);
+  if (range.lines == 0) {
+    return;
+  }
+  const auto nothing = [](std::int64_t /*node*/) { return false; };
+  const std::size_t stride = width + quick_value_field;
+  const std::size_t size = records_per_line * stride;
+  require(range.lines % 4 == 0 && range.lines <= node_lines_batch);
+  require(range.lines * range.line_size + node_range_view <= ahead.size());
+  require(range.lines * range.line_size <=
+          lines_without_wanted_nodes_plainly(ahead, static_cast<int>(width), nothing));
+  std::int64_t least = INT64_MAX;
+  std::int64_t greatest = INT64_MIN;
+  for (std::size_t line = 0; line < range.lines; ++line) {
+    const char* const text = ahead.data() + line * range.line_size;
+    require(size + line_end_at(text + size) == range.line_size);
+    for (std::size_t k = 0; k < records_per_line; ++k) {
+      std::int64_t node = -1;
+      std::uint64_t chars = 0;
+      require(
+          read_node_field_quickly<RecordValues::for_ranges>(text + k * stride, width, node, chars));
+      require((k == 0 ? range.first[line] : range.later[4 * line + k - 1]) == node);
+      least = std::min(least, node);
+      greatest = std::max(greatest, node);
+    }
+  }
+  require(range.least == least && range.greatest == greatest);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -148,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const char> ahead = view.subspan(start);
     if (node_lines_available()) {
       check_kernel(ahead, width);
+      check_range(ahead, width);
     }
     const auto node_width = static_cast<int>(width);
     const std::size_t plain = lines_without_wanted_nodes_plainly(ahead, node_width, wanted);

@@ -123,6 +123,27 @@ inline std::int64_t node_at(const char* field, std::size_t width) {
   return static_cast<std::int64_t>(shaped_double_detail::value_of_digit_lanes(word));
 }
 
+// The number in each 64-bit lane of digits, whose bytes hold a digit's value
+// (0 to 9) each, the lowest byte the most significant: the digits joined
+// two, four and eight at a time. At most 99,999,999, in the lane's low half.
+__attribute__((target("avx2"))) inline __m256i numbers_of_digit_lanes(__m256i digits) {
+  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));
+  const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+  return _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                          _mm256_srli_epi64(fours, 32));
+}
+
+// The eight bytes at each of a, b, c and d, one a 64-bit lane in that
+// order, by loads straight into the vector (no word goes through memory).
+__attribute__((target("avx2"))) inline __m256i four_words(const char* a, const char* b,
+                                                          const char* c, const char* d) {
+  const auto pair = [](const char* low, const char* high) __attribute__((target("avx2"))) {
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low));
+    return _mm_insert_epi64(first, static_cast<long long>(load_little_endian(high, 8)), 1);
+  };
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(pair(a, b)), pair(c, d), 1);
+}
+
 // The numbers in the node fields of records 1 to 4 of a line that
 // line_shape_taken accepted, one a 64-bit lane: each field's last 8 columns
 // (those before it belong to the value field ahead of it) with the columns
@@ -131,18 +152,13 @@ inline std::int64_t node_at(const char* field, std::size_t width) {
 template <std::size_t width>
 __attribute__((target("avx2"))) inline __m256i later_nodes(const char* text) {
   constexpr std::size_t stride = width + value_columns;
-  const auto at = [text](std::size_t k) {
-    return static_cast<long long>(load_little_endian(text + k * stride + width - 8, 8));
-  };
-  const __m256i fields = _mm256_set_epi64x(at(4), at(3), at(2), at(1));
+  const char* const field = text + width - 8;
+  const __m256i fields =
+      four_words(field + stride, field + 2 * stride, field + 3 * stride, field + 4 * stride);
   // The field's columns in each lane, their low nibbles: blanks give 0.
   constexpr auto field_nibbles = static_cast<long long>((~std::uint64_t{0} << (8 * (8 - width))) &
                                                         (shaped_double_detail::lane_ones * 0x0FU));
-  const __m256i digits = _mm256_and_si256(fields, _mm256_set1_epi64x(field_nibbles));
-  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));
-  const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
-  return _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
-                          _mm256_srli_epi64(fours, 32));
+  return numbers_of_digit_lanes(_mm256_and_si256(fields, _mm256_set1_epi64x(field_nibbles)));
 }
 
 template <std::size_t width>
@@ -195,6 +211,150 @@ __attribute__((target("avx2"))) void read_lines(std::span<const char> ahead, Nod
   read.greatest = std::max({greatest_first, high[0], high[1], high[2], high[3]});
 }
 
+// Every column of a run of node_lines_batch lines of node width width and a
+// line end of line_end bytes but the line ends, as bytes of 0xFF for the
+// compares. The run fills a whole number of 32-byte loads.
+template <std::size_t width, std::size_t line_end>
+struct RunColumns {
+  static constexpr std::size_t line_size = line_records * (width + value_columns) + line_end;
+  static constexpr std::size_t size = node_lines_batch * line_size;
+  static_assert(size % 32 == 0);
+  std::array<char, size> body{};
+};
+
+template <std::size_t width, std::size_t line_end>
+RunColumns<width, line_end> run_columns() {
+  RunColumns<width, line_end> columns;
+  for (std::size_t line = 0; line < node_lines_batch; ++line) {
+    std::fill_n(columns.body.begin() + static_cast<std::ptrdiff_t>(line * columns.line_size),
+                columns.line_size - line_end, '\xff');
+  }
+  return columns;
+}
+
+__attribute__((target("avx2"))) inline __m256i load_32(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Node fields of width columns, one a 64-bit lane in its top width bytes
+// (the last column in the top byte): 0xFF in each byte of a field that is
+// not blanks, then digits to its last column (a byte neither a digit nor a
+// blank, a digit followed by a blank, a blank last), else 0.
+template <std::size_t width>
+__attribute__((target("avx2"))) inline __m256i odd_fields(__m256i words) {
+  constexpr std::uint64_t field_bytes = ~std::uint64_t{0} << (8 * (8 - width));
+  constexpr std::uint64_t top_byte = std::uint64_t{0xFF} << 56U;
+  const __m256i field = _mm256_set1_epi64x(static_cast<long long>(field_bytes));
+  const __m256i top = _mm256_set1_epi64x(static_cast<long long>(top_byte));
+  // As in stretch_at: digits by a wrapping addition, then a signed compare.
+  const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x8A)),
+                                          _mm256_add_epi8(words, _mm256_set1_epi8(0x50)));
+  const __m256i blank = _mm256_cmpeq_epi8(words, _mm256_set1_epi8(' '));
+  const __m256i neither = _mm256_andnot_si256(_mm256_or_si256(digit, blank), field);
+  // A byte that is not a digit after a digit of the field, or in the top byte.
+  const __m256i after_digit = _mm256_slli_epi64(_mm256_and_si256(digit, field), 8);
+  const __m256i cut = _mm256_andnot_si256(digit, _mm256_or_si256(after_digit, top));
+  return _mm256_or_si256(neither, cut);
+}
+
+// The numbers in node fields that odd_fields found right, as in
+// later_nodes: the field's digits' low nibbles, then joined.
+template <std::size_t width>
+__attribute__((target("avx2"))) inline __m256i field_numbers(__m256i words) {
+  constexpr auto field_nibbles = static_cast<long long>((~std::uint64_t{0} << (8 * (8 - width))) &
+                                                        (shaped_double_detail::lane_ones * 0x0FU));
+  return numbers_of_digit_lanes(_mm256_and_si256(words, _mm256_set1_epi64x(field_nibbles)));
+}
+
+template <std::size_t width, std::size_t line_end>
+__attribute__((target("avx2"))) void read_run(std::span<const char> ahead, NodeRange& range) {
+  static_assert(width >= 1 && width <= 8 && (line_end == 1 || line_end == 2));
+  using Columns = RunColumns<width, line_end>;
+  constexpr std::size_t stride = width + value_columns;
+  constexpr std::size_t size = Columns::line_size;
+  constexpr std::size_t body = size - line_end;
+  static const Columns columns = run_columns<width, line_end>();
+  range.lines = 0;
+  if (ahead.size() < 4 * size + node_range_view) {
+    return;
+  }
+  const std::size_t lines =
+      std::min(node_lines_batch, (ahead.size() - node_range_view) / size) & ~std::size_t{3};
+  const std::size_t run = lines * size;
+  const char* const text = ahead.data();
+  // Every column printable but the line ends, 32 at a time: the last load
+  // may reach into the line after the run (at most 31 columns of it, within
+  // the masks: run is at most Columns::size), whose columns must then be
+  // printable too.
+  RIVLOK_ASSERT(run <= Columns::size && run + node_range_view <= ahead.size());
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i blanks = _mm256_set1_epi8(' ');
+  __m256i wrong = _mm256_setzero_si256();
+  for (std::size_t at = 0; at < run; at += 32) {
+    const __m256i printable = _mm256_cmpgt_epi8(_mm256_add_epi8(load_32(text + at), ones), blanks);
+    wrong =
+        _mm256_or_si256(wrong, _mm256_andnot_si256(printable, load_32(columns.body.data() + at)));
+  }
+  // Then the node fields' shapes, four at a time, the line ends, and the
+  // nodes' least and greatest: every node has at most 8 digits, so the
+  // lanes' low halves compare as unsigned 32-bit numbers, their high halves
+  // are 0. Records 0 of four lines a vector, their fields moved to the
+  // lanes' top bytes; records 1 to 4 of a line a vector, each field's last 8
+  // columns (those before it belong to the value field ahead of it).
+  std::uint64_t ends_wrong = 0;
+  __m256i least = _mm256_set1_epi64x(0xFFFFFFFF);
+  __m256i greatest = _mm256_setzero_si256();
+  for (std::size_t line = 0; line < lines; line += 4) {
+    const char* const four = text + line * size;
+    const __m256i firsts =
+        _mm256_slli_epi64(four_words(four, four + size, four + 2 * size, four + 3 * size),
+                          static_cast<int>(8 * (8 - width)));
+    wrong = _mm256_or_si256(wrong, odd_fields<width>(firsts));
+    const __m256i first = field_numbers<width>(firsts);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(range.first.data() + line), first);
+    least = _mm256_min_epu32(least, first);
+    greatest = _mm256_max_epu32(greatest, first);
+    for (std::size_t m = 0; m < 4; ++m) {
+      const char* const at = four + m * size;
+      ends_wrong |= line_end == 1 ? load_little_endian(at + body, 1) ^ std::uint64_t{'\n'}
+                                  : load_little_endian(at + body, 2) ^ std::uint64_t{0x0A0D};
+      const char* const field = at + width - 8;
+      const __m256i laters =
+          four_words(field + stride, field + 2 * stride, field + 3 * stride, field + 4 * stride);
+      wrong = _mm256_or_si256(wrong, odd_fields<width>(laters));
+      const __m256i later = field_numbers<width>(laters);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(range.later.data() + 4 * (line + m)), later);
+      least = _mm256_min_epu32(least, later);
+      greatest = _mm256_max_epu32(greatest, later);
+    }
+  }
+  if (ends_wrong != 0 || _mm256_testz_si256(wrong, wrong) == 0) {
+    return;
+  }
+  alignas(32) std::array<std::int64_t, 4> low{};
+  alignas(32) std::array<std::int64_t, 4> high{};
+  _mm256_store_si256(reinterpret_cast<__m256i*>(low.data()), least);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(high.data()), greatest);
+  range.lines = lines;
+  range.line_size = size;
+  range.least = std::min({low[0], low[1], low[2], low[3]});
+  range.greatest = std::max({high[0], high[1], high[2], high[3]});
+}
+
+template <std::size_t width>
+void read_range(std::span<const char> ahead, NodeRange& range) {
+  constexpr std::size_t body = line_records * (width + value_columns);
+  range.lines = 0;
+  if (ahead.size() < body + 2) {
+    return;
+  }
+  if (ahead[body] == '\n') {
+    read_run<width, 1>(ahead, range);
+  } else if (ahead[body] == '\r' && ahead[body + 1] == '\n') {
+    read_run<width, 2>(ahead, range);
+  }
+}
+
 // Asked once, before main.
 bool detect_avx2() {
   __builtin_cpu_init();
@@ -232,9 +392,39 @@ void read_node_lines(std::span<const char> ahead, std::size_t node_width, NodeLi
   }
 }
 
+void read_node_range(std::span<const char> ahead, std::size_t node_width, NodeRange& range) {
+  RIVLOK_ASSERT(has_avx2);
+  switch (node_width) {
+    case 1:
+      return read_range<1>(ahead, range);
+    case 2:
+      return read_range<2>(ahead, range);
+    case 3:
+      return read_range<3>(ahead, range);
+    case 4:
+      return read_range<4>(ahead, range);
+    case 5:
+      return read_range<5>(ahead, range);
+    case 6:
+      return read_range<6>(ahead, range);
+    case 7:
+      return read_range<7>(ahead, range);
+    case 8:
+      return read_range<8>(ahead, range);
+    default:
+      RIVLOK_ASSERT(false);  // node_width is 1 to 8
+      range.lines = 0;
+  }
+}
+
 #else
 
 bool node_lines_available() { return false; }
+
+void read_node_range(std::span<const char> /*ahead*/, std::size_t /*node_width*/,
+                     NodeRange& range) {
+  range.lines = 0;
+}
 
 void read_node_lines(std::span<const char> /*ahead*/, std::size_t /*node_width*/, NodeLines& read) {
   read.lines = 0;

@@ -65,12 +65,13 @@ concept NodeRanges = requires(const Wanted& wanted, std::int64_t low, std::int64
 // read_node_field_quickly takes, value fields of printable ASCII only (no
 // NUL, line end or Ctrl-Z) and the line end right after the fifth value
 // field. Where Wanted is NodeRanges, it is asked once for a run of lines
-// whether any node in their range is wanted. Such a line gives exactly these
-// five nodes, whatever its values,
-// when read record by record. Returns how many bytes those lines fill; 0 when
-// the first line is not such a line or holds a wanted node. Where the
-// processor has AVX2 the nodes of most such lines are read many lines at a
-// time (node_line_kernel.h); the plain way, line by line, takes the same.
+// whether any node in their range is wanted (with AVX2, first for runs of
+// lines of one size read at once, read_node_range). Such a line gives
+// exactly these five nodes, whatever its values, when read record by
+// record. Returns how many bytes those lines fill; 0 when the first line is
+// not such a line or holds a wanted node. Where the processor has AVX2 the
+// nodes of most such lines are read many lines at a time
+// (node_line_kernel.h); the plain way, line by line, takes the same.
 template <class Wanted>
 std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_width,
                                        const Wanted& wanted);
@@ -194,12 +195,31 @@ std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_wid
     // Many lines' nodes at a time; a line of a wanted node ends the lines
     // taken, the plain way below goes on where the kernel stops.
     NodeLines read;
-    do {
+    for (;;) {
+      if constexpr (NodeRanges<Wanted>) {
+        // Most runs of lines lie between two wanted nodes: their range
+        // first, the nodes themselves only where a wanted one may be there.
+        NodeRange range;
+        read_node_range(ahead.subspan(taken), static_cast<std::size_t>(node_width), range);
+        if (range.lines != 0) {
+          // One look-up for most runs; else the first line of a wanted node
+          // ends the lines taken.
+          const bool look = wanted.any_within(range.least, range.greatest);
+          for (std::size_t line = 0; look && line < range.lines; ++line) {
+            const std::int64_t* const later = range.later.data() + 4 * line;
+            if (wanted(range.first[line]) || wanted(later[0]) || wanted(later[1]) ||
+                wanted(later[2]) || wanted(later[3])) {
+              return taken + line * range.line_size;
+            }
+          }
+          taken += range.lines * range.line_size;
+          continue;
+        }
+      }
       read_node_lines(ahead.subspan(taken), static_cast<std::size_t>(node_width), read);
       bool look = read.lines != 0;
       if constexpr (NodeRanges<Wanted>) {
-        // Most runs of lines lie between two wanted nodes: one look-up.
-        look = look && wanted.any_within(read.least, read.greatest);
+        look = look && wanted.any_within(read.least, read.greatest);  // one look-up
       }
       for (std::size_t line = 0; look && line < read.lines; ++line) {
         for (std::size_t k = 0; k < records_per_line; ++k) {
@@ -209,7 +229,10 @@ std::size_t lines_without_wanted_nodes(std::span<const char> ahead, int node_wid
         }
       }
       taken += read.lines == 0 ? 0 : read.ends[read.lines - 1];
-    } while (read.lines == node_lines_batch);
+      if (read.lines != node_lines_batch) {
+        break;
+      }
+    }
   }
   return taken + lines_without_wanted_nodes_plainly(ahead.subspan(taken), node_width, wanted);
 }

@@ -1,6 +1,7 @@
 #include "transient/node_line_kernel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -179,6 +180,106 @@ TEST(NodeLineKernel, ReadsTheNodesOfTheQuickReader) {
     }
   }
   EXPECT_GT(lines_total, 0U);
+}
+
+// Lines of one size, as most blocks hold them: the run way reads them many
+// at a time. One byte made odd at each column of the first line or of the
+// 32nd (a table of the bytes that bend a node field or a line), and the run
+// way either declines or reads only lines that the plain way takes, with
+// their nodes and range; the pass takes what the plain way takes either way.
+// Good lines it reads; from within a line, it declines or reads what is
+// there as the plain way does.
+TEST(NodeLineKernel, RunsOfLinesOfOneSize) {
+  if (!node_lines_available()) {
+    GTEST_SKIP() << "no AVX2 on this processor: the plain way alone";
+  }
+  const auto nothing = [](std::int64_t /*node*/) { return false; };
+  constexpr std::size_t bytes_none_odd = SIZE_MAX;
+  std::size_t runs = 0;
+  for (std::size_t width = 1; width <= max_quick_integer_field; ++width) {
+    const std::size_t stride = width + quick_value_field;
+    for (const std::string_view line_end : {std::string_view("\n"), std::string_view("\r\n")}) {
+      std::string good;
+      std::int64_t node = width == 1 ? 0 : 3;
+      std::int64_t top = 1;  // the greatest node of width digits
+      for (std::size_t digit = 0; digit < width; ++digit) {
+        top *= 10;
+      }
+      --top;
+      for (std::size_t line = 0; line < 50; ++line) {
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          const std::string digits = std::to_string(node);
+          good += std::string(width - digits.size(), ' ') + digits +
+                  (k % 2 == 0 ? "1.2345E+02" : "-0.0000004");
+          node = node == top ? 0 : node + 1;
+        }
+        good += line_end;
+      }
+      good += "FLUS\r\n";
+      const std::size_t size = records_per_line * stride + line_end.size();
+      // The columns of the first line and of the last a run of 32 lines
+      // holds, and the odd bytes at each; at the end, none.
+      std::vector<std::size_t> columns_made_odd;
+      for (std::size_t at = 0; at < size; ++at) {
+        columns_made_odd.push_back(at);
+        columns_made_odd.push_back(31 * size + at);
+      }
+      columns_made_odd.push_back(bytes_none_odd);
+      for (const std::size_t at : columns_made_odd) {
+        for (const char odd : std::string_view("\0\n\r\x1a\x7f\x80\t+-0 E/:", 14)) {
+          std::string bytes = good;
+          if (at != bytes_none_odd) {
+            bytes[at] = odd;
+          }
+          for (const std::size_t start : {std::size_t{0}, size + 1}) {
+            const std::span<const char> ahead(bytes.data() + start, bytes.size() - start);
+            const std::string what = "width " + std::to_string(width) + " line end " +
+                                     std::to_string(line_end.size()) + " byte " +
+                                     std::to_string(at) + " from " + std::to_string(start);
+            NodeRange range;
+            read_node_range(ahead, width, range);
+            const std::size_t plain =
+                lines_without_wanted_nodes_plainly(ahead, static_cast<int>(width), nothing);
+            if (range.lines != 0) {
+              ++runs;
+              ASSERT_EQ(range.lines % 4, 0U) << what;
+              ASSERT_LE(range.lines, node_lines_batch) << what;
+              EXPECT_EQ(range.line_size, size) << what;
+              ASSERT_LE(range.lines * range.line_size, plain) << what;
+              EXPECT_LE(range.lines * range.line_size + node_range_view, ahead.size()) << what;
+              std::int64_t least = INT64_MAX;
+              std::int64_t greatest = INT64_MIN;
+              for (std::size_t line = 0; line < range.lines; ++line) {
+                for (std::size_t k = 0; k < records_per_line; ++k) {
+                  std::int64_t read = -1;
+                  std::uint64_t chars = 0;
+                  ASSERT_TRUE(read_node_field_quickly<RecordValues::for_ranges>(
+                      ahead.data() + line * size + k * stride, width, read, chars))
+                      << what;
+                  EXPECT_EQ(k == 0 ? range.first[line] : range.later[4 * line + k - 1], read)
+                      << what;
+                  least = std::min(least, read);
+                  greatest = std::max(greatest, read);
+                }
+              }
+              EXPECT_EQ(range.least, least) << what;
+              EXPECT_EQ(range.greatest, greatest) << what;
+            } else if (start == 0 && at == bytes_none_odd) {
+              ADD_FAILURE() << "a run of good lines declined: " << what;
+            }
+            for (const std::vector<std::int64_t>& listed :
+                 std::vector<std::vector<std::int64_t>>{{}, {5, top}}) {
+              const NodeColumns columns(listed);
+              EXPECT_EQ(lines_without_wanted_nodes(ahead, static_cast<int>(width), columns),
+                        lines_without_wanted_nodes_plainly(ahead, static_cast<int>(width), columns))
+                  << what;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(runs, 0U);
 }
 
 // Eight-digit nodes at the top of the range, and a run whose every line
