@@ -57,6 +57,8 @@ case $case_name in
   interrupt)
     # A --force run re-writing every file from a slow pipe, stopped at a
     # random moment by SIGINT, SIGTERM or SIGKILL. Bounded: 24 runs or 90 s.
+    # The pipe takes at least 1.5 s, longer than the latest stop (0.9 s),
+    # so that a fast machine does not finish the run before its signal.
     make_source 60000 0 >old.tra
     make_source 60000 500 >new.tra
     references old.tra old
@@ -72,10 +74,11 @@ case $case_name in
       python3 -c '
 import sys, time
 data = open(sys.argv[1], "rb").read()
+pause = 1.5 / (len(data) // 32768 + 1)
 for i in range(0, len(data), 32768):
     sys.stdout.buffer.write(data[i:i + 32768])
     sys.stdout.buffer.flush()
-    time.sleep(0.004)
+    time.sleep(pause)
 ' new.tra 2>/dev/null | "$split" --force /dev/stdin POTE p{n} 2>errors.txt &
       pid=$!
       sleep "0.$((RANDOM % 9 + 1))"
