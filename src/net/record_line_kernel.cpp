@@ -945,9 +945,255 @@ template <std::size_t W, std::size_t k>
   return _mm256_sub_epi64(_mm256_xor_si256(magnitude, sign), sign);
 }
 
+// The quick way for the ranges: a line laid out as the line before it.
+//
+// Within a block the lines nearly always share one layout: each value field
+// of fixed point ("%10.4f") with its point in the same column. Once a line of
+// such a layout has been taken the usual way, its layout is kept here, and the
+// lines after it are checked against it alone: the point where the layout has
+// it, and around it the few kinds that may vary (digits, blanks, a minus, a
+// node's leading 0). A line that does not fit goes the usual way, which may
+// take it and give the next layout.
+//
+// A layout is kept only when every value field holds no letter and exactly one
+// point, at column p of 3 to 8 (1 to 6 decimals, d = 9 - p), so that every
+// fitting field is [blanks] [-] [digits] . digits, a shape shapes_fit takes.
+// Its mantissa's last eight columns but for the point (the decimals, then the
+// whole digits from the units on) are moved by a shuffle of the layout's into
+// the lanes of one word, the last digit in lane 7; a whole column before
+// those must not hold a digit. Its number m is then below 10^8, its value
+// m / 10^d, and its key m * 10^(6 - d): an integer below 10^13, the key that
+// take_record_range gives for the field (its digits all lie at 10^6 to 10^-6).
+constexpr std::size_t point_layout_lanes = 8;
+constexpr std::size_t point_layout_first_point = 3;
+constexpr std::size_t point_layout_last_point = 8;
+
+struct alignas(32) PointLayout {
+  std::array<std::int64_t, 4> lead{};  // records 0-3: the columns before the point, in their group
+  std::array<std::int64_t, 4> powers{};                      // records 0-3: 10^(6 - d)
+  std::array<ShuffleColumns, wide_line_records> mantissa{};  // the mantissa's digits into lanes
+  ColumnPair point;                                          // every point
+  ColumnPair leads;                                          // every column before a point
+  ColumnPair digits;  // the decimals and the nodes' last columns: digits
+  ColumnPair extra;   // the whole columns before the eight lanes: no digit
+  std::int64_t fifth_lead = 0;
+  std::int64_t fifth_power = 0;
+  bool kept = false;
+};
+
+// The layout of a line of node width W that the usual way has taken (kinds:
+// its groups' sorted columns), into layout: kept where every field is laid
+// out as said above, else not.
+template <std::size_t W>
+inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayout& layout) {
+  constexpr std::size_t stride = W + value_columns;
+  layout.kept = false;
+  layout.point = {};
+  layout.leads = {};
+  layout.digits = columns_of_width<W>.node_last;
+  layout.extra = {};
+  for (std::size_t k = 0; k < wide_line_records; ++k) {
+    const Kinds& kinds = k < first_group_records ? first : second;
+    const std::size_t group = k < first_group_records ? 0 : 1;
+    const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
+    const std::uint64_t field = std::uint64_t{field_bits} << shift;
+    if ((kinds.letter & field) != 0 || std::popcount(kinds.point & field) != 1) {
+      return;
+    }
+    const auto point = static_cast<std::size_t>(std::countr_zero(kinds.point & field)) - shift;
+    if (point < point_layout_first_point || point > point_layout_last_point) {
+      return;
+    }
+    const std::size_t places = value_columns - 1 - point;  // d
+    ShuffleColumns& lanes = layout.mantissa[k];
+    lanes.columns.fill(no_column);
+    std::size_t lane = point_layout_lanes;
+    for (std::size_t column = value_columns; column-- > 0;) {
+      const std::uint64_t bit = std::uint64_t{1} << (shift + column);
+      if (column == point) {
+        layout.point.lanes[group] |= bit;
+        continue;
+      }
+      if (column < point) {
+        layout.leads.lanes[group] |= bit;
+      } else {
+        layout.digits.lanes[group] |= bit;
+      }
+      if (lane == 0) {
+        layout.extra.lanes[group] |= bit;
+      } else {
+        lanes.columns[--lane] = static_cast<std::uint8_t>(column);
+      }
+    }
+    const auto lead = static_cast<std::int64_t>(((std::uint64_t{1} << point) - 1) << shift);
+    auto power = std::int64_t{1};
+    for (std::size_t i = places; i < static_cast<std::size_t>(decimals); ++i) {
+      power *= 10;
+    }
+    (k < 4 ? layout.lead[k] : layout.fifth_lead) = lead;
+    (k < 4 ? layout.powers[k] : layout.fifth_power) = power;
+  }
+  layout.kept = true;
+}
+
+// The kinds a line of the kept layout is checked by, in both groups.
+struct LayoutKinds {
+  std::uint64_t point = 0;
+  std::uint64_t digit = 0;
+  std::uint64_t blank = 0;
+  std::uint64_t minus = 0;
+  std::uint64_t zero = 0;
+};
+
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void sort_layout_line(const char* line,
+                                                                       const SortLanes& c,
+                                                                       LayoutKinds& first,
+                                                                       LayoutKinds& second) {
+  constexpr std::size_t loads = (wide_line_records * (W + value_columns) + 31) / 32;
+  constexpr auto second_column = static_cast<unsigned>(first_group_records * (W + value_columns));
+  static_assert(loads * 32 <= wide_line_bytes(W));
+  LineBytes bytes{};
+  for (std::size_t i = 0; i < loads; ++i) {
+    bytes.lane[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32 * i));
+  }
+  LineBytes is{};
+  for (std::size_t i = 0; i < loads; ++i) {
+    const __m256i values = _mm256_sub_epi8(bytes.lane[i], c.zero);
+    is.lane[i] = _mm256_cmpeq_epi8(_mm256_min_epu8(values, c.nine), values);
+  }
+  group_bits<loads, second_column>(is, first.digit, second.digit);
+  for (std::size_t i = 0; i < loads; ++i) {
+    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.zero);
+  }
+  group_bits<loads, second_column>(is, first.zero, second.zero);
+  for (std::size_t i = 0; i < loads; ++i) {
+    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.blank);
+  }
+  group_bits<loads, second_column>(is, first.blank, second.blank);
+  for (std::size_t i = 0; i < loads; ++i) {
+    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.point);
+  }
+  group_bits<loads, second_column>(is, first.point, second.point);
+  for (std::size_t i = 0; i < loads; ++i) {
+    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.minus);
+  }
+  group_bits<loads, second_column>(is, first.minus, second.minus);
+}
+
+// Whether a line of node width W has the shapes of the kept layout (see
+// above; a bit shifted up by one stands in the next column). The nodes: as
+// shapes_fit checks them. The value fields: the layout's point, digits after
+// it, and before it blanks, then at most one minus, then digits (none in the
+// columns before the eight lanes).
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool layout_fits(const LayoutKinds& first,
+                                                                  const LayoutKinds& second,
+                                                                  const PointLayout& layout) {
+  const LineColumns& columns = columns_of_width<W>;
+  const __m128i node = lanes_of(columns.node);
+  const __m128i node_last = lanes_of(columns.node_last);
+  const __m128i value_first = lanes_of(columns.value_first);
+  const __m128i leads = lanes_of(layout.leads);
+  const __m128i digit = pair_of(first.digit, second.digit);
+  const __m128i blank = pair_of(first.blank, second.blank);
+  const __m128i minus = pair_of(first.minus, second.minus);
+  const __m128i zero = pair_of(first.zero, second.zero);
+  const __m128i digit_or_blank = _mm_or_si128(digit, blank);
+  // The points, the digits, and the kinds of the nodes and the leads.
+  __m128i bad = _mm_andnot_si128(pair_of(first.point, second.point), lanes_of(layout.point));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(digit, lanes_of(layout.digits)));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(digit_or_blank, node));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(digit_or_blank, minus), leads));
+  bad = _mm_or_si128(bad, _mm_and_si128(digit, lanes_of(layout.extra)));
+  // No blank after anything else within a node field or a lead (a field's
+  // first column follows the field before).
+  const __m128i runs = _mm_or_si128(node, leads);
+  const __m128i run_firsts =
+      _mm_or_si128(_mm_andnot_si128(_mm_slli_epi64(node, 1), node), value_first);
+  bad = _mm_or_si128(
+      bad, _mm_andnot_si128(run_firsts,
+                            _mm_and_si128(_mm_and_si128(blank, runs),
+                                          _mm_slli_epi64(_mm_andnot_si128(blank, runs), 1))));
+  // A minus first of all (after the blanks).
+  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(blank, 1), value_first),
+                                           _mm_and_si128(minus, leads)));
+  // The nodes: no leading 0.
+  const __m128i node_digits = _mm_and_si128(digit, node);
+  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(node_digits, 1), node_last),
+                                           _mm_and_si128(node_digits, zero)));
+  return _mm_testz_si128(bad, bad) != 0;
+}
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i lanes_of(
+    const std::array<std::int64_t, 4>& words) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(words.data()));
+}
+
+// Record k of a line of node width W of the kept layout into its slots of
+// digits (see take_layout_line): its node field's lanes, its mantissa's
+// digits moved into the lanes of one word.
+template <std::size_t W, std::size_t k>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void take_layout_record(
+    const char* line, const PointLayout& layout, const SortLanes& lanes,
+    std::array<std::uint64_t, 12>& digits) {
+  constexpr std::size_t node_at = k * (W + value_columns);
+  static_assert(node_at + W + wide_value_load <= wide_line_bytes(W));
+  digits[k < 4 ? k : 8] = node_lanes_of<W, node_at>(line);
+  const __m128i field =
+      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + node_at + W)),
+                    _mm256_castsi256_si128(lanes.zero));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + (k < 4 ? 4 + k : 9)),
+                   _mm_shuffle_epi8(field, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                               layout.mantissa[k].columns.data()))));
+}
+
+// A line of node width W of the kept layout: its first four records' nodes
+// and keys (lanes 0-3), and the fifth's. False where it does not fit.
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_layout_line(
+    const char* line, const PointLayout& layout, const SortLanes& lanes, __m256i& nodes,
+    __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
+  RIVLOK_ASSERT(layout.kept);
+  LayoutKinds first;
+  LayoutKinds second;
+  sort_layout_line<W>(line, lanes, first, second);
+  if (!layout_fits<W>(first, second, layout)) {
+    return false;
+  }
+  // Slots: the nodes of records 0-3, their mantissas, then record 4's node
+  // and mantissa (and two unused).
+  alignas(32) std::array<std::uint64_t, 12> digits{};
+  take_layout_record<W, 0>(line, layout, lanes, digits);
+  take_layout_record<W, 1>(line, layout, lanes, digits);
+  take_layout_record<W, 2>(line, layout, lanes, digits);
+  take_layout_record<W, 3>(line, layout, lanes, digits);
+  take_layout_record<W, 4>(line, layout, lanes, digits);
+  nodes = numbers_of_lanes(_mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data())));
+  const __m256i magnitudes = _mm256_mul_epu32(
+      numbers_of_lanes(_mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data() + 4))),
+      lanes_of(layout.powers));
+  // Records 0-2 in the first group, 3 in the second: a minus before the point.
+  const __m256i minus =
+      _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
+  const __m256i positive =
+      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.lead)), _mm256_setzero_si256());
+  keys = _mm256_blendv_epi8(_mm256_sub_epi64(_mm256_setzero_si256(), magnitudes), magnitudes,
+                            positive);
+  const std::array<std::int64_t, 4> fifth = lanes_of(
+      numbers_of_lanes(_mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data() + 8))));
+  fifth_node = fifth[0];
+  const std::int64_t magnitude = fifth[1] * layout.fifth_power;
+  fifth_key =
+      (static_cast<std::int64_t>(second.minus) & layout.fifth_lead) != 0 ? -magnitude : magnitude;
+  return true;
+}
+
 // read_wide_range_lines for node width W. The first four records' nodes
 // and keys are folded in the lanes of vectors, the fifth's with them as a
-// fifth lane of a second vector; all lanes into ranges at the end.
+// fifth lane of a second vector; all lanes into ranges at the end. A line
+// of the kept layout is taken the quick way, any other the usual way, which
+// keeps the layout of each line it takes that the quick way did not.
 template <std::size_t W>
 RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
                                                 std::size_t most_lines, WideRanges& ranges) {
@@ -966,6 +1212,7 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
   __m256i key_min = _mm256_set1_epi64x(ranges.key_min);
   __m256i key_max = _mm256_set1_epi64x(ranges.key_max);
   WideRanges folded = ranges;  // with record 4 of each line
+  PointLayout layout;
   while (line <= last_line && lines < most_lines) {
     RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
     std::size_t size = columns + 1;
@@ -975,37 +1222,45 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
       }
       size = columns + 2;
     }
-    Kinds first_kinds;
-    Kinds second_kinds;
-    sort_line<W>(line, lanes, first_kinds, second_kinds);
-    if (!shapes_fit(first_kinds, second_kinds, columns_of_width<W>)) {
-      break;
+    __m256i nodes;
+    __m256i keys;
+    std::int64_t fifth_node = 0;
+    std::int64_t fifth_key = 0;
+    if (!layout.kept ||
+        !take_layout_line<W>(line, layout, lanes, nodes, keys, fifth_node, fifth_key)) {
+      Kinds first_kinds;
+      Kinds second_kinds;
+      sort_line<W>(line, lanes, first_kinds, second_kinds);
+      if (!shapes_fit(first_kinds, second_kinds, columns_of_width<W>)) {
+        break;
+      }
+      const GroupFields first = fields_of(first_kinds);
+      const GroupFields second = fields_of(second_kinds);
+      alignas(32) std::array<std::uint64_t, 16> digits{};
+      alignas(32) std::array<std::int64_t, 4> signs{};
+      std::int64_t fifth_sign = 0;
+      if (!take_record_range<W, 0>(line, first, lanes, digits, signs[0]) ||
+          !take_record_range<W, 1>(line, first, lanes, digits, signs[1]) ||
+          !take_record_range<W, 2>(line, first, lanes, digits, signs[2]) ||
+          !take_record_range<W, 3>(line, second, lanes, digits, signs[3]) ||
+          !take_record_range<W, 4>(line, second, lanes, digits, fifth_sign)) {
+        break;
+      }
+      nodes = numbers_at(digits, 0);
+      keys = range_keys(numbers_at(digits, 4), numbers_at(digits, 8),
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(signs.data())));
+      // Record 4: [node, high, low, 0].
+      const std::array<std::int64_t, 4> fifth = lanes_of(numbers_at(digits, 12));
+      fifth_node = fifth[0];
+      fifth_key = ((fifth[1] * 100'000'000 + fifth[2]) ^ fifth_sign) - fifth_sign;
+      keep_point_layout<W>(first_kinds, second_kinds, layout);
     }
-    const GroupFields first = fields_of(first_kinds);
-    const GroupFields second = fields_of(second_kinds);
-    alignas(32) std::array<std::uint64_t, 16> digits{};
-    alignas(32) std::array<std::int64_t, 4> signs{};
-    std::int64_t fifth_sign = 0;
-    if (!take_record_range<W, 0>(line, first, lanes, digits, signs[0]) ||
-        !take_record_range<W, 1>(line, first, lanes, digits, signs[1]) ||
-        !take_record_range<W, 2>(line, first, lanes, digits, signs[2]) ||
-        !take_record_range<W, 3>(line, second, lanes, digits, signs[3]) ||
-        !take_record_range<W, 4>(line, second, lanes, digits, fifth_sign)) {
-      break;
-    }
-    const __m256i nodes = numbers_at(digits, 0);
-    const __m256i keys =
-        range_keys(numbers_at(digits, 4), numbers_at(digits, 8),
-                   _mm256_load_si256(reinterpret_cast<const __m256i*>(signs.data())));
     node_min = lanes_min(node_min, nodes);
     node_max = lanes_max(node_max, nodes);
     key_min = lanes_min(key_min, keys);
     key_max = lanes_max(key_max, keys);
-    // Record 4: [node, high, low, 0].
-    const std::array<std::int64_t, 4> fifth = lanes_of(numbers_at(digits, 12));
-    const std::int64_t fifth_key = ((fifth[1] * 100'000'000 + fifth[2]) ^ fifth_sign) - fifth_sign;
-    folded.node_min = std::min(folded.node_min, fifth[0]);
-    folded.node_max = std::max(folded.node_max, fifth[0]);
+    folded.node_min = std::min(folded.node_min, fifth_node);
+    folded.node_max = std::max(folded.node_max, fifth_node);
     folded.key_min = std::min(folded.key_min, fifth_key);
     folded.key_max = std::max(folded.key_max, fifth_key);
     line += size;

@@ -1173,5 +1173,131 @@ TEST_F(WideKernel, ReadsRangesOfRuns) {
   }
 }
 
+// Two lines read in one go: the first, when the usual way takes it, gives
+// the layout the second is checked against. Whichever way takes the second,
+// its ranges are the exact way's, and it is taken exactly when it is taken
+// alone.
+void expect_after_line_as_today(const std::string& first, const std::string& second,
+                                std::size_t node_width) {
+  const std::string where = '"' + first + "\" then \"" + second + '"';
+  const bool first_alone = expect_ranges_as_today(first, "\r\n", node_width);
+  const bool second_alone = expect_ranges_as_today(second, "\n", node_width);
+  std::string source = first + "\r\n" + second + "\n";
+  source.resize(std::max(source.size(), first.size() + 2 + wide_line_bytes(node_width)), '7');
+  WideRanges ranges;
+  const NumberLines done = read_wide_range_lines(source, node_width, 2, ranges);
+  if (!first_alone) {
+    EXPECT_EQ(done.lines, 0U) << where;
+    return;
+  }
+  ASSERT_EQ(done.lines, second_alone ? 2U : 1U) << where;
+  EXPECT_EQ(done.read, second_alone ? first.size() + second.size() + 3 : first.size() + 2) << where;
+  ExactRanges exact;
+  add_exact_line(exact, first, node_width);
+  if (second_alone) {
+    add_exact_line(exact, second, node_width);
+  }
+  expect_same_ranges(ranges, exact, where);
+}
+
+// The quick way's limits: a line of a fixed-point layout, then one of the
+// same layout with one field changed, in each place of the line.
+TEST_F(WideKernel, ReadsRangesAfterALayout) {
+  struct Case {
+    const char* value;
+    bool taken;  // alone, the usual way
+  };
+  const std::array<Case, 25> cases = {{
+      {"  124.0000", true},   // the layout's own
+      {" -999.9999", true},   // negative
+      {"   -0.0000", true},   // negative zero
+      {" 9999.9999", true},   // the first of the eight lanes
+      {"99999.9999", true},   // a digit before them: the usual way
+      {"-9999.9999", true},   // a minus there
+      {"  +12.5000", true},   // a plus: the usual way
+      {"     .5000", true},   // no whole digit
+      {"    -.5000", true},   // nor with a minus
+      {"   12.5E+1", true},   // a letter: the usual way
+      {"  12.50000", true},   // the point moved: the usual way
+      {"  12.5000 ", false},  // a blank last
+      {"  1 2.5000", false},  // a blank between digits
+      {" 1-24.0000", false},  // a minus after a digit
+      {"-  12.0000", false},  // a blank after the minus
+      {"  --1.0000", false},  // two of them
+      {"  124.000a", false},  // not a digit
+      {"  124,0000", false},  // no point
+      {"  12.4.000", false},  // two points
+      {" 1.24.0000", false},  // two points, the layout's too
+      {"  124.00-0", false},  // a minus among the decimals
+      {"  124. 000", false},  // a blank among them
+      {"1234567.89", true},   // a point elsewhere
+      {"  124.0000", true},   // (again, after the others)
+      {"0000000000", true},   // no point: the usual way
+  }};
+  const std::array<const char*, records_per_line> short_nodes = {"1", "2", "3", "4", "5"};
+  const std::array<const char*, records_per_line> long_nodes = {"1", "22", "333", "4444", "5555"};
+  const std::array<const char*, records_per_line> layout = {
+      "  124.0000", "  -12.5000", "    0.0000", " -999.1250", "   99.0001"};
+  for (const std::size_t width : {1U, 4U, 6U, 8U}) {
+    const auto& nodes = width < 4 ? short_nodes : long_nodes;
+    const std::string first = line_of(width, nodes, layout);
+    for (const Case& c : cases) {
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        std::array<const char*, records_per_line> values = layout;
+        values[k] = c.value;
+        const std::string second = line_of(width, nodes, values);
+        EXPECT_EQ(expect_ranges_as_today(second, "\n", width), c.taken) << second;
+        expect_after_line_as_today(first, second, width);
+      }
+    }
+    // The node fields: a node 0, a leading 0, blanks after a digit.
+    for (const char* node : {"0", "10", "07", "1 2", "-5", "98765432"}) {
+      if (std::strlen(node) > width) {
+        continue;
+      }
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        std::array<const char*, records_per_line> changed = nodes;
+        changed[k] = node;
+        expect_after_line_as_today(first, line_of(width, changed, layout), width);
+      }
+    }
+    if (width >= 2) {
+      std::array<const char*, records_per_line> trailing = nodes;
+      trailing[2] = "3 ";
+      expect_after_line_as_today(first, line_of(width, trailing, layout), width);
+    }
+  }
+  // Layouts of every point column, kept for columns 3 to 8 alone: the
+  // second line's values of its layout, the largest and smallest it holds
+  // (the first two, the layout's, with no digit before the eight lanes).
+  const std::array<std::array<const char*, 4>, 10> layouts = {{
+      {".123456789", "-.12345678", ".999999999", "-.0000000"},
+      {"1.23456789", "-1.2345678", "9.99999999", "-0.0000000"},
+      {" 2.1234560", "-1.1234560", "99.9999990", "-0.0000010"},
+      {" 23.123456", "-12.123456", "999.999999", "-0.000001"},
+      {" 234.12345", "-123.1234", "9999.99999", "-0.00001"},
+      {" 2345.1234", "-1234.1234", "99999.9999", "-0.0001"},
+      {" 23456.123", "-12345.123", "999999.999", "-0.001"},
+      {" 234567.12", "-123456.12", "9999999.99", "-9999999.9"},
+      {" 2345678.1", "-1234567.1", "99999999.9", "-9999999.9"},
+      {"       12.", "      -12.", "99999999.", "-9999999."},
+  }};
+  for (const auto& values : layouts) {
+    for (const std::size_t width : {2U, 7U}) {
+      const auto& nodes = width < 4 ? short_nodes : long_nodes;
+      const std::string first =
+          line_of(width, nodes, {values[0], values[1], values[0], values[1], values[0]});
+      for (const char* value : values) {
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          std::array<const char*, records_per_line> changed = {values[0], values[1], values[0],
+                                                               values[1], values[0]};
+          changed[k] = value;
+          expect_after_line_as_today(first, line_of(width, nodes, changed), width);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rivlok
