@@ -1043,11 +1043,15 @@ struct LayoutKinds {
   std::uint64_t blank = 0;
   std::uint64_t minus = 0;
   std::uint64_t zero = 0;
+  std::uint64_t matched = 0;  // with letters: the columns equal to them
 };
 
-template <std::size_t W>
+// The kinds of a line of node width W, and with letters (of the line's
+// columns) the columns equal to them.
+template <std::size_t W, bool with_letters>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void sort_layout_line(const char* line,
                                                                        const SortLanes& c,
+                                                                       const char* letters,
                                                                        LayoutKinds& first,
                                                                        LayoutKinds& second) {
   constexpr std::size_t loads = (wide_line_records * (W + value_columns) + 31) / 32;
@@ -1079,6 +1083,13 @@ template <std::size_t W>
     is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.minus);
   }
   group_bits<loads, second_column>(is, first.minus, second.minus);
+  if constexpr (with_letters) {
+    for (std::size_t i = 0; i < loads; ++i) {
+      is.lane[i] = _mm256_cmpeq_epi8(
+          bytes.lane[i], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + 32 * i)));
+    }
+    group_bits<loads, second_column>(is, first.matched, second.matched);
+  }
 }
 
 // Whether a line of node width W has the shapes of the kept layout (see
@@ -1157,7 +1168,7 @@ template <std::size_t W>
   RIVLOK_ASSERT(layout.kept);
   LayoutKinds first;
   LayoutKinds second;
-  sort_layout_line<W>(line, lanes, first, second);
+  sort_layout_line<W, false>(line, lanes, nullptr, first, second);
   if (!layout_fits<W>(first, second, layout)) {
     return false;
   }
@@ -1189,6 +1200,301 @@ template <std::size_t W>
   return true;
 }
 
+// The quick way for lines of exponent form ("%10.4E", "%10.3E"): every value
+// field with its letter in the same column e (6 to 8, as shapes_fit allows),
+// and either a sign after every letter or after none, then the exponent's
+// digits to the field's end. The point may move from field to field (a
+// minus before the mantissa moves it one column right): the mantissa is
+// [blanks] [-] [digits] [.] [digits] before the letter, with exactly one
+// point, in column p of 1 to 10 - e, and it ends with a digit or with a point
+// after one. Its digits are moved by the shuffle of p into the lanes of one
+// word, the digit of 10^-(e - 2) in lane 7 (no digit lies beyond the lanes
+// for such p), and the exponent's digits into the other; with m and x the
+// words' numbers, the field's value is m * 10^(x - (e - 2)) and its key
+// m * 10^(x + 8 - e), taken where x + 8 - e is 0 to 7 (10^k below 2^32) and
+// the key below 10^13: the key take_record_range gives.
+constexpr std::size_t exponent_powers = 8;  // 10^0 to 10^7
+
+struct ExponentShuffles {
+  std::array<ShuffleColumns, value_columns + 1> by_point{};
+  std::uint32_t points = 0;  // bit p: a point in column p is taken
+};
+
+constexpr ExponentShuffles exponent_shuffles(std::size_t letter, bool sign) {
+  ExponentShuffles shuffles;
+  const int places = static_cast<int>(letter) - 2;  // the decimals in lane 7's place
+  for (std::size_t point = 0; point <= value_columns; ++point) {
+    auto& lanes = shuffles.by_point[point].columns;
+    for (auto& lane : lanes) {
+      lane = no_column;
+    }
+    // Lane L: the digit of 10^(7 - L - places), from column p - 1 - q
+    // (q >= 0) or p - q (q < 0).
+    for (int lane = 0; lane < static_cast<int>(point_layout_lanes); ++lane) {
+      const int place = static_cast<int>(point_layout_lanes) - 1 - lane - places;
+      const int p = static_cast<int>(point);
+      const int column = place >= 0 ? p - 1 - place : p - place;
+      if (column >= 0 && column < static_cast<int>(letter) && column != p) {
+        lanes[static_cast<std::size_t>(lane)] = static_cast<std::uint8_t>(column);
+      }
+    }
+    lanes[15] = static_cast<std::uint8_t>(value_columns - 1);
+    if (letter + (sign ? 3 : 2) < value_columns) {
+      lanes[14] = static_cast<std::uint8_t>(value_columns - 2);
+    }
+    if (point >= 1 && point + letter <= value_columns && point < letter) {
+      shuffles.points |= 1U << point;
+    }
+  }
+  return shuffles;
+}
+
+// Whether no point column taken is the mantissa's last (exponent_layout_fits
+// counts on it).
+constexpr bool point_before_last(const ExponentShuffles& shuffles, std::size_t letter) {
+  return (shuffles.points >> (letter - 1)) == 0;
+}
+
+// By letter column 6 to 8 (index e - 6) and, within, without and with a sign.
+constexpr std::size_t first_letter_column = 6;
+constexpr std::array<ExponentShuffles, 6> exponent_tables = {
+    exponent_shuffles(6, false), exponent_shuffles(6, true),  exponent_shuffles(7, false),
+    exponent_shuffles(7, true),  exponent_shuffles(8, false), exponent_shuffles(8, true)};
+static_assert(point_before_last(exponent_tables[0], 6) &&
+              point_before_last(exponent_tables[1], 6) &&
+              point_before_last(exponent_tables[2], 7) &&
+              point_before_last(exponent_tables[3], 7) &&
+              point_before_last(exponent_tables[4], 8) && point_before_last(exponent_tables[5], 8));
+
+struct alignas(32) ExponentLayout {
+  std::array<char, 96> letters{};  // the line's letters, and + for each exponent sign
+  std::array<std::int64_t, 4>
+      mantissa{};  // records 0-3: the columns before the letter, in their group
+  std::array<std::int64_t, 4> signs{};  // records 0-3: the exponent's sign column
+  ColumnPair letter;                    // every letter
+  ColumnPair exponent_sign;             // every exponent sign
+  ColumnPair digits;                    // the exponents' digits and the nodes' last columns
+  ColumnPair mantissas;                 // every column before a letter
+  ColumnPair after_mantissa;            // the letter's column again, for the one-point count
+  const ExponentShuffles* shuffles = nullptr;
+  std::int64_t fifth_mantissa = 0;
+  std::int64_t fifth_sign = 0;
+  std::size_t letter_column = 0;
+  bool kept = false;
+};
+
+// The exponent layout of a line of node width W that the usual way has
+// taken (kinds: its groups' sorted columns; line: its text), into layout:
+// kept where every field is laid out as said above, else not.
+template <std::size_t W>
+inline void keep_exponent_layout(const char* line, const Kinds& first, const Kinds& second,
+                                 ExponentLayout& layout) {
+  constexpr std::size_t stride = W + value_columns;
+  static_assert(wide_line_records * stride <= std::tuple_size_v<decltype(layout.letters)>);
+  layout.kept = false;
+  const Kinds& head = first;
+  const auto letter_bits = static_cast<std::uint32_t>(head.letter >> W) & field_bits;
+  if (std::popcount(letter_bits) != 1) {
+    return;
+  }
+  const auto letter = static_cast<std::size_t>(std::countr_zero(letter_bits));
+  const bool sign = ((head.sign >> (W + letter + 1)) & 1U) != 0;
+  if (letter < first_letter_column || letter > 8) {
+    return;
+  }
+  layout.letters.fill('\0');
+  layout.letter = {};
+  layout.exponent_sign = {};
+  layout.digits = columns_of_width<W>.node_last;
+  layout.mantissas = {};
+  layout.after_mantissa = {};
+  for (std::size_t k = 0; k < wide_line_records; ++k) {
+    const Kinds& kinds = k < first_group_records ? first : second;
+    const std::size_t group = k < first_group_records ? 0 : 1;
+    const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
+    const std::uint64_t field = std::uint64_t{field_bits} << shift;
+    const std::uint64_t letter_bit = std::uint64_t{1} << (shift + letter);
+    if ((kinds.letter & field) != letter_bit ||
+        (((kinds.sign >> (shift + letter + 1)) & 1U) != 0) != sign) {
+      return;
+    }
+    const std::size_t at = k * stride + W;
+    layout.letters[at + letter] = line[at + letter];
+    layout.letter.lanes[group] |= letter_bit;
+    if (sign) {
+      layout.letters[at + letter + 1] = '+';
+      layout.exponent_sign.lanes[group] |= letter_bit << 1U;
+    }
+    for (std::size_t column = letter + (sign ? 2 : 1); column < value_columns; ++column) {
+      layout.digits.lanes[group] |= std::uint64_t{1} << (shift + column);
+    }
+    const std::uint64_t mantissa = ((std::uint64_t{1} << letter) - 1) << shift;
+    layout.mantissas.lanes[group] |= mantissa;
+    layout.after_mantissa.lanes[group] |= letter_bit;
+    (k < 4 ? layout.mantissa[k] : layout.fifth_mantissa) = static_cast<std::int64_t>(mantissa);
+    (k < 4 ? layout.signs[k] : layout.fifth_sign) =
+        sign ? static_cast<std::int64_t>(letter_bit << 1U) : 0;
+  }
+  layout.shuffles = &exponent_tables[(letter - first_letter_column) * 2 + (sign ? 1 : 0)];
+  layout.letter_column = letter;
+  layout.kept = true;
+}
+
+// Whether a line of node width W has the shapes of the kept exponent layout
+// (see above; kinds.matched: the columns equal to layout.letters).
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool exponent_layout_fits(
+    const LayoutKinds& first, const LayoutKinds& second, const ExponentLayout& layout) {
+  const LineColumns& columns = columns_of_width<W>;
+  const __m128i node = lanes_of(columns.node);
+  const __m128i node_last = lanes_of(columns.node_last);
+  const __m128i value_first = lanes_of(columns.value_first);
+  const __m128i mantissas = lanes_of(layout.mantissas);
+  const __m128i digit = pair_of(first.digit, second.digit);
+  const __m128i blank = pair_of(first.blank, second.blank);
+  const __m128i minus = pair_of(first.minus, second.minus);
+  const __m128i point = pair_of(first.point, second.point);
+  const __m128i matched = pair_of(first.matched, second.matched);
+  const __m128i digit_or_blank = _mm_or_si128(digit, blank);
+  // The letters, the exponents' signs and digits, the kinds of the nodes
+  // and the mantissas.
+  __m128i bad = _mm_andnot_si128(matched, lanes_of(layout.letter));
+  bad = _mm_or_si128(
+      bad, _mm_andnot_si128(_mm_or_si128(matched, minus), lanes_of(layout.exponent_sign)));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(digit, lanes_of(layout.digits)));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(digit_or_blank, node));
+  bad = _mm_or_si128(
+      bad, _mm_andnot_si128(_mm_or_si128(_mm_or_si128(digit_or_blank, minus), point), mantissas));
+  // No blank after anything else within a node field or a mantissa.
+  const __m128i runs = _mm_or_si128(node, mantissas);
+  const __m128i run_firsts =
+      _mm_or_si128(_mm_andnot_si128(_mm_slli_epi64(node, 1), node), value_first);
+  bad = _mm_or_si128(
+      bad, _mm_andnot_si128(run_firsts,
+                            _mm_and_si128(_mm_and_si128(blank, runs),
+                                          _mm_slli_epi64(_mm_andnot_si128(blank, runs), 1))));
+  // A minus first of all (after the blanks).
+  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(blank, 1), value_first),
+                                           _mm_and_si128(minus, mantissas)));
+  // At most one point (as shapes_fit counts them). The mantissa then ends
+  // with a digit: its last column is no blank (one before it is the point's
+  // or a digit) and no minus (nothing but blanks before it), and no point
+  // (a point there is in no column the shuffles take).
+  const __m128i mantissa_points = _mm_and_si128(point, mantissas);
+  bad = _mm_or_si128(
+      bad,
+      _mm_and_si128(mantissa_points,
+                    _mm_sub_epi64(_mm_or_si128(mantissa_points, lanes_of(layout.after_mantissa)),
+                                  value_first)));
+  // The nodes: no leading 0.
+  const __m128i node_digits = _mm_and_si128(digit, node);
+  bad = _mm_or_si128(
+      bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(node_digits, 1), node_last),
+                            _mm_and_si128(node_digits, pair_of(first.zero, second.zero))));
+  return _mm_testz_si128(bad, bad) != 0;
+}
+
+// Record k of a line of node width W of the kept exponent layout into its
+// slots of digits (see take_exponent_line): its node field's lanes, its
+// mantissa's and exponent's digits moved into the lanes of two words by the
+// shuffle of its point's column. False for a point in a column not taken.
+template <std::size_t W, std::size_t k>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_exponent_record(
+    const char* line, const LayoutKinds& kinds, const ExponentLayout& layout,
+    const SortLanes& lanes, std::array<std::uint64_t, 16>& digits) {
+  constexpr std::size_t node_at = k * (W + value_columns);
+  constexpr auto shift = static_cast<unsigned>(
+      (k < first_group_records ? k : k - first_group_records) * (W + value_columns) + W);
+  static_assert(node_at + W + wide_value_load <= wide_line_bytes(W));
+  digits[range_node_slot(k)] = node_lanes_of<W, node_at>(line);
+  const std::uint64_t point_bits =
+      ((kinds.point >> shift) & field_bits) | (std::uint64_t{1} << layout.letter_column);
+  const auto point = static_cast<unsigned>(_tzcnt_u64(point_bits));
+  const __m128i field =
+      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + node_at + W)),
+                    _mm256_castsi256_si128(lanes.zero));
+  const __m128i moved =
+      _mm_shuffle_epi8(field, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                  layout.shuffles->by_point[point].columns.data())));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_high_slot(k)), moved);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_low_slot(k)),
+                   _mm_unpackhi_epi64(moved, moved));
+  return ((layout.shuffles->points >> point) & 1U) != 0;
+}
+
+struct alignas(32) PowerLanes {
+  std::array<std::uint32_t, exponent_powers> powers{};
+};
+
+constexpr PowerLanes exponent_power_lanes = {
+    {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000}};
+
+// The largest key the quick ways give: below 10^13 (see range_key_value).
+constexpr std::int64_t most_key = 9'999'999'999'999;
+
+// A line of node width W of the kept exponent layout: its first four
+// records' nodes and keys (lanes 0-3), and the fifth's. False where it does
+// not fit, or a key's power or size is beyond the above.
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_exponent_line(
+    const char* line, const ExponentLayout& layout, const SortLanes& lanes, __m256i& nodes,
+    __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
+  RIVLOK_ASSERT(layout.kept && layout.shuffles != nullptr);
+  LayoutKinds first;
+  LayoutKinds second;
+  sort_layout_line<W, true>(line, lanes, layout.letters.data(), first, second);
+  if (!exponent_layout_fits<W>(first, second, layout)) {
+    return false;
+  }
+  alignas(32) std::array<std::uint64_t, 16> digits{};
+  const bool taken = take_exponent_record<W, 0>(line, first, layout, lanes, digits) &
+                     take_exponent_record<W, 1>(line, first, layout, lanes, digits) &
+                     take_exponent_record<W, 2>(line, first, layout, lanes, digits) &
+                     take_exponent_record<W, 3>(line, second, layout, lanes, digits) &
+                     take_exponent_record<W, 4>(line, second, layout, lanes, digits);
+  if (!taken) {
+    return false;
+  }
+  nodes = numbers_at(digits, 0);
+  const __m256i minus =
+      _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i exponents = numbers_at(digits, 8);
+  const __m256i exponent_positive =
+      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.signs)), zero);
+  const __m256i power = _mm256_add_epi64(
+      _mm256_blendv_epi8(_mm256_sub_epi64(zero, exponents), exponents, exponent_positive),
+      _mm256_set1_epi64x(static_cast<long long>(8 - layout.letter_column)));
+  const __m256i magnitudes = _mm256_mul_epu32(
+      numbers_at(digits, 4),
+      _mm256_permutevar8x32_epi32(
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(exponent_power_lanes.powers.data())),
+          power));
+  const __m256i beyond =
+      _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi64x(exponent_powers - 1), power),
+                      _mm256_cmpgt_epi64(magnitudes, _mm256_set1_epi64x(most_key)));
+  const __m256i positive =
+      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.mantissa)), zero);
+  keys = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes, positive);
+  // Record 4: [node, mantissa, exponent, 0].
+  const std::array<std::int64_t, 4> fifth = lanes_of(numbers_at(digits, 12));
+  const auto fifth_minus = static_cast<std::int64_t>(second.minus);
+  const std::int64_t fifth_power = ((fifth_minus & layout.fifth_sign) != 0 ? -fifth[2] : fifth[2]) +
+                                   static_cast<std::int64_t>(8 - layout.letter_column);
+  if (_mm256_testz_si256(beyond, beyond) == 0 || fifth_power < 0 ||
+      fifth_power >= static_cast<std::int64_t>(exponent_powers)) {
+    return false;
+  }
+  const std::int64_t magnitude =
+      fifth[1] * exponent_power_lanes.powers[static_cast<std::size_t>(fifth_power)];
+  if (magnitude > most_key) {
+    return false;
+  }
+  fifth_node = fifth[0];
+  fifth_key = (fifth_minus & layout.fifth_mantissa) != 0 ? -magnitude : magnitude;
+  return true;
+}
+
 // read_wide_range_lines for node width W. The first four records' nodes
 // and keys are folded in the lanes of vectors, the fifth's with them as a
 // fifth lane of a second vector; all lanes into ranges at the end. A line
@@ -1213,6 +1519,7 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
   __m256i key_max = _mm256_set1_epi64x(ranges.key_max);
   WideRanges folded = ranges;  // with record 4 of each line
   PointLayout layout;
+  ExponentLayout exponent_layout;
   while (line <= last_line && lines < most_lines) {
     RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
     std::size_t size = columns + 1;
@@ -1226,8 +1533,10 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
     __m256i keys;
     std::int64_t fifth_node = 0;
     std::int64_t fifth_key = 0;
-    if (!layout.kept ||
-        !take_layout_line<W>(line, layout, lanes, nodes, keys, fifth_node, fifth_key)) {
+    if (layout.kept
+            ? !take_layout_line<W>(line, layout, lanes, nodes, keys, fifth_node, fifth_key)
+            : (!exponent_layout.kept || !take_exponent_line<W>(line, exponent_layout, lanes, nodes,
+                                                               keys, fifth_node, fifth_key))) {
       Kinds first_kinds;
       Kinds second_kinds;
       sort_line<W>(line, lanes, first_kinds, second_kinds);
@@ -1254,6 +1563,7 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
       fifth_node = fifth[0];
       fifth_key = ((fifth[1] * 100'000'000 + fifth[2]) ^ fifth_sign) - fifth_sign;
       keep_point_layout<W>(first_kinds, second_kinds, layout);
+      keep_exponent_layout<W>(line, first_kinds, second_kinds, exponent_layout);
     }
     node_min = lanes_min(node_min, nodes);
     node_max = lanes_max(node_max, nodes);

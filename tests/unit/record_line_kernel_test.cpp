@@ -1249,6 +1249,10 @@ TEST_F(WideKernel, ReadsRangesAfterALayout) {
         EXPECT_EQ(expect_ranges_as_today(second, "\n", width), c.taken) << second;
         expect_after_line_as_today(first, second, width);
       }
+      expect_after_line_as_today(
+          line_of(width, nodes,
+                  {"    1.0000", "    1.0000", "    1.0000", "    1.0000", "    1.0000"}),
+          line_of(width, nodes, {c.value, c.value, c.value, c.value, c.value}), width);
     }
     // The node fields: a node 0, a leading 0, blanks after a digit.
     for (const char* node : {"0", "10", "07", "1 2", "-5", "98765432"}) {
@@ -1270,29 +1274,91 @@ TEST_F(WideKernel, ReadsRangesAfterALayout) {
   // Layouts of every point column, kept for columns 3 to 8 alone: the
   // second line's values of its layout, the largest and smallest it holds
   // (the first two, the layout's, with no digit before the eight lanes).
-  const std::array<std::array<const char*, 4>, 10> layouts = {{
-      {".123456789", "-.12345678", ".999999999", "-.0000000"},
-      {"1.23456789", "-1.2345678", "9.99999999", "-0.0000000"},
-      {" 2.1234560", "-1.1234560", "99.9999990", "-0.0000010"},
-      {" 23.123456", "-12.123456", "999.999999", "-0.000001"},
-      {" 234.12345", "-123.1234", "9999.99999", "-0.00001"},
-      {" 2345.1234", "-1234.1234", "99999.9999", "-0.0001"},
-      {" 23456.123", "-12345.123", "999999.999", "-0.001"},
-      {" 234567.12", "-123456.12", "9999999.99", "-9999999.9"},
-      {" 2345678.1", "-1234567.1", "99999999.9", "-9999999.9"},
-      {"       12.", "      -12.", "99999999.", "-9999999."},
+  const std::array<std::array<const char*, 5>, 10> layouts = {{
+      {".123456789", "-.12345678", ".999999999", "-.0000000", ".100000000"},
+      {"1.23456789", "-1.2345678", "9.99999999", "-0.0000000", "1.00000000"},
+      {" 2.1234560", "-1.1234560", "99.9999990", "-0.0000010", " 1.0000000"},
+      {" 23.123456", "-12.123456", "999.999999", "-0.000001", "  1.000000"},
+      {" 234.12345", "-123.1234", "9999.99999", "-0.00001", "   1.00000"},
+      {" 2345.1234", "-1234.1234", "99999.9999", "-0.0001", "    1.0000"},
+      {" 23456.123", "-12345.123", "999999.999", "-0.001", "     1.000"},
+      {" 234567.12", "-123456.12", "9999999.99", "-9999999.9", "      1.00"},
+      {" 2345678.1", "-1234567.1", "99999999.9", "-9999999.9", "       1.0"},
+      {"       12.", "      -12.", "99999999.", "-9999999.", "        1."},
   }};
   for (const auto& values : layouts) {
     for (const std::size_t width : {2U, 7U}) {
       const auto& nodes = width < 4 ? short_nodes : long_nodes;
       const std::string first =
           line_of(width, nodes, {values[0], values[1], values[0], values[1], values[0]});
-      for (const char* value : values) {
+      for (const char* value : std::span(values).first(4)) {
         for (std::size_t k = 0; k < records_per_line; ++k) {
           std::array<const char*, records_per_line> changed = {values[0], values[1], values[0],
                                                                values[1], values[0]};
           changed[k] = value;
           expect_after_line_as_today(first, line_of(width, nodes, changed), width);
+        }
+        expect_after_line_as_today(
+            line_of(width, nodes, {values[4], values[4], values[4], values[4], values[4]}),
+            line_of(width, nodes, {value, value, value, value, value}), width);
+      }
+    }
+  }
+}
+
+// The same for lines of exponent form: a line with every letter in one
+// column, then one field changed.
+TEST_F(WideKernel, ReadsRangesAfterAnExponentLayout) {
+  const std::array<const char*, 47> values = {
+      "1234.5E+05", "1234.5E+04", "999.99E+04", ".12345E+02", "   -.E+02",  "-999.9E+04",
+      "1.2345E+02", "-1.234E+02", "-1.234E-02", "1.2345E-02", "1.2345E-03", "1.2340E-03",
+      "9.9999E+05", "9.9999E+06", "9.9999E+07", "0.0000E+00", "-0.000E+00", " 12.34E+01",
+      "123.45E+01", "1234.5E+00", "12345.E+00", "123456E+00", "1.2345e+02", "1.2345E 02",
+      "1.2345E+2 ", "+1.234E+02", "1.2345D+02", "-.1234E+02", " -.123E+02", "1.2.34E+02",
+      "-1-234E+02", " 1.234E+02", "1 .234E+02", "1.2345E-0 ", "    .E+02",  "    1.E+02",
+      "   -1.E+02", "1.2345E+99", "1.2345E-99", "-9.999E+06", "1.-234E+02", "1.23-4E+02",
+      " 1234.E+02", "    12E+02", "1.2345E+-2", "1.2345EE02", "1.2345E+0-"};
+  // Each layout's two values, and a third for a line of that value alone.
+  const std::array<std::array<const char*, 3>, 5> layouts = {{
+      {"1.2345E+02", "-1.234E-02", "1.0000E-01"},
+      {"1.23456E+1", "-1.2345E-1", "1.00000E-1"},
+      {"1.23456E01", "-1.2345E01", "1.00000E00"},
+      {"12.34567E1", "-1.23456E1", "1.000000E0"},
+      {"1234567E-6", "-123456E+0", "1.00000E-1"},
+  }};
+  const std::array<const char*, records_per_line> short_nodes = {"1", "2", "3", "4", "5"};
+  const std::array<const char*, records_per_line> long_nodes = {"1", "22", "333", "4444", "5555"};
+  for (const auto& layout : layouts) {
+    const std::array<const char*, records_per_line> first_values = {layout[0], layout[1], layout[0],
+                                                                    layout[1], layout[0]};
+    std::vector<const char*> seconds(values.begin(), values.end());
+    seconds.insert(seconds.end(), {layout[0], layout[1]});
+    seconds.insert(seconds.end(), {"1.23456E-2", "9.99999E+6", "1.00000E07", "1.20000E-1",
+                                   "1.234567E5", "0.000001E0", "1.234567E9", "-9.999999E6"});
+    for (const std::size_t width : {1U, 5U, 8U}) {
+      const auto& nodes = width < 4 ? short_nodes : long_nodes;
+      const std::string first = line_of(width, nodes, first_values);
+      const std::string quiet =
+          line_of(width, nodes, {layout[2], layout[2], layout[2], layout[2], layout[2]});
+      for (const char* value : seconds) {
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          std::array<const char*, records_per_line> changed = first_values;
+          changed[k] = value;
+          expect_after_line_as_today(first, line_of(width, nodes, changed), width);
+        }
+        // The value alone after a line of another value, so that it is the
+        // smallest or the largest.
+        expect_after_line_as_today(
+            quiet, line_of(width, nodes, {value, value, value, value, value}), width);
+      }
+      for (const char* node : {"0", "10", "07", "1 2", "-5", "98765432"}) {
+        if (std::strlen(node) > width) {
+          continue;
+        }
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          std::array<const char*, records_per_line> changed = nodes;
+          changed[k] = node;
+          expect_after_line_as_today(first, line_of(width, changed, first_values), width);
         }
       }
     }
