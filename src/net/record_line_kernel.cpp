@@ -69,9 +69,7 @@ constexpr Shuffle shuffle_for(int point, int exponent) {
 // exponent - wide_min_exponent): the shuffles and, apart, what they take.
 constexpr std::size_t table_entries = point_columns * table_exponents;
 
-struct alignas(16) ShuffleColumns {
-  std::array<std::uint8_t, 16> columns{};
-};
+using ShuffleColumns = WideShuffle;
 
 constexpr std::array<ShuffleColumns, table_entries> shuffle_columns = [] {
   std::array<ShuffleColumns, table_entries> table{};
@@ -207,9 +205,7 @@ constexpr GroupColumns group_columns(std::size_t width, std::size_t records) {
 
 // Both groups' columns side by side, as the two 64-bit lanes of a vector:
 // the first group (records 0-2) low, the second (records 3-4) high.
-struct alignas(16) ColumnPair {
-  std::array<std::uint64_t, 2> lanes{};
-};
+using ColumnPair = WideColumnPair;
 
 struct LineColumns {
   ColumnPair node, node_last, node_head, value, value_first, value_last, after_value, letter_room,
@@ -968,18 +964,7 @@ constexpr std::size_t point_layout_lanes = 8;
 constexpr std::size_t point_layout_first_point = 3;
 constexpr std::size_t point_layout_last_point = 8;
 
-struct alignas(32) PointLayout {
-  std::array<std::int64_t, 4> lead{};  // records 0-3: the columns before the point, in their group
-  std::array<std::int64_t, 4> powers{};                      // records 0-3: 10^(6 - d)
-  std::array<ShuffleColumns, wide_line_records> mantissa{};  // the mantissa's digits into lanes
-  ColumnPair point;                                          // every point
-  ColumnPair leads;                                          // every column before a point
-  ColumnPair digits;  // the decimals and the nodes' last columns: digits
-  ColumnPair extra;   // the whole columns before the eight lanes: no digit
-  std::int64_t fifth_lead = 0;
-  std::int64_t fifth_power = 0;
-  bool kept = false;
-};
+using PointLayout = WidePointLayout;
 
 // The layout of a line of node width W that the usual way has taken (kinds:
 // its groups' sorted columns), into layout: kept where every field is laid
@@ -1047,48 +1032,82 @@ struct LayoutKinds {
 };
 
 // The kinds of a line of node width W, and with letters (of the line's
-// columns) the columns equal to them.
+// columns) the columns equal to them. For node widths 3 to 6 the second
+// group (two records, 26 to 32 columns) is loaded apart, ending with the
+// line's last column, so that its masks need no joining of two loads: loads
+// at 0 and 32 for the first group (up to 48 columns), one at columns - 32.
+template <std::size_t W>
+constexpr bool second_group_apart = W >= 3 && W <= 6;
+
+template <std::size_t W>
+constexpr std::size_t layout_loads = second_group_apart<W>
+                                         ? 3
+                                         : (wide_line_records*(W + value_columns) + 31) / 32;
+
+template <std::size_t W>
+constexpr std::size_t layout_load_at(std::size_t i) {
+  return second_group_apart<W> && i == 2 ? wide_line_records * (W + value_columns) - 32 : 32 * i;
+}
+
+// The bits of is as the masks of both groups (see above).
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void layout_bits(const LineBytes& is,
+                                                                  std::uint64_t& first,
+                                                                  std::uint64_t& second) {
+  constexpr std::size_t columns = wide_line_records * (W + value_columns);
+  if constexpr (second_group_apart<W>) {
+    static_assert(first_group_records * (W + value_columns) <= 64 &&
+                  columns - first_group_records * (W + value_columns) <= 32);
+    first = bits(is.lane[0]) | (bits(is.lane[1]) << 32U);
+    second = bits(is.lane[2]) >> (32 - (columns - first_group_records * (W + value_columns)));
+  } else {
+    group_bits<layout_loads<W>, static_cast<unsigned>(first_group_records * (W + value_columns))>(
+        is, first, second);
+  }
+}
+
 template <std::size_t W, bool with_letters>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void sort_layout_line(const char* line,
                                                                        const SortLanes& c,
                                                                        const char* letters,
                                                                        LayoutKinds& first,
                                                                        LayoutKinds& second) {
-  constexpr std::size_t loads = (wide_line_records * (W + value_columns) + 31) / 32;
-  constexpr auto second_column = static_cast<unsigned>(first_group_records * (W + value_columns));
-  static_assert(loads * 32 <= wide_line_bytes(W));
+  constexpr std::size_t loads = layout_loads<W>;
+  static_assert(layout_load_at<W>(loads - 1) + 32 <= wide_line_bytes(W));
   LineBytes bytes{};
   for (std::size_t i = 0; i < loads; ++i) {
-    bytes.lane[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32 * i));
+    bytes.lane[i] =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + layout_load_at<W>(i)));
   }
   LineBytes is{};
   for (std::size_t i = 0; i < loads; ++i) {
     const __m256i values = _mm256_sub_epi8(bytes.lane[i], c.zero);
     is.lane[i] = _mm256_cmpeq_epi8(_mm256_min_epu8(values, c.nine), values);
   }
-  group_bits<loads, second_column>(is, first.digit, second.digit);
+  layout_bits<W>(is, first.digit, second.digit);
   for (std::size_t i = 0; i < loads; ++i) {
     is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.zero);
   }
-  group_bits<loads, second_column>(is, first.zero, second.zero);
+  layout_bits<W>(is, first.zero, second.zero);
   for (std::size_t i = 0; i < loads; ++i) {
     is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.blank);
   }
-  group_bits<loads, second_column>(is, first.blank, second.blank);
+  layout_bits<W>(is, first.blank, second.blank);
   for (std::size_t i = 0; i < loads; ++i) {
     is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.point);
   }
-  group_bits<loads, second_column>(is, first.point, second.point);
+  layout_bits<W>(is, first.point, second.point);
   for (std::size_t i = 0; i < loads; ++i) {
     is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.minus);
   }
-  group_bits<loads, second_column>(is, first.minus, second.minus);
+  layout_bits<W>(is, first.minus, second.minus);
   if constexpr (with_letters) {
     for (std::size_t i = 0; i < loads; ++i) {
       is.lane[i] = _mm256_cmpeq_epi8(
-          bytes.lane[i], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + 32 * i)));
+          bytes.lane[i],
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + layout_load_at<W>(i))));
     }
-    group_bits<loads, second_column>(is, first.matched, second.matched);
+    layout_bits<W>(is, first.matched, second.matched);
   }
 }
 
@@ -1266,22 +1285,7 @@ static_assert(point_before_last(exponent_tables[0], 6) &&
               point_before_last(exponent_tables[3], 7) &&
               point_before_last(exponent_tables[4], 8) && point_before_last(exponent_tables[5], 8));
 
-struct alignas(32) ExponentLayout {
-  std::array<char, 96> letters{};  // the line's letters, and + for each exponent sign
-  std::array<std::int64_t, 4>
-      mantissa{};  // records 0-3: the columns before the letter, in their group
-  std::array<std::int64_t, 4> signs{};  // records 0-3: the exponent's sign column
-  ColumnPair letter;                    // every letter
-  ColumnPair exponent_sign;             // every exponent sign
-  ColumnPair digits;                    // the exponents' digits and the nodes' last columns
-  ColumnPair mantissas;                 // every column before a letter
-  ColumnPair after_mantissa;            // the letter's column again, for the one-point count
-  const ExponentShuffles* shuffles = nullptr;
-  std::int64_t fifth_mantissa = 0;
-  std::int64_t fifth_sign = 0;
-  std::size_t letter_column = 0;
-  bool kept = false;
-};
+using ExponentLayout = WideExponentLayout;
 
 // The exponent layout of a line of node width W that the usual way has
 // taken (kinds: its groups' sorted columns; line: its text), into layout:
@@ -1335,7 +1339,7 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
     (k < 4 ? layout.signs[k] : layout.fifth_sign) =
         sign ? static_cast<std::int64_t>(letter_bit << 1U) : 0;
   }
-  layout.shuffles = &exponent_tables[(letter - first_letter_column) * 2 + (sign ? 1 : 0)];
+  layout.shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
   layout.letter_column = letter;
   layout.kept = true;
 }
@@ -1413,13 +1417,13 @@ template <std::size_t W, std::size_t k>
   const __m128i field =
       _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + node_at + W)),
                     _mm256_castsi256_si128(lanes.zero));
-  const __m128i moved =
-      _mm_shuffle_epi8(field, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                  layout.shuffles->by_point[point].columns.data())));
+  const __m128i moved = _mm_shuffle_epi8(
+      field, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                 exponent_tables[layout.shuffles].by_point[point].columns.data())));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_high_slot(k)), moved);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_low_slot(k)),
                    _mm_unpackhi_epi64(moved, moved));
-  return ((layout.shuffles->points >> point) & 1U) != 0;
+  return ((exponent_tables[layout.shuffles].points >> point) & 1U) != 0;
 }
 
 struct alignas(32) PowerLanes {
@@ -1439,7 +1443,7 @@ template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_exponent_line(
     const char* line, const ExponentLayout& layout, const SortLanes& lanes, __m256i& nodes,
     __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
-  RIVLOK_ASSERT(layout.kept && layout.shuffles != nullptr);
+  RIVLOK_ASSERT(layout.kept && layout.shuffles < exponent_tables.size());
   LayoutKinds first;
   LayoutKinds second;
   sort_layout_line<W, true>(line, lanes, layout.letters.data(), first, second);
@@ -1502,7 +1506,8 @@ template <std::size_t W>
 // keeps the layout of each line it takes that the quick way did not.
 template <std::size_t W>
 RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
-                                                std::size_t most_lines, WideRanges& ranges) {
+                                                std::size_t most_lines, WideRanges& ranges,
+                                                WideRangeLayouts& layouts) {
   constexpr std::size_t columns = wide_line_records * (W + value_columns);
   constexpr std::size_t view = wide_line_bytes(W);
   static_assert(columns + 2 <= view);
@@ -1518,8 +1523,12 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
   __m256i key_min = _mm256_set1_epi64x(ranges.key_min);
   __m256i key_max = _mm256_set1_epi64x(ranges.key_max);
   WideRanges folded = ranges;  // with record 4 of each line
-  PointLayout layout;
-  ExponentLayout exponent_layout;
+  if (layouts.node_width != W) {
+    layouts = WideRangeLayouts{};
+    layouts.node_width = W;
+  }
+  PointLayout& layout = layouts.point;
+  ExponentLayout& exponent_layout = layouts.exponent;
   while (line <= last_line && lines < most_lines) {
     RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
     std::size_t size = columns + 1;
@@ -1655,24 +1664,31 @@ NumberLines read_wide_number_lines(std::span<const char> source, std::size_t nod
 
 NumberLines read_wide_range_lines(std::span<const char> source, std::size_t node_width,
                                   std::size_t most_lines, WideRanges& ranges) {
+  WideRangeLayouts layouts;
+  return read_wide_range_lines(source, node_width, most_lines, ranges, layouts);
+}
+
+NumberLines read_wide_range_lines(std::span<const char> source, std::size_t node_width,
+                                  std::size_t most_lines, WideRanges& ranges,
+                                  WideRangeLayouts& layouts) {
   RIVLOK_ASSERT(has_wide_lines && node_width >= 1 && node_width <= max_wide_node_column);
   switch (node_width) {
     case 1:
-      return read_range_lines<1>(source, most_lines, ranges);
+      return read_range_lines<1>(source, most_lines, ranges, layouts);
     case 2:
-      return read_range_lines<2>(source, most_lines, ranges);
+      return read_range_lines<2>(source, most_lines, ranges, layouts);
     case 3:
-      return read_range_lines<3>(source, most_lines, ranges);
+      return read_range_lines<3>(source, most_lines, ranges, layouts);
     case 4:
-      return read_range_lines<4>(source, most_lines, ranges);
+      return read_range_lines<4>(source, most_lines, ranges, layouts);
     case 5:
-      return read_range_lines<5>(source, most_lines, ranges);
+      return read_range_lines<5>(source, most_lines, ranges, layouts);
     case 6:
-      return read_range_lines<6>(source, most_lines, ranges);
+      return read_range_lines<6>(source, most_lines, ranges, layouts);
     case 7:
-      return read_range_lines<7>(source, most_lines, ranges);
+      return read_range_lines<7>(source, most_lines, ranges, layouts);
     default:
-      return read_range_lines<8>(source, most_lines, ranges);
+      return read_range_lines<8>(source, most_lines, ranges, layouts);
   }
 }
 
@@ -1695,6 +1711,13 @@ NumberLines read_wide_number_lines(std::span<const char> /*source*/, std::size_t
 
 NumberLines read_wide_range_lines(std::span<const char> /*source*/, std::size_t /*node_width*/,
                                   std::size_t /*most_lines*/, WideRanges& /*ranges*/) {
+  RIVLOK_ASSERT(false);  // wide_record_lines_available() is false here
+  return {};
+}
+
+NumberLines read_wide_range_lines(std::span<const char> /*source*/, std::size_t /*node_width*/,
+                                  std::size_t /*most_lines*/, WideRanges& /*ranges*/,
+                                  WideRangeLayouts& /*layouts*/) {
   RIVLOK_ASSERT(false);  // wide_record_lines_available() is false here
   return {};
 }

@@ -1365,5 +1365,44 @@ TEST_F(WideKernel, ReadsRangesAfterAnExponentLayout) {
   }
 }
 
+// Runs of lines of one form each, read one line a call with the layouts
+// kept from call to call (and once kept for another node width): the same
+// ranges as the exact way's, every line taken.
+TEST_F(WideKernel, KeepsLayoutsFromCallToCall) {
+  std::mt19937_64 random(41);
+  WideRangeLayouts layouts;
+  for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
+    std::string source;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 60; ++i) {
+      const bool fixed = (i / 20) % 2 == 0;
+      std::string line;
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        std::array<char, 32> text{};
+        const double value = static_cast<double>(random() % 20'000'000) / 10'000.0 - 1000.0;
+        const char* const format = fixed ? "%10.4f" : value < 0 ? "%10.3E" : "%10.4E";
+        static_cast<void>(std::snprintf(text.data(), text.size(), format, value));
+        const std::string node = std::to_string(1 + (i * 5 + k) % (width < 2 ? 9 : 99));
+        line += std::string(width - node.size(), ' ') + node + text.data();
+      }
+      lines.push_back(line);
+      source += line + "\r\n";
+    }
+    source.resize(source.size() + wide_line_bytes(width), ' ');
+    WideRanges ranges;
+    ExactRanges exact;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const NumberLines done =
+          read_wide_range_lines(std::span(source).subspan(at), width, 1, ranges, layouts);
+      ASSERT_EQ(done.lines, 1U) << lines[i];
+      at += done.read;
+      add_exact_line(exact, lines[i], width);
+      expect_same_ranges(ranges, exact, "width " + std::to_string(width) + ", line " + lines[i]);
+    }
+    EXPECT_EQ(layouts.node_width, width);
+  }
+}
+
 }  // namespace
 }  // namespace rivlok
