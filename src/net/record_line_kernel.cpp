@@ -941,6 +941,16 @@ template <std::size_t W, std::size_t k>
   return _mm256_sub_epi64(_mm256_xor_si256(magnitude, sign), sign);
 }
 
+// The quick ways take records 0-3 as two pairs, 0 and 1 and then 2 and 3,
+// each pair's fields in the two halves of one vector; the pairs' words are
+// then joined half by half (unpacklo), so that the four lanes hold records
+// 0, 2, 1 and 3: quad_lane(k) is record k's lane. (Records 0-2 are of the
+// first group, 3 of the second, in either order.)
+constexpr std::size_t quad_lane(std::size_t k) {
+  constexpr std::array<std::size_t, 4> lanes = {0, 2, 1, 3};
+  return lanes[k];
+}
+
 // The quick way for the ranges: a line laid out as the line before it.
 //
 // Within a block the lines nearly always share one layout: each value field
@@ -1015,8 +1025,8 @@ inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayo
     for (std::size_t i = places; i < static_cast<std::size_t>(decimals); ++i) {
       power *= 10;
     }
-    (k < 4 ? layout.lead[k] : layout.fifth_lead) = lead;
-    (k < 4 ? layout.powers[k] : layout.fifth_power) = power;
+    (k < 4 ? layout.lead[quad_lane(k)] : layout.fifth_lead) = lead;
+    (k < 4 ? layout.powers[quad_lane(k)] : layout.fifth_power) = power;
   }
   layout.kept = true;
 }
@@ -1160,49 +1170,99 @@ template <std::size_t W>
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(words.data()));
 }
 
-// Record k of a line of node width W of the kept layout into its slots of
-// digits (see take_layout_line): its node field's lanes, its mantissa's
-// digits moved into the lanes of one word.
+// Where the 16 bytes of record k's node field (W at most 8) are loaded from:
+// from 8 bytes before the field's end, or from the line's first byte where
+// the field ends before 8.
+template <std::size_t W>
+constexpr std::size_t node_load_at(std::size_t k) {
+  const std::size_t end = k * (W + value_columns) + W;
+  return end >= 8 ? end - 8 : 0;
+}
+
+// The shuffle that moves a pair's node fields (records k and k + 1, loaded
+// as node_load_at says) into the top lanes of the low word of each half,
+// zeros below (numbers_of_lanes then makes each number).
 template <std::size_t W, std::size_t k>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void take_layout_record(
-    const char* line, const PointLayout& layout, const SortLanes& lanes,
-    std::array<std::uint64_t, 12>& digits) {
-  constexpr std::size_t node_at = k * (W + value_columns);
-  static_assert(node_at + W + wide_value_load <= wide_line_bytes(W));
-  digits[k < 4 ? k : 8] = node_lanes_of<W, node_at>(line);
-  const __m128i field =
-      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + node_at + W)),
-                    _mm256_castsi256_si128(lanes.zero));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + (k < 4 ? 4 + k : 9)),
-                   _mm_shuffle_epi8(field, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                               layout.mantissa[k].columns.data()))));
+constexpr Lanes32 node_pair_shuffle = [] {
+  Lanes32 lanes;
+  for (std::size_t half = 0; half < 2; ++half) {
+    const std::size_t node_at = (k + half) * (W + value_columns);
+    const std::size_t from = node_at - node_load_at<W>(k + half);
+    for (std::size_t lane = 0; lane < 16; ++lane) {
+      const bool digit_lane = lane >= 8 - W && lane < 8;
+      lanes.bytes[16 * half + lane] =
+          digit_lane ? static_cast<char>(from + lane - (8 - W)) : static_cast<char>(no_column);
+    }
+  }
+  return lanes;
+}();
+
+// Two loads of 16 bytes, at low and at high, as the halves of one vector.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i halves_at(const char* low,
+                                                                   const char* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// The node fields' lanes of records k and k + 1 of a line of node width W,
+// in the low words of the halves.
+template <std::size_t W, std::size_t k>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i node_pair(const char* line) {
+  static_assert(W <= max_wide_node_column);
+  static_assert(node_load_at<W>(k + 1) + wide_value_load <=
+                wide_line_records * (W + value_columns));
+  return _mm256_shuffle_epi8(
+      halves_at(line + node_load_at<W>(k), line + node_load_at<W>(k + 1)),
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(node_pair_shuffle<W, k>.bytes.data())));
+}
+
+// The value fields of records k and k + 1 of a line of node width W, their
+// digits as 0 to 9 (blanks, signs, the point and anything below '0' 0).
+template <std::size_t W, std::size_t k>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i value_pair(const char* line,
+                                                                    const SortLanes& lanes) {
+  constexpr std::size_t value_at = k * (W + value_columns) + W;
+  static_assert(value_at + W + value_columns + wide_value_load <= wide_line_bytes(W));
+  return _mm256_subs_epu8(halves_at(line + value_at, line + value_at + W + value_columns),
+                          lanes.zero);
+}
+
+// The numbers of the two words of low (a node field's lanes, a mantissa's
+// digits) and of the low word of high.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline std::array<std::int64_t, 4> numbers_of(
+    __m128i low, __m128i high) {
+  return lanes_of(numbers_of_lanes(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1)));
+}
+
+// The shuffles of records k and k + 1 side by side.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i shuffle_pair(
+    const std::array<ShuffleColumns, wide_line_records>& shuffles, std::size_t k) {
+  static_assert(sizeof(ShuffleColumns) == 16);
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles[k].columns.data()));
 }
 
 // A line of node width W of the kept layout: its first four records' nodes
-// and keys (lanes 0-3), and the fifth's. False where it does not fit.
+// and keys (lanes by quad_lane), and the fifth's. False where it does not
+// fit.
 template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_layout_line(
     const char* line, const PointLayout& layout, const SortLanes& lanes, __m256i& nodes,
     __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
   RIVLOK_ASSERT(layout.kept);
+  constexpr std::size_t stride = W + value_columns;
   LayoutKinds first;
   LayoutKinds second;
   sort_layout_line<W, false>(line, lanes, nullptr, first, second);
   if (!layout_fits<W>(first, second, layout)) {
     return false;
   }
-  // Slots: the nodes of records 0-3, their mantissas, then record 4's node
-  // and mantissa (and two unused).
-  alignas(32) std::array<std::uint64_t, 12> digits{};
-  take_layout_record<W, 0>(line, layout, lanes, digits);
-  take_layout_record<W, 1>(line, layout, lanes, digits);
-  take_layout_record<W, 2>(line, layout, lanes, digits);
-  take_layout_record<W, 3>(line, layout, lanes, digits);
-  take_layout_record<W, 4>(line, layout, lanes, digits);
-  nodes = numbers_of_lanes(_mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data())));
-  const __m256i magnitudes = _mm256_mul_epu32(
-      numbers_of_lanes(_mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data() + 4))),
-      lanes_of(layout.powers));
+
+  const __m256i mantissas = _mm256_unpacklo_epi64(
+      _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes), shuffle_pair(layout.mantissa, 0)),
+      _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes), shuffle_pair(layout.mantissa, 2)));
+  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
+  const __m256i magnitudes = _mm256_mul_epu32(numbers_of_lanes(mantissas), lanes_of(layout.powers));
   // Records 0-2 in the first group, 3 in the second: a minus before the point.
   const __m256i minus =
       _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
@@ -1210,8 +1270,17 @@ template <std::size_t W>
       _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.lead)), _mm256_setzero_si256());
   keys = _mm256_blendv_epi8(_mm256_sub_epi64(_mm256_setzero_si256(), magnitudes), magnitudes,
                             positive);
-  const std::array<std::int64_t, 4> fifth = lanes_of(
-      numbers_of_lanes(_mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data() + 8))));
+  // Record 4: [node, mantissa] and its shuffled field.
+  constexpr std::size_t fifth_at = 4 * stride;
+  const __m128i fifth_mantissa = _mm_shuffle_epi8(
+      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
+                    _mm256_castsi256_si128(lanes.zero)),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mantissa[4].columns.data())));
+  const std::array<std::int64_t, 4> fifth =
+      numbers_of(_mm_unpacklo_epi64(
+                     _mm_cvtsi64_si128(static_cast<long long>(node_lanes_of<W, fifth_at>(line))),
+                     fifth_mantissa),
+                 _mm_setzero_si128());
   fifth_node = fifth[0];
   const std::int64_t magnitude = fifth[1] * layout.fifth_power;
   fifth_key =
@@ -1335,8 +1404,9 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
     const std::uint64_t mantissa = ((std::uint64_t{1} << letter) - 1) << shift;
     layout.mantissas.lanes[group] |= mantissa;
     layout.after_mantissa.lanes[group] |= letter_bit;
-    (k < 4 ? layout.mantissa[k] : layout.fifth_mantissa) = static_cast<std::int64_t>(mantissa);
-    (k < 4 ? layout.signs[k] : layout.fifth_sign) =
+    (k < 4 ? layout.mantissa[quad_lane(k)] : layout.fifth_mantissa) =
+        static_cast<std::int64_t>(mantissa);
+    (k < 4 ? layout.signs[quad_lane(k)] : layout.fifth_sign) =
         sign ? static_cast<std::int64_t>(letter_bit << 1U) : 0;
   }
   layout.shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
@@ -1398,32 +1468,28 @@ template <std::size_t W>
   return _mm_testz_si128(bad, bad) != 0;
 }
 
-// Record k of a line of node width W of the kept exponent layout into its
-// slots of digits (see take_exponent_line): its node field's lanes, its
-// mantissa's and exponent's digits moved into the lanes of two words by the
-// shuffle of its point's column. False for a point in a column not taken.
+// The column of record k's point in a line of node width W of the kept
+// exponent layout (the letter's where it has none); taken's lowest bit
+// cleared where no shuffle takes that column.
 template <std::size_t W, std::size_t k>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_exponent_record(
-    const char* line, const LayoutKinds& kinds, const ExponentLayout& layout,
-    const SortLanes& lanes, std::array<std::uint64_t, 16>& digits) {
-  constexpr std::size_t node_at = k * (W + value_columns);
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline unsigned exponent_point(
+    const LayoutKinds& kinds, const ExponentLayout& layout, std::uint32_t& taken) {
   constexpr auto shift = static_cast<unsigned>(
       (k < first_group_records ? k : k - first_group_records) * (W + value_columns) + W);
-  static_assert(node_at + W + wide_value_load <= wide_line_bytes(W));
-  digits[range_node_slot(k)] = node_lanes_of<W, node_at>(line);
   const std::uint64_t point_bits =
       ((kinds.point >> shift) & field_bits) | (std::uint64_t{1} << layout.letter_column);
   const auto point = static_cast<unsigned>(_tzcnt_u64(point_bits));
-  const __m128i field =
-      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + node_at + W)),
-                    _mm256_castsi256_si128(lanes.zero));
-  const __m128i moved = _mm_shuffle_epi8(
-      field, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                 exponent_tables[layout.shuffles].by_point[point].columns.data())));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_high_slot(k)), moved);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_low_slot(k)),
-                   _mm_unpackhi_epi64(moved, moved));
-  return ((exponent_tables[layout.shuffles].points >> point) & 1U) != 0;
+  taken &= exponent_tables[layout.shuffles].points >> point;
+  return point;
+}
+
+// The shuffles of two points' columns side by side.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i exponent_shuffle_pair(
+    const ExponentShuffles& shuffles, unsigned low, unsigned high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[low].columns.data()))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[high].columns.data())), 1);
 }
 
 struct alignas(32) PowerLanes {
@@ -1450,27 +1516,34 @@ template <std::size_t W>
   if (!exponent_layout_fits<W>(first, second, layout)) {
     return false;
   }
-  alignas(32) std::array<std::uint64_t, 16> digits{};
-  const bool taken = take_exponent_record<W, 0>(line, first, layout, lanes, digits) &
-                     take_exponent_record<W, 1>(line, first, layout, lanes, digits) &
-                     take_exponent_record<W, 2>(line, first, layout, lanes, digits) &
-                     take_exponent_record<W, 3>(line, second, layout, lanes, digits) &
-                     take_exponent_record<W, 4>(line, second, layout, lanes, digits);
-  if (!taken) {
+  const ExponentShuffles& shuffles = exponent_tables[layout.shuffles];
+  std::uint32_t taken = 1;
+  const unsigned point_0 = exponent_point<W, 0>(first, layout, taken);
+  const unsigned point_1 = exponent_point<W, 1>(first, layout, taken);
+  const unsigned point_2 = exponent_point<W, 2>(first, layout, taken);
+  const unsigned point_3 = exponent_point<W, 3>(second, layout, taken);
+  const unsigned point_4 = exponent_point<W, 4>(second, layout, taken);
+  if ((taken & 1U) == 0) {
     return false;
   }
-  nodes = numbers_at(digits, 0);
+  // The mantissas' words and the exponents', records 0-3 (lanes by
+  // quad_lane).
+  const __m256i moved_01 = _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes),
+                                               exponent_shuffle_pair(shuffles, point_0, point_1));
+  const __m256i moved_23 = _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes),
+                                               exponent_shuffle_pair(shuffles, point_2, point_3));
+  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
   const __m256i minus =
       _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i exponents = numbers_at(digits, 8);
+  const __m256i exponents = numbers_of_lanes(_mm256_unpackhi_epi64(moved_01, moved_23));
   const __m256i exponent_positive =
       _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.signs)), zero);
   const __m256i power = _mm256_add_epi64(
       _mm256_blendv_epi8(_mm256_sub_epi64(zero, exponents), exponents, exponent_positive),
       _mm256_set1_epi64x(static_cast<long long>(8 - layout.letter_column)));
   const __m256i magnitudes = _mm256_mul_epu32(
-      numbers_at(digits, 4),
+      numbers_of_lanes(_mm256_unpacklo_epi64(moved_01, moved_23)),
       _mm256_permutevar8x32_epi32(
           _mm256_load_si256(reinterpret_cast<const __m256i*>(exponent_power_lanes.powers.data())),
           power));
@@ -1480,8 +1553,16 @@ template <std::size_t W>
   const __m256i positive =
       _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.mantissa)), zero);
   keys = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes, positive);
-  // Record 4: [node, mantissa, exponent, 0].
-  const std::array<std::int64_t, 4> fifth = lanes_of(numbers_at(digits, 12));
+  // Record 4: [mantissa, exponent, node].
+  constexpr std::size_t fifth_at = 4 * (W + value_columns);
+  static_assert(fifth_at + W + wide_value_load <= wide_line_bytes(W));
+  const __m128i fifth_moved = _mm_shuffle_epi8(
+      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
+                    _mm256_castsi256_si128(lanes.zero)),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[point_4].columns.data())));
+  const std::array<std::int64_t, 4> numbers = numbers_of(
+      fifth_moved, _mm_cvtsi64_si128(static_cast<long long>(node_lanes_of<W, fifth_at>(line))));
+  const std::array<std::int64_t, 3> fifth = {numbers[2], numbers[0], numbers[1]};
   const auto fifth_minus = static_cast<std::int64_t>(second.minus);
   const std::int64_t fifth_power = ((fifth_minus & layout.fifth_sign) != 0 ? -fifth[2] : fifth[2]) +
                                    static_cast<std::int64_t>(8 - layout.letter_column);
