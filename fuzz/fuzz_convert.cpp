@@ -255,17 +255,22 @@ void check_quick_fields(const std::string& bytes) {
 // it passes over whole, and their smallest and largest nodes are the ones
 // the exact way cuts, and the keys' doubles its smallest and largest values
 // (equal, so bit for bit but for a zero's sign, which lists the same).
+// Read with no layouts kept from an earlier call, and with the layouts kept
+// from the calls at every earlier place (the quick ways on lines of a layout
+// taken from other lines).
 void check_range_lines(const std::string& bytes) {
   if (!wide_record_lines_available()) {
     return;
   }
   const std::size_t last = std::min<std::size_t>(bytes.size(), 1024);
   std::array<Record, records_per_line> records{};
+  WideRangeLayouts layouts;
   for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
-    for (std::size_t at = 0; at < last; ++at) {
-      const std::span<const char> source(bytes.data() + at, last - at);
+    for (std::size_t at = 0; at < 2 * last; ++at) {
+      const std::span<const char> source(bytes.data() + at % last, last - at % last);
       WideRanges ranges;
-      const NumberLines done = read_wide_range_lines(source, width, 8, ranges);
+      const NumberLines done = at < last ? read_wide_range_lines(source, width, 8, ranges)
+                                         : read_wide_range_lines(source, width, 8, ranges, layouts);
       require(done.read <= source.size() && (done.lines == 0) == (done.read == 0),
               "the ranges kernel passes over whole lines");
       WideRanges exact;

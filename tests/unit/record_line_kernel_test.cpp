@@ -1382,7 +1382,8 @@ TEST_F(WideKernel, KeepsLayoutsFromCallToCall) {
         const double value = static_cast<double>(random() % 20'000'000) / 10'000.0 - 1000.0;
         const char* const format = fixed ? "%10.4f" : value < 0 ? "%10.3E" : "%10.4E";
         static_cast<void>(std::snprintf(text.data(), text.size(), format, value));
-        const std::string node = std::to_string(1 + (i * 5 + k) % (width < 2 ? 9 : 99));
+        const std::string node = std::to_string(
+            1 + (static_cast<std::size_t>(i) * records_per_line + k) % (width < 2 ? 9 : 99));
         line += std::string(width - node.size(), ' ') + node + text.data();
       }
       lines.push_back(line);
