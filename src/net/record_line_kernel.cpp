@@ -1293,9 +1293,9 @@ template <std::size_t W>
 // and either a sign after every letter or after none, then the exponent's
 // digits to the field's end. The point may move from field to field (a
 // minus before the mantissa moves it one column right): the mantissa is
-// [blanks] [-] [digits] [.] [digits] before the letter, with exactly one
-// point, in column p of 1 to 10 - e, and it ends with a digit or with a point
-// after one. Its digits are moved by the shuffle of p into the lanes of one
+// [blanks] [-] [digits] . [digits] before the letter, with exactly one
+// point, in column p of 1 to 10 - e (before e - 1: so it ends with a
+// digit). Its digits are moved by the shuffle of p into the lanes of one
 // word, the digit of 10^-(e - 2) in lane 7 (no digit lies beyond the lanes
 // for such p), and the exponent's digits into the other; with m and x the
 // words' numbers, the field's value is m * 10^(x - (e - 2)) and its key
