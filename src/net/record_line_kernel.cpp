@@ -873,39 +873,27 @@ RIVLOK_WIDE_TARGET NumberLines read_number_lines(std::span<const char> source,
   return {static_cast<std::size_t>(line - source.data()), lines};
 }
 
-// The slots of a line's lanes for the ranges, as 64-bit words: the nodes of
-// records 0-3, the high and the low words of their values' places, then
-// record 4's node, high and low word (and one unused), so that the first
-// four records' numbers come out as whole vectors.
-constexpr std::size_t range_node_slot(std::size_t k) { return k < 4 ? k : 12; }
-constexpr std::size_t range_high_slot(std::size_t k) { return k < 4 ? 4 + k : 13; }
-constexpr std::size_t range_low_slot(std::size_t k) { return k < 4 ? 8 + k : 14; }
-
 // Record k of a line of node width W (at most 8), whose shapes shapes_fit
-// has checked (fields: its group's), for the ranges: its node field's lanes
-// and its value's places (place_columns, two words) into their slots of
-// digits, sign -1 for a mantissa's minus sign and else 0. Declines as
-// shuffle_value.
+// has checked (fields: its group's), for the ranges: its value's places
+// (place_columns, two words), sign -1 for a mantissa's minus sign and else
+// 0. Declines as shuffle_value.
 template <std::size_t W, std::size_t k>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_record_range(
-    const char* line, const GroupFields& fields, const SortLanes& lanes,
-    std::array<std::uint64_t, 16>& digits, std::int64_t& sign) {
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_record_range(const char* line,
+                                                                        const GroupFields& fields,
+                                                                        const SortLanes& lanes,
+                                                                        __m128i& places,
+                                                                        std::int64_t& sign) {
   constexpr std::size_t stride = W + value_columns;
   constexpr std::size_t node_at = k * stride;
   constexpr std::size_t value_at = node_at + W;
   constexpr auto shift =
       static_cast<unsigned>((k < first_group_records ? k : k - first_group_records) * stride + W);
   static_assert(value_at + wide_value_load <= wide_line_bytes(W));
-  digits[range_node_slot(k)] = node_lanes_of<W, node_at>(line);
   std::uint32_t nonzero = 0;
-  __m128i places;
   if (!shuffle_value<shift, &Tables::place_columns>(line + value_at, fields, lanes, nonzero,
                                                     places)) {
     return false;
   }
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_high_slot(k)), places);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_low_slot(k)),
-                   _mm_unpackhi_epi64(places, places));
   sign = ((fields.minus >> shift) & field_bits) != 0 ? -1 : 0;
   return true;
 }
@@ -923,13 +911,6 @@ template <std::size_t W, std::size_t k>
   alignas(32) std::array<std::int64_t, 4> words{};
   _mm256_store_si256(reinterpret_cast<__m256i*>(words.data()), lanes);
   return words;
-}
-
-// The numbers of the four slots of digits from slot on.
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_at(
-    const std::array<std::uint64_t, 16>& digits, std::size_t slot) {
-  return numbers_of_lanes(
-      _mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data() + slot)));
 }
 
 // The value times 10^6 of the high and low words' numbers (below 10^8 each,
@@ -983,6 +964,12 @@ template <std::size_t W>
 inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayout& layout) {
   constexpr std::size_t stride = W + value_columns;
   layout.kept = false;
+  // A letter in any field: none kept (the cheap answer for lines of other
+  // forms, which the usual way takes one after another).
+  const auto& values = columns_of_width<W>.value.lanes;
+  if (((first.letter & values[0]) | (second.letter & values[1])) != 0) {
+    return;
+  }
   layout.point = {};
   layout.leads = {};
   layout.digits = columns_of_width<W>.node_last;
@@ -1375,6 +1362,21 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
   if (letter < first_letter_column || letter > 8) {
     return;
   }
+  // Every field's letter in that column and a sign after each or none, first
+  // of all (nothing kept changed before).
+  std::array<std::uint64_t, 2> letters{};
+  for (std::size_t k = 0; k < wide_line_records; ++k) {
+    const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
+    letters[k < first_group_records ? 0 : 1] |= std::uint64_t{1} << (shift + letter);
+  }
+  const auto& values = columns_of_width<W>.value.lanes;
+  const std::uint64_t signs_0 = first.sign & (letters[0] << 1U);
+  const std::uint64_t signs_1 = second.sign & (letters[1] << 1U);
+  if ((first.letter & values[0]) != letters[0] || (second.letter & values[1]) != letters[1] ||
+      (sign ? signs_0 != letters[0] << 1U || signs_1 != letters[1] << 1U
+            : (signs_0 | signs_1) != 0)) {
+    return;
+  }
   layout.letters.fill('\0');
   layout.letter = {};
   layout.exponent_sign = {};
@@ -1382,15 +1384,9 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
   layout.mantissas = {};
   layout.after_mantissa = {};
   for (std::size_t k = 0; k < wide_line_records; ++k) {
-    const Kinds& kinds = k < first_group_records ? first : second;
     const std::size_t group = k < first_group_records ? 0 : 1;
     const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
-    const std::uint64_t field = std::uint64_t{field_bits} << shift;
     const std::uint64_t letter_bit = std::uint64_t{1} << (shift + letter);
-    if ((kinds.letter & field) != letter_bit ||
-        (((kinds.sign >> (shift + letter + 1)) & 1U) != 0) != sign) {
-      return;
-    }
     const std::size_t at = k * stride + W;
     layout.letters[at + letter] = line[at + letter];
     layout.letter.lanes[group] |= letter_bit;
@@ -1623,10 +1619,19 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
     __m256i keys;
     std::int64_t fifth_node = 0;
     std::int64_t fifth_key = 0;
-    if (layout.kept
-            ? !take_layout_line<W>(line, layout, lanes, nodes, keys, fifth_node, fifth_key)
-            : (!exponent_layout.kept || !take_exponent_line<W>(line, exponent_layout, lanes, nodes,
-                                                               keys, fifth_node, fifth_key))) {
+    // A layout that a line does not fit is dropped: the usual way then takes
+    // the line and may keep its layout (so that lines of no layout cost one
+    // look at their letters each, not a quick way's checks too).
+    bool quick = false;
+    if (layout.kept) {
+      quick = take_layout_line<W>(line, layout, lanes, nodes, keys, fifth_node, fifth_key);
+      layout.kept = quick;
+    } else if (exponent_layout.kept) {
+      quick =
+          take_exponent_line<W>(line, exponent_layout, lanes, nodes, keys, fifth_node, fifth_key);
+      exponent_layout.kept = quick;
+    }
+    if (!quick) {
       Kinds first_kinds;
       Kinds second_kinds;
       sort_line<W>(line, lanes, first_kinds, second_kinds);
@@ -1635,23 +1640,35 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
       }
       const GroupFields first = fields_of(first_kinds);
       const GroupFields second = fields_of(second_kinds);
-      alignas(32) std::array<std::uint64_t, 16> digits{};
-      alignas(32) std::array<std::int64_t, 4> signs{};
-      std::int64_t fifth_sign = 0;
-      if (!take_record_range<W, 0>(line, first, lanes, digits, signs[0]) ||
-          !take_record_range<W, 1>(line, first, lanes, digits, signs[1]) ||
-          !take_record_range<W, 2>(line, first, lanes, digits, signs[2]) ||
-          !take_record_range<W, 3>(line, second, lanes, digits, signs[3]) ||
-          !take_record_range<W, 4>(line, second, lanes, digits, fifth_sign)) {
+      // Each record's places (two words) and sign; records 0-3 then joined
+      // in registers as the quick ways join them (lanes by quad_lane).
+      __m128i places_0;
+      __m128i places_1;
+      __m128i places_2;
+      __m128i places_3;
+      __m128i places_4;
+      std::array<std::int64_t, wide_line_records> signs{};
+      if (!take_record_range<W, 0>(line, first, lanes, places_0, signs[0]) ||
+          !take_record_range<W, 1>(line, first, lanes, places_1, signs[1]) ||
+          !take_record_range<W, 2>(line, first, lanes, places_2, signs[2]) ||
+          !take_record_range<W, 3>(line, second, lanes, places_3, signs[3]) ||
+          !take_record_range<W, 4>(line, second, lanes, places_4, signs[4])) {
         break;
       }
-      nodes = numbers_at(digits, 0);
-      keys = range_keys(numbers_at(digits, 4), numbers_at(digits, 8),
-                        _mm256_load_si256(reinterpret_cast<const __m256i*>(signs.data())));
-      // Record 4: [node, high, low, 0].
-      const std::array<std::int64_t, 4> fifth = lanes_of(numbers_at(digits, 12));
-      fifth_node = fifth[0];
-      fifth_key = ((fifth[1] * 100'000'000 + fifth[2]) ^ fifth_sign) - fifth_sign;
+      nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
+      const __m256i places_01 =
+          _mm256_inserti128_si256(_mm256_castsi128_si256(places_0), places_1, 1);
+      const __m256i places_23 =
+          _mm256_inserti128_si256(_mm256_castsi128_si256(places_2), places_3, 1);
+      keys = range_keys(numbers_of_lanes(_mm256_unpacklo_epi64(places_01, places_23)),
+                        numbers_of_lanes(_mm256_unpackhi_epi64(places_01, places_23)),
+                        _mm256_set_epi64x(signs[3], signs[1], signs[2], signs[0]));
+      // Record 4: [high, low, node].
+      const std::array<std::int64_t, 4> fifth = numbers_of(
+          places_4, _mm_cvtsi64_si128(static_cast<long long>(
+                        node_lanes_of<W, (wide_line_records - 1) * (W + value_columns)>(line))));
+      fifth_node = fifth[2];
+      fifth_key = ((fifth[0] * 100'000'000 + fifth[1]) ^ signs[4]) - signs[4];
       keep_point_layout<W>(first_kinds, second_kinds, layout);
       keep_exponent_layout<W>(line, first_kinds, second_kinds, exponent_layout);
     }
