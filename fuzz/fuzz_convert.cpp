@@ -37,6 +37,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/fixed_format.h"
@@ -255,17 +256,23 @@ void check_quick_fields(const std::string& bytes) {
 // it passes over whole, and their smallest and largest nodes are the ones
 // the exact way cuts, and the keys' doubles its smallest and largest values
 // (equal, so bit for bit but for a zero's sign, which lists the same).
-void check_range_lines(const std::string& bytes) {
+// Read with no layouts kept from an earlier call, and with the layouts kept
+// from the calls at every earlier place (the quick ways on lines of a layout
+// taken from other lines). Node widths first_width to last_width.
+void check_range_lines(const std::string& bytes, std::size_t first_width = 1,
+                       std::size_t last_width = max_wide_node_column) {
   if (!wide_record_lines_available()) {
     return;
   }
   const std::size_t last = std::min<std::size_t>(bytes.size(), 1024);
   std::array<Record, records_per_line> records{};
-  for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
-    for (std::size_t at = 0; at < last; ++at) {
-      const std::span<const char> source(bytes.data() + at, last - at);
+  WideRangeLayouts layouts;
+  for (std::size_t width = first_width; width <= last_width; ++width) {
+    for (std::size_t at = 0; at < 2 * last; ++at) {
+      const std::span<const char> source(bytes.data() + at % last, last - at % last);
       WideRanges ranges;
-      const NumberLines done = read_wide_range_lines(source, width, 8, ranges);
+      const NumberLines done = at < last ? read_wide_range_lines(source, width, 8, ranges)
+                                         : read_wide_range_lines(source, width, 8, ranges, layouts);
       require(done.read <= source.size() && (done.lines == 0) == (done.read == 0),
               "the ranges kernel passes over whole lines");
       WideRanges exact;
@@ -301,6 +308,36 @@ void check_range_lines(const std::string& bytes) {
 }
 
 std::FILE* open_bytes(const std::string& bytes);
+
+// Lines of a layout the ranges kernel's quick ways keep, then such a line
+// with some of its columns changed as the fuzzer's first bytes say (a
+// column, then one of the characters of the common fields), twice, read by
+// check_range_lines at their node width: the changed lines against the
+// layout of the first.
+void check_layout_lines(const std::string& bytes) {
+  constexpr std::string_view characters = " 0123456789.-+Ee";
+  constexpr std::size_t most_changes = 8;
+  for (const char* value : {"  124.0000", "1.2345E+02", "-1.234E-02"}) {
+    for (const std::size_t width : {1U, 6U, 8U}) {
+      std::string line;
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        line += std::string(width - 1, ' ') + static_cast<char>('1' + k) + value;
+      }
+      std::string changed = line;
+      for (std::size_t i = 0; i + 1 < bytes.size() && i < 2 * most_changes; i += 2) {
+        changed[static_cast<unsigned char>(bytes[i]) % changed.size()] =
+            characters[static_cast<unsigned char>(bytes[i + 1]) % characters.size()];
+      }
+      std::string lines = line;
+      lines += '\n';
+      lines += changed;
+      lines += "\r\n";
+      lines += changed;
+      lines += '\n';
+      check_range_lines(lines, width, width);
+    }
+  }
+}
 
 // The record lines at the front of lines written the exact way: each cut by
 // column, its values read as doubles and written from them.
@@ -601,6 +638,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_wide_lines(source);
   check_number_lines(source);
   check_range_lines(source);
+  check_layout_lines(source);
   const Result first =
       convert(source, type_word, timestep_word, output_width, min_reader_capacity, Way::by_lines);
   const Result again = convert(source, type_word, timestep_word, output_width,

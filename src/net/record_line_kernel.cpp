@@ -69,9 +69,7 @@ constexpr Shuffle shuffle_for(int point, int exponent) {
 // exponent - wide_min_exponent): the shuffles and, apart, what they take.
 constexpr std::size_t table_entries = point_columns * table_exponents;
 
-struct alignas(16) ShuffleColumns {
-  std::array<std::uint8_t, 16> columns{};
-};
+using ShuffleColumns = WideShuffle;
 
 constexpr std::array<ShuffleColumns, table_entries> shuffle_columns = [] {
   std::array<ShuffleColumns, table_entries> table{};
@@ -207,9 +205,7 @@ constexpr GroupColumns group_columns(std::size_t width, std::size_t records) {
 
 // Both groups' columns side by side, as the two 64-bit lanes of a vector:
 // the first group (records 0-2) low, the second (records 3-4) high.
-struct alignas(16) ColumnPair {
-  std::array<std::uint64_t, 2> lanes{};
-};
+using ColumnPair = WideColumnPair;
 
 struct LineColumns {
   ColumnPair node, node_last, node_head, value, value_first, value_last, after_value, letter_room,
@@ -877,39 +873,27 @@ RIVLOK_WIDE_TARGET NumberLines read_number_lines(std::span<const char> source,
   return {static_cast<std::size_t>(line - source.data()), lines};
 }
 
-// The slots of a line's lanes for the ranges, as 64-bit words: the nodes of
-// records 0-3, the high and the low words of their values' places, then
-// record 4's node, high and low word (and one unused), so that the first
-// four records' numbers come out as whole vectors.
-constexpr std::size_t range_node_slot(std::size_t k) { return k < 4 ? k : 12; }
-constexpr std::size_t range_high_slot(std::size_t k) { return k < 4 ? 4 + k : 13; }
-constexpr std::size_t range_low_slot(std::size_t k) { return k < 4 ? 8 + k : 14; }
-
 // Record k of a line of node width W (at most 8), whose shapes shapes_fit
-// has checked (fields: its group's), for the ranges: its node field's lanes
-// and its value's places (place_columns, two words) into their slots of
-// digits, sign -1 for a mantissa's minus sign and else 0. Declines as
-// shuffle_value.
+// has checked (fields: its group's), for the ranges: its value's places
+// (place_columns, two words), sign -1 for a mantissa's minus sign and else
+// 0. Declines as shuffle_value.
 template <std::size_t W, std::size_t k>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_record_range(
-    const char* line, const GroupFields& fields, const SortLanes& lanes,
-    std::array<std::uint64_t, 16>& digits, std::int64_t& sign) {
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_record_range(const char* line,
+                                                                        const GroupFields& fields,
+                                                                        const SortLanes& lanes,
+                                                                        __m128i& places,
+                                                                        std::int64_t& sign) {
   constexpr std::size_t stride = W + value_columns;
   constexpr std::size_t node_at = k * stride;
   constexpr std::size_t value_at = node_at + W;
   constexpr auto shift =
       static_cast<unsigned>((k < first_group_records ? k : k - first_group_records) * stride + W);
   static_assert(value_at + wide_value_load <= wide_line_bytes(W));
-  digits[range_node_slot(k)] = node_lanes_of<W, node_at>(line);
   std::uint32_t nonzero = 0;
-  __m128i places;
   if (!shuffle_value<shift, &Tables::place_columns>(line + value_at, fields, lanes, nonzero,
                                                     places)) {
     return false;
   }
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_high_slot(k)), places);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(digits.data() + range_low_slot(k)),
-                   _mm_unpackhi_epi64(places, places));
   sign = ((fields.minus >> shift) & field_bits) != 0 ? -1 : 0;
   return true;
 }
@@ -929,13 +913,6 @@ template <std::size_t W, std::size_t k>
   return words;
 }
 
-// The numbers of the four slots of digits from slot on.
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_at(
-    const std::array<std::uint64_t, 16>& digits, std::size_t slot) {
-  return numbers_of_lanes(
-      _mm256_load_si256(reinterpret_cast<const __m256i*>(digits.data() + slot)));
-}
-
 // The value times 10^6 of the high and low words' numbers (below 10^8 each,
 // so below 10^16), with its sign (0 or -1).
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i range_keys(__m256i high, __m256i low,
@@ -945,12 +922,669 @@ template <std::size_t W, std::size_t k>
   return _mm256_sub_epi64(_mm256_xor_si256(magnitude, sign), sign);
 }
 
+// The quick ways take records 0-3 as two pairs, 0 and 1 and then 2 and 3,
+// each pair's fields in the two halves of one vector; the pairs' words are
+// then joined half by half (unpacklo), so that the four lanes hold records
+// 0, 2, 1 and 3: quad_lane(k) is record k's lane. (Records 0-2 are of the
+// first group, 3 of the second, in either order.)
+constexpr std::size_t quad_lane(std::size_t k) {
+  constexpr std::array<std::size_t, 4> lanes = {0, 2, 1, 3};
+  return lanes[k];
+}
+
+// The quick way for the ranges: a line laid out as the line before it.
+//
+// Within a block the lines nearly always share one layout: each value field
+// of fixed point ("%10.4f") with its point in the same column. Once a line of
+// such a layout has been taken the usual way, its layout is kept here, and the
+// lines after it are checked against it alone: the point where the layout has
+// it, and around it the few kinds that may vary (digits, blanks, a minus, a
+// node's leading 0). A line that does not fit goes the usual way, which may
+// take it and give the next layout.
+//
+// A layout is kept only when every value field holds no letter and exactly one
+// point, at column p of 3 to 8 (1 to 6 decimals, d = 9 - p), so that every
+// fitting field is [blanks] [-] [digits] . digits, a shape shapes_fit takes.
+// Its mantissa's last eight columns but for the point (the decimals, then the
+// whole digits from the units on) are moved by a shuffle of the layout's into
+// the lanes of one word, the last digit in lane 7; a whole column before
+// those must not hold a digit. Its number m is then below 10^8, its value
+// m / 10^d, and its key m * 10^(6 - d): an integer below 10^13, the key that
+// take_record_range gives for the field (its digits all lie at 10^6 to 10^-6).
+constexpr std::size_t point_layout_lanes = 8;
+constexpr std::size_t point_layout_first_point = 3;
+constexpr std::size_t point_layout_last_point = 8;
+
+using PointLayout = WidePointLayout;
+
+// The layout of a line of node width W that the usual way has taken (kinds:
+// its groups' sorted columns), into layout: kept where every field is laid
+// out as said above, else not.
+template <std::size_t W>
+inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayout& layout) {
+  constexpr std::size_t stride = W + value_columns;
+  layout.kept = false;
+  // A letter in any field: none kept (the cheap answer for lines of other
+  // forms, which the usual way takes one after another).
+  const auto& values = columns_of_width<W>.value.lanes;
+  if (((first.letter & values[0]) | (second.letter & values[1])) != 0) {
+    return;
+  }
+  layout.point = {};
+  layout.leads = {};
+  layout.digits = columns_of_width<W>.node_last;
+  layout.extra = {};
+  for (std::size_t k = 0; k < wide_line_records; ++k) {
+    const Kinds& kinds = k < first_group_records ? first : second;
+    const std::size_t group = k < first_group_records ? 0 : 1;
+    const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
+    const std::uint64_t field = std::uint64_t{field_bits} << shift;
+    if ((kinds.letter & field) != 0 || std::popcount(kinds.point & field) != 1) {
+      return;
+    }
+    const auto point = static_cast<std::size_t>(std::countr_zero(kinds.point & field)) - shift;
+    if (point < point_layout_first_point || point > point_layout_last_point) {
+      return;
+    }
+    const std::size_t places = value_columns - 1 - point;  // d
+    ShuffleColumns& lanes = layout.mantissa[k];
+    lanes.columns.fill(no_column);
+    std::size_t lane = point_layout_lanes;
+    for (std::size_t column = value_columns; column-- > 0;) {
+      const std::uint64_t bit = std::uint64_t{1} << (shift + column);
+      if (column == point) {
+        layout.point.lanes[group] |= bit;
+        continue;
+      }
+      if (column < point) {
+        layout.leads.lanes[group] |= bit;
+      } else {
+        layout.digits.lanes[group] |= bit;
+      }
+      if (lane == 0) {
+        layout.extra.lanes[group] |= bit;
+      } else {
+        lanes.columns[--lane] = static_cast<std::uint8_t>(column);
+      }
+    }
+    const auto lead = static_cast<std::int64_t>(((std::uint64_t{1} << point) - 1) << shift);
+    auto power = std::int64_t{1};
+    for (std::size_t i = places; i < static_cast<std::size_t>(decimals); ++i) {
+      power *= 10;
+    }
+    (k < 4 ? layout.lead[quad_lane(k)] : layout.fifth_lead) = lead;
+    (k < 4 ? layout.powers[quad_lane(k)] : layout.fifth_power) = power;
+  }
+  layout.kept = true;
+}
+
+// The kinds a line of the kept layout is checked by, in both groups.
+struct LayoutKinds {
+  std::uint64_t point = 0;
+  std::uint64_t digit = 0;
+  std::uint64_t blank = 0;
+  std::uint64_t minus = 0;
+  std::uint64_t zero = 0;
+  std::uint64_t matched = 0;  // with letters: the columns equal to them
+};
+
+// The kinds of a line of node width W, and with letters (of the line's
+// columns) the columns equal to them. For node widths 3 to 6 the second
+// group (two records, 26 to 32 columns) is loaded apart, ending with the
+// line's last column, so that its masks need no joining of two loads: loads
+// at 0 and 32 for the first group (up to 48 columns), one at columns - 32.
+template <std::size_t W>
+constexpr bool second_group_apart = W >= 3 && W <= 6;
+
+template <std::size_t W>
+constexpr std::size_t layout_loads = second_group_apart<W>
+                                         ? 3
+                                         : (wide_line_records*(W + value_columns) + 31) / 32;
+
+template <std::size_t W>
+constexpr std::size_t layout_load_at(std::size_t i) {
+  return second_group_apart<W> && i == 2 ? wide_line_records * (W + value_columns) - 32 : 32 * i;
+}
+
+// The bits of is as the masks of both groups (see above).
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void layout_bits(const LineBytes& is,
+                                                                  std::uint64_t& first,
+                                                                  std::uint64_t& second) {
+  constexpr std::size_t columns = wide_line_records * (W + value_columns);
+  if constexpr (second_group_apart<W>) {
+    static_assert(first_group_records * (W + value_columns) <= 64 &&
+                  columns - first_group_records * (W + value_columns) <= 32);
+    first = bits(is.lane[0]) | (bits(is.lane[1]) << 32U);
+    second = bits(is.lane[2]) >> (32 - (columns - first_group_records * (W + value_columns)));
+  } else {
+    group_bits<layout_loads<W>, static_cast<unsigned>(first_group_records * (W + value_columns))>(
+        is, first, second);
+  }
+}
+
+template <std::size_t W, bool with_letters>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void sort_layout_line(const char* line,
+                                                                       const SortLanes& c,
+                                                                       const char* letters,
+                                                                       LayoutKinds& first,
+                                                                       LayoutKinds& second) {
+  constexpr std::size_t loads = layout_loads<W>;
+  static_assert(layout_load_at<W>(loads - 1) + 32 <= wide_line_bytes(W));
+  LineBytes bytes{};
+  for (std::size_t i = 0; i < loads; ++i) {
+    bytes.lane[i] =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + layout_load_at<W>(i)));
+  }
+  LineBytes is{};
+  for (std::size_t i = 0; i < loads; ++i) {
+    const __m256i values = _mm256_sub_epi8(bytes.lane[i], c.zero);
+    is.lane[i] = _mm256_cmpeq_epi8(_mm256_min_epu8(values, c.nine), values);
+  }
+  layout_bits<W>(is, first.digit, second.digit);
+  for (std::size_t i = 0; i < loads; ++i) {
+    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.zero);
+  }
+  layout_bits<W>(is, first.zero, second.zero);
+  for (std::size_t i = 0; i < loads; ++i) {
+    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.blank);
+  }
+  layout_bits<W>(is, first.blank, second.blank);
+  for (std::size_t i = 0; i < loads; ++i) {
+    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.point);
+  }
+  layout_bits<W>(is, first.point, second.point);
+  for (std::size_t i = 0; i < loads; ++i) {
+    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.minus);
+  }
+  layout_bits<W>(is, first.minus, second.minus);
+  if constexpr (with_letters) {
+    for (std::size_t i = 0; i < loads; ++i) {
+      is.lane[i] = _mm256_cmpeq_epi8(
+          bytes.lane[i],
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + layout_load_at<W>(i))));
+    }
+    layout_bits<W>(is, first.matched, second.matched);
+  }
+}
+
+// Whether a line of node width W has the shapes of the kept layout (see
+// above; a bit shifted up by one stands in the next column). The nodes: as
+// shapes_fit checks them. The value fields: the layout's point, digits after
+// it, and before it blanks, then at most one minus, then digits (none in the
+// columns before the eight lanes).
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool layout_fits(const LayoutKinds& first,
+                                                                  const LayoutKinds& second,
+                                                                  const PointLayout& layout) {
+  const LineColumns& columns = columns_of_width<W>;
+  const __m128i node = lanes_of(columns.node);
+  const __m128i node_last = lanes_of(columns.node_last);
+  const __m128i value_first = lanes_of(columns.value_first);
+  const __m128i leads = lanes_of(layout.leads);
+  const __m128i digit = pair_of(first.digit, second.digit);
+  const __m128i blank = pair_of(first.blank, second.blank);
+  const __m128i minus = pair_of(first.minus, second.minus);
+  const __m128i zero = pair_of(first.zero, second.zero);
+  const __m128i digit_or_blank = _mm_or_si128(digit, blank);
+  // The points, the digits, and the kinds of the nodes and the leads.
+  __m128i bad = _mm_andnot_si128(pair_of(first.point, second.point), lanes_of(layout.point));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(digit, lanes_of(layout.digits)));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(digit_or_blank, node));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(digit_or_blank, minus), leads));
+  bad = _mm_or_si128(bad, _mm_and_si128(digit, lanes_of(layout.extra)));
+  // No blank after anything else within a node field or a lead (a field's
+  // first column follows the field before).
+  const __m128i runs = _mm_or_si128(node, leads);
+  const __m128i run_firsts =
+      _mm_or_si128(_mm_andnot_si128(_mm_slli_epi64(node, 1), node), value_first);
+  bad = _mm_or_si128(
+      bad, _mm_andnot_si128(run_firsts,
+                            _mm_and_si128(_mm_and_si128(blank, runs),
+                                          _mm_slli_epi64(_mm_andnot_si128(blank, runs), 1))));
+  // A minus first of all (after the blanks).
+  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(blank, 1), value_first),
+                                           _mm_and_si128(minus, leads)));
+  // The nodes: no leading 0.
+  const __m128i node_digits = _mm_and_si128(digit, node);
+  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(node_digits, 1), node_last),
+                                           _mm_and_si128(node_digits, zero)));
+  return _mm_testz_si128(bad, bad) != 0;
+}
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i lanes_of(
+    const std::array<std::int64_t, 4>& words) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(words.data()));
+}
+
+// Where the 16 bytes of record k's node field (W at most 8) are loaded from:
+// from 8 bytes before the field's end, or from the line's first byte where
+// the field ends before 8.
+template <std::size_t W>
+constexpr std::size_t node_load_at(std::size_t k) {
+  const std::size_t end = k * (W + value_columns) + W;
+  return end >= 8 ? end - 8 : 0;
+}
+
+// The shuffle that moves a pair's node fields (records k and k + 1, loaded
+// as node_load_at says) into the top lanes of the low word of each half,
+// zeros below (numbers_of_lanes then makes each number).
+template <std::size_t W, std::size_t k>
+constexpr Lanes32 node_pair_shuffle = [] {
+  Lanes32 lanes;
+  for (std::size_t half = 0; half < 2; ++half) {
+    const std::size_t node_at = (k + half) * (W + value_columns);
+    const std::size_t from = node_at - node_load_at<W>(k + half);
+    for (std::size_t lane = 0; lane < 16; ++lane) {
+      const bool digit_lane = lane >= 8 - W && lane < 8;
+      lanes.bytes[16 * half + lane] =
+          digit_lane ? static_cast<char>(from + lane - (8 - W)) : static_cast<char>(no_column);
+    }
+  }
+  return lanes;
+}();
+
+// Two loads of 16 bytes, at low and at high, as the halves of one vector.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i halves_at(const char* low,
+                                                                   const char* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// The node fields' lanes of records k and k + 1 of a line of node width W,
+// in the low words of the halves.
+template <std::size_t W, std::size_t k>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i node_pair(const char* line) {
+  static_assert(W <= max_wide_node_column);
+  static_assert(node_load_at<W>(k + 1) + wide_value_load <=
+                wide_line_records * (W + value_columns));
+  return _mm256_shuffle_epi8(
+      halves_at(line + node_load_at<W>(k), line + node_load_at<W>(k + 1)),
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(node_pair_shuffle<W, k>.bytes.data())));
+}
+
+// The value fields of records k and k + 1 of a line of node width W, their
+// digits as 0 to 9 (blanks, signs, the point and anything below '0' 0).
+template <std::size_t W, std::size_t k>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i value_pair(const char* line,
+                                                                    const SortLanes& lanes) {
+  constexpr std::size_t value_at = k * (W + value_columns) + W;
+  static_assert(value_at + W + value_columns + wide_value_load <= wide_line_bytes(W));
+  return _mm256_subs_epu8(halves_at(line + value_at, line + value_at + W + value_columns),
+                          lanes.zero);
+}
+
+// The numbers of the two words of low (a node field's lanes, a mantissa's
+// digits) and of the low word of high.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline std::array<std::int64_t, 4> numbers_of(
+    __m128i low, __m128i high) {
+  return lanes_of(numbers_of_lanes(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1)));
+}
+
+// The shuffles of records k and k + 1 side by side.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i shuffle_pair(
+    const std::array<ShuffleColumns, wide_line_records>& shuffles, std::size_t k) {
+  static_assert(sizeof(ShuffleColumns) == 16);
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles[k].columns.data()));
+}
+
+// A line of node width W of the kept layout: its first four records' nodes
+// and keys (lanes by quad_lane), and the fifth's. False where it does not
+// fit.
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_layout_line(
+    const char* line, const PointLayout& layout, const SortLanes& lanes, __m256i& nodes,
+    __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
+  RIVLOK_ASSERT(layout.kept);
+  constexpr std::size_t stride = W + value_columns;
+  LayoutKinds first;
+  LayoutKinds second;
+  sort_layout_line<W, false>(line, lanes, nullptr, first, second);
+  if (!layout_fits<W>(first, second, layout)) {
+    return false;
+  }
+
+  const __m256i mantissas = _mm256_unpacklo_epi64(
+      _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes), shuffle_pair(layout.mantissa, 0)),
+      _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes), shuffle_pair(layout.mantissa, 2)));
+  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
+  const __m256i magnitudes = _mm256_mul_epu32(numbers_of_lanes(mantissas), lanes_of(layout.powers));
+  // Records 0-2 in the first group, 3 in the second: a minus before the point.
+  const __m256i minus =
+      _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
+  const __m256i positive =
+      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.lead)), _mm256_setzero_si256());
+  keys = _mm256_blendv_epi8(_mm256_sub_epi64(_mm256_setzero_si256(), magnitudes), magnitudes,
+                            positive);
+  // Record 4: [node, mantissa] and its shuffled field.
+  constexpr std::size_t fifth_at = 4 * stride;
+  const __m128i fifth_mantissa = _mm_shuffle_epi8(
+      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
+                    _mm256_castsi256_si128(lanes.zero)),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mantissa[4].columns.data())));
+  const std::array<std::int64_t, 4> fifth =
+      numbers_of(_mm_unpacklo_epi64(
+                     _mm_cvtsi64_si128(static_cast<long long>(node_lanes_of<W, fifth_at>(line))),
+                     fifth_mantissa),
+                 _mm_setzero_si128());
+  fifth_node = fifth[0];
+  const std::int64_t magnitude = fifth[1] * layout.fifth_power;
+  fifth_key =
+      (static_cast<std::int64_t>(second.minus) & layout.fifth_lead) != 0 ? -magnitude : magnitude;
+  return true;
+}
+
+// The quick way for lines of exponent form ("%10.4E", "%10.3E"): every value
+// field with its letter in the same column e (6 to 8, as shapes_fit allows),
+// and either a sign after every letter or after none, then the exponent's
+// digits to the field's end. The point may move from field to field (a
+// minus before the mantissa moves it one column right): the mantissa is
+// [blanks] [-] [digits] . [digits] before the letter, with exactly one
+// point, in column p of 1 to 10 - e (before e - 1: so it ends with a
+// digit). Its digits are moved by the shuffle of p into the lanes of one
+// word, the digit of 10^-(e - 2) in lane 7 (no digit lies beyond the lanes
+// for such p), and the exponent's digits into the other; with m and x the
+// words' numbers, the field's value is m * 10^(x - (e - 2)) and its key
+// m * 10^(x + 8 - e), taken where x + 8 - e is 0 to 7 (10^k below 2^32) and
+// the key below 10^13: the key take_record_range gives.
+constexpr std::size_t exponent_powers = 8;  // 10^0 to 10^7
+
+struct ExponentShuffles {
+  std::array<ShuffleColumns, value_columns + 1> by_point{};
+  std::uint32_t points = 0;  // bit p: a point in column p is taken
+};
+
+constexpr ExponentShuffles exponent_shuffles(std::size_t letter, bool sign) {
+  ExponentShuffles shuffles;
+  const int places = static_cast<int>(letter) - 2;  // the decimals in lane 7's place
+  for (std::size_t point = 0; point <= value_columns; ++point) {
+    auto& lanes = shuffles.by_point[point].columns;
+    for (auto& lane : lanes) {
+      lane = no_column;
+    }
+    // Lane L: the digit of 10^(7 - L - places), from column p - 1 - q
+    // (q >= 0) or p - q (q < 0).
+    for (int lane = 0; lane < static_cast<int>(point_layout_lanes); ++lane) {
+      const int place = static_cast<int>(point_layout_lanes) - 1 - lane - places;
+      const int p = static_cast<int>(point);
+      const int column = place >= 0 ? p - 1 - place : p - place;
+      if (column >= 0 && column < static_cast<int>(letter) && column != p) {
+        lanes[static_cast<std::size_t>(lane)] = static_cast<std::uint8_t>(column);
+      }
+    }
+    lanes[15] = static_cast<std::uint8_t>(value_columns - 1);
+    if (letter + (sign ? 3 : 2) < value_columns) {
+      lanes[14] = static_cast<std::uint8_t>(value_columns - 2);
+    }
+    if (point >= 1 && point + letter <= value_columns && point < letter) {
+      shuffles.points |= 1U << point;
+    }
+  }
+  return shuffles;
+}
+
+// Whether no point column taken is the mantissa's last (exponent_layout_fits
+// counts on it).
+constexpr bool point_before_last(const ExponentShuffles& shuffles, std::size_t letter) {
+  return (shuffles.points >> (letter - 1)) == 0;
+}
+
+// By letter column 6 to 8 (index e - 6) and, within, without and with a sign.
+constexpr std::size_t first_letter_column = 6;
+constexpr std::array<ExponentShuffles, 6> exponent_tables = {
+    exponent_shuffles(6, false), exponent_shuffles(6, true),  exponent_shuffles(7, false),
+    exponent_shuffles(7, true),  exponent_shuffles(8, false), exponent_shuffles(8, true)};
+static_assert(point_before_last(exponent_tables[0], 6) &&
+              point_before_last(exponent_tables[1], 6) &&
+              point_before_last(exponent_tables[2], 7) &&
+              point_before_last(exponent_tables[3], 7) &&
+              point_before_last(exponent_tables[4], 8) && point_before_last(exponent_tables[5], 8));
+
+using ExponentLayout = WideExponentLayout;
+
+// The exponent layout of a line of node width W that the usual way has
+// taken (kinds: its groups' sorted columns; line: its text), into layout:
+// kept where every field is laid out as said above, else not.
+template <std::size_t W>
+inline void keep_exponent_layout(const char* line, const Kinds& first, const Kinds& second,
+                                 ExponentLayout& layout) {
+  constexpr std::size_t stride = W + value_columns;
+  static_assert(wide_line_records * stride <= std::tuple_size_v<decltype(layout.letters)>);
+  layout.kept = false;
+  const Kinds& head = first;
+  const auto letter_bits = static_cast<std::uint32_t>(head.letter >> W) & field_bits;
+  if (std::popcount(letter_bits) != 1) {
+    return;
+  }
+  const auto letter = static_cast<std::size_t>(std::countr_zero(letter_bits));
+  const bool sign = ((head.sign >> (W + letter + 1)) & 1U) != 0;
+  if (letter < first_letter_column || letter > 8) {
+    return;
+  }
+  // Every field's letter in that column and a sign after each or none, first
+  // of all (nothing kept changed before).
+  std::array<std::uint64_t, 2> letters{};
+  for (std::size_t k = 0; k < wide_line_records; ++k) {
+    const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
+    letters[k < first_group_records ? 0 : 1] |= std::uint64_t{1} << (shift + letter);
+  }
+  const auto& values = columns_of_width<W>.value.lanes;
+  const std::uint64_t signs_0 = first.sign & (letters[0] << 1U);
+  const std::uint64_t signs_1 = second.sign & (letters[1] << 1U);
+  if ((first.letter & values[0]) != letters[0] || (second.letter & values[1]) != letters[1] ||
+      (sign ? signs_0 != letters[0] << 1U || signs_1 != letters[1] << 1U
+            : (signs_0 | signs_1) != 0)) {
+    return;
+  }
+  layout.letters.fill('\0');
+  layout.letter = {};
+  layout.exponent_sign = {};
+  layout.digits = columns_of_width<W>.node_last;
+  layout.mantissas = {};
+  layout.after_mantissa = {};
+  for (std::size_t k = 0; k < wide_line_records; ++k) {
+    const std::size_t group = k < first_group_records ? 0 : 1;
+    const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
+    const std::uint64_t letter_bit = std::uint64_t{1} << (shift + letter);
+    const std::size_t at = k * stride + W;
+    layout.letters[at + letter] = line[at + letter];
+    layout.letter.lanes[group] |= letter_bit;
+    if (sign) {
+      layout.letters[at + letter + 1] = '+';
+      layout.exponent_sign.lanes[group] |= letter_bit << 1U;
+    }
+    for (std::size_t column = letter + (sign ? 2 : 1); column < value_columns; ++column) {
+      layout.digits.lanes[group] |= std::uint64_t{1} << (shift + column);
+    }
+    const std::uint64_t mantissa = ((std::uint64_t{1} << letter) - 1) << shift;
+    layout.mantissas.lanes[group] |= mantissa;
+    layout.after_mantissa.lanes[group] |= letter_bit;
+    (k < 4 ? layout.mantissa[quad_lane(k)] : layout.fifth_mantissa) =
+        static_cast<std::int64_t>(mantissa);
+    (k < 4 ? layout.signs[quad_lane(k)] : layout.fifth_sign) =
+        sign ? static_cast<std::int64_t>(letter_bit << 1U) : 0;
+  }
+  layout.shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
+  layout.letter_column = letter;
+  layout.kept = true;
+}
+
+// Whether a line of node width W has the shapes of the kept exponent layout
+// (see above; kinds.matched: the columns equal to layout.letters).
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool exponent_layout_fits(
+    const LayoutKinds& first, const LayoutKinds& second, const ExponentLayout& layout) {
+  const LineColumns& columns = columns_of_width<W>;
+  const __m128i node = lanes_of(columns.node);
+  const __m128i node_last = lanes_of(columns.node_last);
+  const __m128i value_first = lanes_of(columns.value_first);
+  const __m128i mantissas = lanes_of(layout.mantissas);
+  const __m128i digit = pair_of(first.digit, second.digit);
+  const __m128i blank = pair_of(first.blank, second.blank);
+  const __m128i minus = pair_of(first.minus, second.minus);
+  const __m128i point = pair_of(first.point, second.point);
+  const __m128i matched = pair_of(first.matched, second.matched);
+  const __m128i digit_or_blank = _mm_or_si128(digit, blank);
+  // The letters, the exponents' signs and digits, the kinds of the nodes
+  // and the mantissas.
+  __m128i bad = _mm_andnot_si128(matched, lanes_of(layout.letter));
+  bad = _mm_or_si128(
+      bad, _mm_andnot_si128(_mm_or_si128(matched, minus), lanes_of(layout.exponent_sign)));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(digit, lanes_of(layout.digits)));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(digit_or_blank, node));
+  bad = _mm_or_si128(
+      bad, _mm_andnot_si128(_mm_or_si128(_mm_or_si128(digit_or_blank, minus), point), mantissas));
+  // No blank after anything else within a node field or a mantissa.
+  const __m128i runs = _mm_or_si128(node, mantissas);
+  const __m128i run_firsts =
+      _mm_or_si128(_mm_andnot_si128(_mm_slli_epi64(node, 1), node), value_first);
+  bad = _mm_or_si128(
+      bad, _mm_andnot_si128(run_firsts,
+                            _mm_and_si128(_mm_and_si128(blank, runs),
+                                          _mm_slli_epi64(_mm_andnot_si128(blank, runs), 1))));
+  // A minus first of all (after the blanks).
+  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(blank, 1), value_first),
+                                           _mm_and_si128(minus, mantissas)));
+  // At most one point (as shapes_fit counts them). The mantissa then ends
+  // with a digit: its last column is no blank (one before it is the point's
+  // or a digit) and no minus (nothing but blanks before it), and no point
+  // (a point there is in no column the shuffles take).
+  const __m128i mantissa_points = _mm_and_si128(point, mantissas);
+  bad = _mm_or_si128(
+      bad,
+      _mm_and_si128(mantissa_points,
+                    _mm_sub_epi64(_mm_or_si128(mantissa_points, lanes_of(layout.after_mantissa)),
+                                  value_first)));
+  // The nodes: no leading 0.
+  const __m128i node_digits = _mm_and_si128(digit, node);
+  bad = _mm_or_si128(
+      bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(node_digits, 1), node_last),
+                            _mm_and_si128(node_digits, pair_of(first.zero, second.zero))));
+  return _mm_testz_si128(bad, bad) != 0;
+}
+
+// The column of record k's point in a line of node width W of the kept
+// exponent layout (the letter's where it has none); taken's lowest bit
+// cleared where no shuffle takes that column.
+template <std::size_t W, std::size_t k>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline unsigned exponent_point(
+    const LayoutKinds& kinds, const ExponentLayout& layout, std::uint32_t& taken) {
+  constexpr auto shift = static_cast<unsigned>(
+      (k < first_group_records ? k : k - first_group_records) * (W + value_columns) + W);
+  const std::uint64_t point_bits =
+      ((kinds.point >> shift) & field_bits) | (std::uint64_t{1} << layout.letter_column);
+  const auto point = static_cast<unsigned>(_tzcnt_u64(point_bits));
+  taken &= exponent_tables[layout.shuffles].points >> point;
+  return point;
+}
+
+// The shuffles of two points' columns side by side.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i exponent_shuffle_pair(
+    const ExponentShuffles& shuffles, unsigned low, unsigned high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[low].columns.data()))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[high].columns.data())), 1);
+}
+
+struct alignas(32) PowerLanes {
+  std::array<std::uint32_t, exponent_powers> powers{};
+};
+
+constexpr PowerLanes exponent_power_lanes = {
+    {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000}};
+
+// The largest key the quick ways give: below 10^13 (see range_key_value).
+constexpr std::int64_t most_key = 9'999'999'999'999;
+
+// A line of node width W of the kept exponent layout: its first four
+// records' nodes and keys (lanes 0-3), and the fifth's. False where it does
+// not fit, or a key's power or size is beyond the above.
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_exponent_line(
+    const char* line, const ExponentLayout& layout, const SortLanes& lanes, __m256i& nodes,
+    __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
+  RIVLOK_ASSERT(layout.kept && layout.shuffles < exponent_tables.size());
+  LayoutKinds first;
+  LayoutKinds second;
+  sort_layout_line<W, true>(line, lanes, layout.letters.data(), first, second);
+  if (!exponent_layout_fits<W>(first, second, layout)) {
+    return false;
+  }
+  const ExponentShuffles& shuffles = exponent_tables[layout.shuffles];
+  std::uint32_t taken = 1;
+  const unsigned point_0 = exponent_point<W, 0>(first, layout, taken);
+  const unsigned point_1 = exponent_point<W, 1>(first, layout, taken);
+  const unsigned point_2 = exponent_point<W, 2>(first, layout, taken);
+  const unsigned point_3 = exponent_point<W, 3>(second, layout, taken);
+  const unsigned point_4 = exponent_point<W, 4>(second, layout, taken);
+  if ((taken & 1U) == 0) {
+    return false;
+  }
+  // The mantissas' words and the exponents', records 0-3 (lanes by
+  // quad_lane).
+  const __m256i moved_01 = _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes),
+                                               exponent_shuffle_pair(shuffles, point_0, point_1));
+  const __m256i moved_23 = _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes),
+                                               exponent_shuffle_pair(shuffles, point_2, point_3));
+  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
+  const __m256i minus =
+      _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i exponents = numbers_of_lanes(_mm256_unpackhi_epi64(moved_01, moved_23));
+  const __m256i exponent_positive =
+      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.signs)), zero);
+  const __m256i power = _mm256_add_epi64(
+      _mm256_blendv_epi8(_mm256_sub_epi64(zero, exponents), exponents, exponent_positive),
+      _mm256_set1_epi64x(static_cast<long long>(8 - layout.letter_column)));
+  const __m256i magnitudes = _mm256_mul_epu32(
+      numbers_of_lanes(_mm256_unpacklo_epi64(moved_01, moved_23)),
+      _mm256_permutevar8x32_epi32(
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(exponent_power_lanes.powers.data())),
+          power));
+  const __m256i beyond =
+      _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi64x(exponent_powers - 1), power),
+                      _mm256_cmpgt_epi64(magnitudes, _mm256_set1_epi64x(most_key)));
+  const __m256i positive =
+      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.mantissa)), zero);
+  keys = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes, positive);
+  // Record 4: [mantissa, exponent, node].
+  constexpr std::size_t fifth_at = 4 * (W + value_columns);
+  static_assert(fifth_at + W + wide_value_load <= wide_line_bytes(W));
+  const __m128i fifth_moved = _mm_shuffle_epi8(
+      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
+                    _mm256_castsi256_si128(lanes.zero)),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[point_4].columns.data())));
+  const std::array<std::int64_t, 4> numbers = numbers_of(
+      fifth_moved, _mm_cvtsi64_si128(static_cast<long long>(node_lanes_of<W, fifth_at>(line))));
+  const std::array<std::int64_t, 3> fifth = {numbers[2], numbers[0], numbers[1]};
+  const auto fifth_minus = static_cast<std::int64_t>(second.minus);
+  const std::int64_t fifth_power = ((fifth_minus & layout.fifth_sign) != 0 ? -fifth[2] : fifth[2]) +
+                                   static_cast<std::int64_t>(8 - layout.letter_column);
+  if (_mm256_testz_si256(beyond, beyond) == 0 || fifth_power < 0 ||
+      fifth_power >= static_cast<std::int64_t>(exponent_powers)) {
+    return false;
+  }
+  const std::int64_t magnitude =
+      fifth[1] * exponent_power_lanes.powers[static_cast<std::size_t>(fifth_power)];
+  if (magnitude > most_key) {
+    return false;
+  }
+  fifth_node = fifth[0];
+  fifth_key = (fifth_minus & layout.fifth_mantissa) != 0 ? -magnitude : magnitude;
+  return true;
+}
+
 // read_wide_range_lines for node width W. The first four records' nodes
 // and keys are folded in the lanes of vectors, the fifth's with them as a
-// fifth lane of a second vector; all lanes into ranges at the end.
+// fifth lane of a second vector; all lanes into ranges at the end. A line
+// of the kept layout is taken the quick way, any other the usual way, which
+// keeps the layout of each line it takes that the quick way did not.
 template <std::size_t W>
 RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
-                                                std::size_t most_lines, WideRanges& ranges) {
+                                                std::size_t most_lines, WideRanges& ranges,
+                                                WideRangeLayouts& layouts) {
   constexpr std::size_t columns = wide_line_records * (W + value_columns);
   constexpr std::size_t view = wide_line_bytes(W);
   static_assert(columns + 2 <= view);
@@ -966,6 +1600,12 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
   __m256i key_min = _mm256_set1_epi64x(ranges.key_min);
   __m256i key_max = _mm256_set1_epi64x(ranges.key_max);
   WideRanges folded = ranges;  // with record 4 of each line
+  if (layouts.node_width != W) {
+    layouts = WideRangeLayouts{};
+    layouts.node_width = W;
+  }
+  PointLayout& layout = layouts.point;
+  ExponentLayout& exponent_layout = layouts.exponent;
   while (line <= last_line && lines < most_lines) {
     RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
     std::size_t size = columns + 1;
@@ -975,37 +1615,69 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
       }
       size = columns + 2;
     }
-    Kinds first_kinds;
-    Kinds second_kinds;
-    sort_line<W>(line, lanes, first_kinds, second_kinds);
-    if (!shapes_fit(first_kinds, second_kinds, columns_of_width<W>)) {
-      break;
+    __m256i nodes;
+    __m256i keys;
+    std::int64_t fifth_node = 0;
+    std::int64_t fifth_key = 0;
+    // A layout that a line does not fit is dropped: the usual way then takes
+    // the line and may keep its layout (so that lines of no layout cost one
+    // look at their letters each, not a quick way's checks too).
+    bool quick = false;
+    if (layout.kept) {
+      quick = take_layout_line<W>(line, layout, lanes, nodes, keys, fifth_node, fifth_key);
+      layout.kept = quick;
+    } else if (exponent_layout.kept) {
+      quick =
+          take_exponent_line<W>(line, exponent_layout, lanes, nodes, keys, fifth_node, fifth_key);
+      exponent_layout.kept = quick;
     }
-    const GroupFields first = fields_of(first_kinds);
-    const GroupFields second = fields_of(second_kinds);
-    alignas(32) std::array<std::uint64_t, 16> digits{};
-    alignas(32) std::array<std::int64_t, 4> signs{};
-    std::int64_t fifth_sign = 0;
-    if (!take_record_range<W, 0>(line, first, lanes, digits, signs[0]) ||
-        !take_record_range<W, 1>(line, first, lanes, digits, signs[1]) ||
-        !take_record_range<W, 2>(line, first, lanes, digits, signs[2]) ||
-        !take_record_range<W, 3>(line, second, lanes, digits, signs[3]) ||
-        !take_record_range<W, 4>(line, second, lanes, digits, fifth_sign)) {
-      break;
+    if (!quick) {
+      Kinds first_kinds;
+      Kinds second_kinds;
+      sort_line<W>(line, lanes, first_kinds, second_kinds);
+      if (!shapes_fit(first_kinds, second_kinds, columns_of_width<W>)) {
+        break;
+      }
+      const GroupFields first = fields_of(first_kinds);
+      const GroupFields second = fields_of(second_kinds);
+      // Each record's places (two words) and sign; records 0-3 then joined
+      // in registers as the quick ways join them (lanes by quad_lane).
+      __m128i places_0;
+      __m128i places_1;
+      __m128i places_2;
+      __m128i places_3;
+      __m128i places_4;
+      std::array<std::int64_t, wide_line_records> signs{};
+      if (!take_record_range<W, 0>(line, first, lanes, places_0, signs[0]) ||
+          !take_record_range<W, 1>(line, first, lanes, places_1, signs[1]) ||
+          !take_record_range<W, 2>(line, first, lanes, places_2, signs[2]) ||
+          !take_record_range<W, 3>(line, second, lanes, places_3, signs[3]) ||
+          !take_record_range<W, 4>(line, second, lanes, places_4, signs[4])) {
+        break;
+      }
+      nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
+      const __m256i places_01 =
+          _mm256_inserti128_si256(_mm256_castsi128_si256(places_0), places_1, 1);
+      const __m256i places_23 =
+          _mm256_inserti128_si256(_mm256_castsi128_si256(places_2), places_3, 1);
+      keys = range_keys(numbers_of_lanes(_mm256_unpacklo_epi64(places_01, places_23)),
+                        numbers_of_lanes(_mm256_unpackhi_epi64(places_01, places_23)),
+                        _mm256_set_epi64x(signs[3], signs[1], signs[2], signs[0]));
+      // Record 4: [high, low, node].
+      const std::array<std::int64_t, 4> fifth = numbers_of(
+          places_4, _mm_cvtsi64_si128(static_cast<long long>(
+                        node_lanes_of<W, (wide_line_records - 1) * (W + value_columns)>(line))));
+      fifth_node = fifth[2];
+      fifth_key = ((fifth[0] * 100'000'000 + fifth[1]) ^ signs[4]) - signs[4];
+      keep_point_layout<W>(first_kinds, second_kinds, layout);
+      keep_exponent_layout<W>(line, first_kinds, second_kinds, exponent_layout);
     }
-    const __m256i nodes = numbers_at(digits, 0);
-    const __m256i keys =
-        range_keys(numbers_at(digits, 4), numbers_at(digits, 8),
-                   _mm256_load_si256(reinterpret_cast<const __m256i*>(signs.data())));
     node_min = lanes_min(node_min, nodes);
     node_max = lanes_max(node_max, nodes);
     key_min = lanes_min(key_min, keys);
     key_max = lanes_max(key_max, keys);
-    // Record 4: [node, high, low, 0].
-    const std::array<std::int64_t, 4> fifth = lanes_of(numbers_at(digits, 12));
-    const std::int64_t fifth_key = ((fifth[1] * 100'000'000 + fifth[2]) ^ fifth_sign) - fifth_sign;
-    folded.node_min = std::min(folded.node_min, fifth[0]);
-    folded.node_max = std::max(folded.node_max, fifth[0]);
+    folded.node_min = std::min(folded.node_min, fifth_node);
+    folded.node_max = std::max(folded.node_max, fifth_node);
     folded.key_min = std::min(folded.key_min, fifth_key);
     folded.key_max = std::max(folded.key_max, fifth_key);
     line += size;
@@ -1090,24 +1762,31 @@ NumberLines read_wide_number_lines(std::span<const char> source, std::size_t nod
 
 NumberLines read_wide_range_lines(std::span<const char> source, std::size_t node_width,
                                   std::size_t most_lines, WideRanges& ranges) {
+  WideRangeLayouts layouts;
+  return read_wide_range_lines(source, node_width, most_lines, ranges, layouts);
+}
+
+NumberLines read_wide_range_lines(std::span<const char> source, std::size_t node_width,
+                                  std::size_t most_lines, WideRanges& ranges,
+                                  WideRangeLayouts& layouts) {
   RIVLOK_ASSERT(has_wide_lines && node_width >= 1 && node_width <= max_wide_node_column);
   switch (node_width) {
     case 1:
-      return read_range_lines<1>(source, most_lines, ranges);
+      return read_range_lines<1>(source, most_lines, ranges, layouts);
     case 2:
-      return read_range_lines<2>(source, most_lines, ranges);
+      return read_range_lines<2>(source, most_lines, ranges, layouts);
     case 3:
-      return read_range_lines<3>(source, most_lines, ranges);
+      return read_range_lines<3>(source, most_lines, ranges, layouts);
     case 4:
-      return read_range_lines<4>(source, most_lines, ranges);
+      return read_range_lines<4>(source, most_lines, ranges, layouts);
     case 5:
-      return read_range_lines<5>(source, most_lines, ranges);
+      return read_range_lines<5>(source, most_lines, ranges, layouts);
     case 6:
-      return read_range_lines<6>(source, most_lines, ranges);
+      return read_range_lines<6>(source, most_lines, ranges, layouts);
     case 7:
-      return read_range_lines<7>(source, most_lines, ranges);
+      return read_range_lines<7>(source, most_lines, ranges, layouts);
     default:
-      return read_range_lines<8>(source, most_lines, ranges);
+      return read_range_lines<8>(source, most_lines, ranges, layouts);
   }
 }
 
@@ -1130,6 +1809,13 @@ NumberLines read_wide_number_lines(std::span<const char> /*source*/, std::size_t
 
 NumberLines read_wide_range_lines(std::span<const char> /*source*/, std::size_t /*node_width*/,
                                   std::size_t /*most_lines*/, WideRanges& /*ranges*/) {
+  RIVLOK_ASSERT(false);  // wide_record_lines_available() is false here
+  return {};
+}
+
+NumberLines read_wide_range_lines(std::span<const char> /*source*/, std::size_t /*node_width*/,
+                                  std::size_t /*most_lines*/, WideRanges& /*ranges*/,
+                                  WideRangeLayouts& /*layouts*/) {
   RIVLOK_ASSERT(false);  // wide_record_lines_available() is false here
   return {};
 }

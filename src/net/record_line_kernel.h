@@ -13,6 +13,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -148,5 +149,60 @@ inline double range_key_value(std::int64_t key) {
 // max_wide_node_column.
 NumberLines read_wide_range_lines(std::span<const char> source, std::size_t node_width,
                                   std::size_t most_lines, WideRanges& ranges);
+
+// The layouts of lines read_wide_range_lines keeps (record_line_kernel.cpp
+// says what each holds): once a line of a layout has been taken, the lines
+// after it of the same layout are taken a quicker way. A caller reading many
+// runs of lines keeps one for all its calls (the form above keeps none from
+// one call to the next). What they hold depends on nothing but lines taken;
+// each line is checked whole whatever they hold.
+struct alignas(16) WideColumnPair {
+  std::array<std::uint64_t, 2> lanes{};
+};
+
+struct alignas(16) WideShuffle {
+  std::array<std::uint8_t, 16> columns{};
+};
+
+struct alignas(32) WidePointLayout {
+  std::array<std::int64_t, 4> lead{};    // records 0-3: the columns before the point
+  std::array<std::int64_t, 4> powers{};  // records 0-3: 10^(6 - d)
+  std::array<WideShuffle, wide_line_records> mantissa{};  // the mantissa's digits into lanes
+  WideColumnPair point;                                   // every point
+  WideColumnPair leads;                                   // every column before a point
+  WideColumnPair digits;  // the decimals and the nodes' last columns
+  WideColumnPair extra;   // the whole columns before the lanes
+  std::int64_t fifth_lead = 0;
+  std::int64_t fifth_power = 0;
+  bool kept = false;
+};
+
+struct alignas(32) WideExponentLayout {
+  std::array<char, 96> letters{};          // the line's letters, and + for each exponent sign
+  std::array<std::int64_t, 4> mantissa{};  // records 0-3: the columns before the letter
+  std::array<std::int64_t, 4> signs{};     // records 0-3: the exponent's sign column
+  WideColumnPair letter;                   // every letter
+  WideColumnPair exponent_sign;            // every exponent sign
+  WideColumnPair digits;                   // the exponents' digits and the nodes' last columns
+  WideColumnPair mantissas;                // every column before a letter
+  WideColumnPair after_mantissa;           // the letter's column again
+  std::size_t shuffles = 0;                // which table of shuffles
+  std::int64_t fifth_mantissa = 0;
+  std::int64_t fifth_sign = 0;
+  std::size_t letter_column = 0;
+  bool kept = false;
+};
+
+struct WideRangeLayouts {
+  WidePointLayout point;
+  WideExponentLayout exponent;
+  std::size_t node_width = 0;  // the node width they were kept for
+};
+
+// read_wide_range_lines as above, with the layouts kept in layouts from
+// earlier calls (of any node width: kept for another, they are dropped).
+NumberLines read_wide_range_lines(std::span<const char> source, std::size_t node_width,
+                                  std::size_t most_lines, WideRanges& ranges,
+                                  WideRangeLayouts& layouts);
 
 }  // namespace rivlok

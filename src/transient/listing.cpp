@@ -150,8 +150,9 @@ struct Walk {
   int node_width = default_node_width;
   std::uint64_t line_number = 0;
   ListingTotals totals;
-  DoubleShapes shapes;  // the value fields' shapes met so far
-  bool wide = false;    // common record lines by the vector kernel as well
+  DoubleShapes shapes;       // the value fields' shapes met so far
+  bool wide = false;         // common record lines by the vector kernel as well
+  WideRangeLayouts layouts;  // the kernel's, kept from one batch of lines to the next
 };
 
 void count_line(const ListingSink& sink, std::uint64_t& line_number) {
@@ -222,7 +223,7 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
     NumberLines read;
     if (walk.wide && width <= max_wide_node_column) {
       WideRanges folded;
-      read = read_wide_range_lines(ahead, width, listing_batch_lines, folded);
+      read = read_wide_range_lines(ahead, width, listing_batch_lines, folded, walk.layouts);
       if (read.lines != 0) {
         add_ranges(range, folded);
       }
@@ -311,8 +312,15 @@ ListingTotals list_source(LineReader& source, ListingStore& store, const Listing
   SourceListing header;
   header.node_width = read_node_width(source, &header.width_from_num);
   sink.source(sink.context, header);
-  Walk walk{source, store,           sink,           header.node_width,
-            7,      ListingTotals{}, DoubleShapes{}, wide_record_lines_available()};
+  Walk walk{source,
+            store,
+            sink,
+            header.node_width,
+            7,
+            ListingTotals{},
+            DoubleShapes{},
+            wide_record_lines_available(),
+            WideRangeLayouts{}};
   // (line_number 7: the header lines; when there are fewer, no step follows.)
   // Lines ahead of the first time step are passed over.
   Line line;

@@ -1173,5 +1173,237 @@ TEST_F(WideKernel, ReadsRangesOfRuns) {
   }
 }
 
+// Two lines read in one go: the first, when the usual way takes it, gives
+// the layout the second is checked against. Whichever way takes the second,
+// its ranges are the exact way's, and it is taken exactly when it is taken
+// alone.
+void expect_after_line_as_today(const std::string& first, const std::string& second,
+                                std::size_t node_width) {
+  const std::string where = '"' + first + "\" then \"" + second + '"';
+  const bool first_alone = expect_ranges_as_today(first, "\r\n", node_width);
+  const bool second_alone = expect_ranges_as_today(second, "\n", node_width);
+  std::string source = first + "\r\n" + second + "\n";
+  source.resize(std::max(source.size(), first.size() + 2 + wide_line_bytes(node_width)), '7');
+  WideRanges ranges;
+  const NumberLines done = read_wide_range_lines(source, node_width, 2, ranges);
+  if (!first_alone) {
+    EXPECT_EQ(done.lines, 0U) << where;
+    return;
+  }
+  ASSERT_EQ(done.lines, second_alone ? 2U : 1U) << where;
+  EXPECT_EQ(done.read, second_alone ? first.size() + second.size() + 3 : first.size() + 2) << where;
+  ExactRanges exact;
+  add_exact_line(exact, first, node_width);
+  if (second_alone) {
+    add_exact_line(exact, second, node_width);
+  }
+  expect_same_ranges(ranges, exact, where);
+}
+
+// The quick way's limits: a line of a fixed-point layout, then one of the
+// same layout with one field changed, in each place of the line.
+TEST_F(WideKernel, ReadsRangesAfterALayout) {
+  struct Case {
+    const char* value;
+    bool taken;  // alone, the usual way
+  };
+  const std::array<Case, 25> cases = {{
+      {"  124.0000", true},   // the layout's own
+      {" -999.9999", true},   // negative
+      {"   -0.0000", true},   // negative zero
+      {" 9999.9999", true},   // the first of the eight lanes
+      {"99999.9999", true},   // a digit before them: the usual way
+      {"-9999.9999", true},   // a minus there
+      {"  +12.5000", true},   // a plus: the usual way
+      {"     .5000", true},   // no whole digit
+      {"    -.5000", true},   // nor with a minus
+      {"   12.5E+1", true},   // a letter: the usual way
+      {"  12.50000", true},   // the point moved: the usual way
+      {"  12.5000 ", false},  // a blank last
+      {"  1 2.5000", false},  // a blank between digits
+      {" 1-24.0000", false},  // a minus after a digit
+      {"-  12.0000", false},  // a blank after the minus
+      {"  --1.0000", false},  // two of them
+      {"  124.000a", false},  // not a digit
+      {"  124,0000", false},  // no point
+      {"  12.4.000", false},  // two points
+      {" 1.24.0000", false},  // two points, the layout's too
+      {"  124.00-0", false},  // a minus among the decimals
+      {"  124. 000", false},  // a blank among them
+      {"1234567.89", true},   // a point elsewhere
+      {"  124.0000", true},   // (again, after the others)
+      {"0000000000", true},   // no point: the usual way
+  }};
+  const std::array<const char*, records_per_line> short_nodes = {"1", "2", "3", "4", "5"};
+  const std::array<const char*, records_per_line> long_nodes = {"1", "22", "333", "4444", "5555"};
+  const std::array<const char*, records_per_line> layout = {
+      "  124.0000", "  -12.5000", "    0.0000", " -999.1250", "   99.0001"};
+  for (const std::size_t width : {1U, 4U, 6U, 8U}) {
+    const auto& nodes = width < 4 ? short_nodes : long_nodes;
+    const std::string first = line_of(width, nodes, layout);
+    for (const Case& c : cases) {
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        std::array<const char*, records_per_line> values = layout;
+        values[k] = c.value;
+        const std::string second = line_of(width, nodes, values);
+        EXPECT_EQ(expect_ranges_as_today(second, "\n", width), c.taken) << second;
+        expect_after_line_as_today(first, second, width);
+      }
+      expect_after_line_as_today(
+          line_of(width, nodes,
+                  {"    1.0000", "    1.0000", "    1.0000", "    1.0000", "    1.0000"}),
+          line_of(width, nodes, {c.value, c.value, c.value, c.value, c.value}), width);
+    }
+    // The node fields: a node 0, a leading 0, blanks after a digit.
+    for (const char* node : {"0", "10", "07", "1 2", "-5", "98765432"}) {
+      if (std::strlen(node) > width) {
+        continue;
+      }
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        std::array<const char*, records_per_line> changed = nodes;
+        changed[k] = node;
+        expect_after_line_as_today(first, line_of(width, changed, layout), width);
+      }
+    }
+    if (width >= 2) {
+      std::array<const char*, records_per_line> trailing = nodes;
+      trailing[2] = "3 ";
+      expect_after_line_as_today(first, line_of(width, trailing, layout), width);
+    }
+  }
+  // Layouts of every point column, kept for columns 3 to 8 alone: the
+  // second line's values of its layout, the largest and smallest it holds
+  // (the first two, the layout's, with no digit before the eight lanes).
+  const std::array<std::array<const char*, 5>, 10> layouts = {{
+      {".123456789", "-.12345678", ".999999999", "-.0000000", ".100000000"},
+      {"1.23456789", "-1.2345678", "9.99999999", "-0.0000000", "1.00000000"},
+      {" 2.1234560", "-1.1234560", "99.9999990", "-0.0000010", " 1.0000000"},
+      {" 23.123456", "-12.123456", "999.999999", "-0.000001", "  1.000000"},
+      {" 234.12345", "-123.1234", "9999.99999", "-0.00001", "   1.00000"},
+      {" 2345.1234", "-1234.1234", "99999.9999", "-0.0001", "    1.0000"},
+      {" 23456.123", "-12345.123", "999999.999", "-0.001", "     1.000"},
+      {" 234567.12", "-123456.12", "9999999.99", "-9999999.9", "      1.00"},
+      {" 2345678.1", "-1234567.1", "99999999.9", "-9999999.9", "       1.0"},
+      {"       12.", "      -12.", "99999999.", "-9999999.", "        1."},
+  }};
+  for (const auto& values : layouts) {
+    for (const std::size_t width : {2U, 7U}) {
+      const auto& nodes = width < 4 ? short_nodes : long_nodes;
+      const std::string first =
+          line_of(width, nodes, {values[0], values[1], values[0], values[1], values[0]});
+      for (const char* value : std::span(values).first(4)) {
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          std::array<const char*, records_per_line> changed = {values[0], values[1], values[0],
+                                                               values[1], values[0]};
+          changed[k] = value;
+          expect_after_line_as_today(first, line_of(width, nodes, changed), width);
+        }
+        expect_after_line_as_today(
+            line_of(width, nodes, {values[4], values[4], values[4], values[4], values[4]}),
+            line_of(width, nodes, {value, value, value, value, value}), width);
+      }
+    }
+  }
+}
+
+// The same for lines of exponent form: a line with every letter in one
+// column, then one field changed.
+TEST_F(WideKernel, ReadsRangesAfterAnExponentLayout) {
+  const std::array<const char*, 47> values = {
+      "1234.5E+05", "1234.5E+04", "999.99E+04", ".12345E+02", "   -.E+02",  "-999.9E+04",
+      "1.2345E+02", "-1.234E+02", "-1.234E-02", "1.2345E-02", "1.2345E-03", "1.2340E-03",
+      "9.9999E+05", "9.9999E+06", "9.9999E+07", "0.0000E+00", "-0.000E+00", " 12.34E+01",
+      "123.45E+01", "1234.5E+00", "12345.E+00", "123456E+00", "1.2345e+02", "1.2345E 02",
+      "1.2345E+2 ", "+1.234E+02", "1.2345D+02", "-.1234E+02", " -.123E+02", "1.2.34E+02",
+      "-1-234E+02", " 1.234E+02", "1 .234E+02", "1.2345E-0 ", "    .E+02",  "    1.E+02",
+      "   -1.E+02", "1.2345E+99", "1.2345E-99", "-9.999E+06", "1.-234E+02", "1.23-4E+02",
+      " 1234.E+02", "    12E+02", "1.2345E+-2", "1.2345EE02", "1.2345E+0-"};
+  // Each layout's two values, and a third for a line of that value alone.
+  const std::array<std::array<const char*, 3>, 5> layouts = {{
+      {"1.2345E+02", "-1.234E-02", "1.0000E-01"},
+      {"1.23456E+1", "-1.2345E-1", "1.00000E-1"},
+      {"1.23456E01", "-1.2345E01", "1.00000E00"},
+      {"12.34567E1", "-1.23456E1", "1.000000E0"},
+      {"1234567E-6", "-123456E+0", "1.00000E-1"},
+  }};
+  const std::array<const char*, records_per_line> short_nodes = {"1", "2", "3", "4", "5"};
+  const std::array<const char*, records_per_line> long_nodes = {"1", "22", "333", "4444", "5555"};
+  for (const auto& layout : layouts) {
+    const std::array<const char*, records_per_line> first_values = {layout[0], layout[1], layout[0],
+                                                                    layout[1], layout[0]};
+    std::vector<const char*> seconds(values.begin(), values.end());
+    seconds.insert(seconds.end(), {layout[0], layout[1]});
+    seconds.insert(seconds.end(), {"1.23456E-2", "9.99999E+6", "1.00000E07", "1.20000E-1",
+                                   "1.234567E5", "0.000001E0", "1.234567E9", "-9.999999E6"});
+    for (const std::size_t width : {1U, 5U, 8U}) {
+      const auto& nodes = width < 4 ? short_nodes : long_nodes;
+      const std::string first = line_of(width, nodes, first_values);
+      const std::string quiet =
+          line_of(width, nodes, {layout[2], layout[2], layout[2], layout[2], layout[2]});
+      for (const char* value : seconds) {
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          std::array<const char*, records_per_line> changed = first_values;
+          changed[k] = value;
+          expect_after_line_as_today(first, line_of(width, nodes, changed), width);
+        }
+        // The value alone after a line of another value, so that it is the
+        // smallest or the largest.
+        expect_after_line_as_today(
+            quiet, line_of(width, nodes, {value, value, value, value, value}), width);
+      }
+      for (const char* node : {"0", "10", "07", "1 2", "-5", "98765432"}) {
+        if (std::strlen(node) > width) {
+          continue;
+        }
+        for (std::size_t k = 0; k < records_per_line; ++k) {
+          std::array<const char*, records_per_line> changed = nodes;
+          changed[k] = node;
+          expect_after_line_as_today(first, line_of(width, changed, first_values), width);
+        }
+      }
+    }
+  }
+}
+
+// Runs of lines of one form each, read one line a call with the layouts
+// kept from call to call (and once kept for another node width): the same
+// ranges as the exact way's, every line taken.
+TEST_F(WideKernel, KeepsLayoutsFromCallToCall) {
+  std::mt19937_64 random(41);
+  WideRangeLayouts layouts;
+  for (std::size_t width = 1; width <= max_wide_node_column; ++width) {
+    std::string source;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 60; ++i) {
+      const bool fixed = (i / 20) % 2 == 0;
+      std::string line;
+      for (std::size_t k = 0; k < records_per_line; ++k) {
+        std::array<char, 32> text{};
+        const double value = static_cast<double>(random() % 20'000'000) / 10'000.0 - 1000.0;
+        const char* const format = fixed ? "%10.4f" : value < 0 ? "%10.3E" : "%10.4E";
+        static_cast<void>(std::snprintf(text.data(), text.size(), format, value));
+        const std::string node = std::to_string(
+            1 + (static_cast<std::size_t>(i) * records_per_line + k) % (width < 2 ? 9 : 99));
+        line += std::string(width - node.size(), ' ') + node + text.data();
+      }
+      lines.push_back(line);
+      source += line + "\r\n";
+    }
+    source.resize(source.size() + wide_line_bytes(width), ' ');
+    WideRanges ranges;
+    ExactRanges exact;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const NumberLines done =
+          read_wide_range_lines(std::span(source).subspan(at), width, 1, ranges, layouts);
+      ASSERT_EQ(done.lines, 1U) << lines[i];
+      at += done.read;
+      add_exact_line(exact, lines[i], width);
+      expect_same_ranges(ranges, exact, "width " + std::to_string(width) + ", line " + lines[i]);
+    }
+    EXPECT_EQ(layouts.node_width, width);
+  }
+}
+
 }  // namespace
 }  // namespace rivlok
