@@ -1566,6 +1566,8 @@ template <std::size_t W>
       fifth_power >= static_cast<std::int64_t>(exponent_powers)) {
     return false;
   }
+  RIVLOK_ASSERT(fifth_power >= 0 &&
+                static_cast<std::size_t>(fifth_power) < exponent_power_lanes.powers.size());
   const std::int64_t magnitude =
       fifth[1] * exponent_power_lanes.powers[static_cast<std::size_t>(fifth_power)];
   if (magnitude > most_key) {
