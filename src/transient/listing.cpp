@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint64_t progress_every = std::uint64_t{1} << 16U;  // lines
 
 // The most common record lines read at once, and their records.
-constexpr std::size_t listing_batch_lines = 32;
+constexpr std::size_t listing_batch_lines = 128;
 constexpr std::size_t listing_batch_records = listing_batch_lines * records_per_line;
 
 // The type key of a line: its first four characters of content, or all of
