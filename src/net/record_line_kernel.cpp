@@ -1383,6 +1383,9 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
   layout.digits = columns_of_width<W>.node_last;
   layout.mantissas = {};
   layout.after_mantissa = {};
+  layout.points = {};
+  const std::size_t shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
+  const std::uint32_t taken_points = exponent_tables[shuffles].points;
   for (std::size_t k = 0; k < wide_line_records; ++k) {
     const std::size_t group = k < first_group_records ? 0 : 1;
     const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
@@ -1400,12 +1403,13 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
     const std::uint64_t mantissa = ((std::uint64_t{1} << letter) - 1) << shift;
     layout.mantissas.lanes[group] |= mantissa;
     layout.after_mantissa.lanes[group] |= letter_bit;
+    layout.points.lanes[group] |= std::uint64_t{taken_points} << shift;
     (k < 4 ? layout.mantissa[quad_lane(k)] : layout.fifth_mantissa) =
         static_cast<std::int64_t>(mantissa);
     (k < 4 ? layout.signs[quad_lane(k)] : layout.fifth_sign) =
         sign ? static_cast<std::int64_t>(letter_bit << 1U) : 0;
   }
-  layout.shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
+  layout.shuffles = shuffles;
   layout.letter_column = letter;
   layout.kept = true;
 }
@@ -1446,16 +1450,20 @@ template <std::size_t W>
   // A minus first of all (after the blanks).
   bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(blank, 1), value_first),
                                            _mm_and_si128(minus, mantissas)));
-  // At most one point (as shapes_fit counts them). The mantissa then ends
-  // with a digit: its last column is no blank (one before it is the point's
-  // or a digit) and no minus (nothing but blanks before it), and no point
-  // (a point there is in no column the shuffles take).
+  // Exactly one point in each mantissa, in a column the shuffles take (so
+  // not its last: the mantissa then ends with a digit, its last column no
+  // blank, as one before it is the point's or a digit, and no minus, as
+  // nothing but blanks comes before one). With the letter's column above
+  // each mantissa, taking each mantissa's first column away clears its
+  // lowest point and leaves the points above it, or, where it holds none,
+  // borrows the letter's column.
   const __m128i mantissa_points = _mm_and_si128(point, mantissas);
-  bad = _mm_or_si128(
-      bad,
-      _mm_and_si128(mantissa_points,
-                    _mm_sub_epi64(_mm_or_si128(mantissa_points, lanes_of(layout.after_mantissa)),
-                                  value_first)));
+  const __m128i after_mantissa = lanes_of(layout.after_mantissa);
+  const __m128i first_cleared =
+      _mm_sub_epi64(_mm_or_si128(mantissa_points, after_mantissa), value_first);
+  bad = _mm_or_si128(bad, _mm_and_si128(mantissa_points, first_cleared));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(first_cleared, after_mantissa));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(lanes_of(layout.points), mantissa_points));
   // The nodes: no leading 0.
   const __m128i node_digits = _mm_and_si128(digit, node);
   bad = _mm_or_si128(
@@ -1465,17 +1473,14 @@ template <std::size_t W>
 }
 
 // The column of record k's point in a line of node width W of the kept
-// exponent layout (the letter's where it has none); taken's lowest bit
-// cleared where no shuffle takes that column.
+// exponent layout, which exponent_layout_fits has checked (so its mantissa
+// holds one, in a column the shuffles take).
 template <std::size_t W, std::size_t k>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline unsigned exponent_point(
-    const LayoutKinds& kinds, const ExponentLayout& layout, std::uint32_t& taken) {
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline unsigned exponent_point(const LayoutKinds& kinds) {
   constexpr auto shift = static_cast<unsigned>(
       (k < first_group_records ? k : k - first_group_records) * (W + value_columns) + W);
-  const std::uint64_t point_bits =
-      ((kinds.point >> shift) & field_bits) | (std::uint64_t{1} << layout.letter_column);
-  const auto point = static_cast<unsigned>(_tzcnt_u64(point_bits));
-  taken &= exponent_tables[layout.shuffles].points >> point;
+  const auto point = static_cast<unsigned>(_tzcnt_u64((kinds.point >> shift) & field_bits));
+  RIVLOK_ASSERT(point < value_columns);
   return point;
 }
 
@@ -1513,15 +1518,11 @@ template <std::size_t W>
     return false;
   }
   const ExponentShuffles& shuffles = exponent_tables[layout.shuffles];
-  std::uint32_t taken = 1;
-  const unsigned point_0 = exponent_point<W, 0>(first, layout, taken);
-  const unsigned point_1 = exponent_point<W, 1>(first, layout, taken);
-  const unsigned point_2 = exponent_point<W, 2>(first, layout, taken);
-  const unsigned point_3 = exponent_point<W, 3>(second, layout, taken);
-  const unsigned point_4 = exponent_point<W, 4>(second, layout, taken);
-  if ((taken & 1U) == 0) {
-    return false;
-  }
+  const unsigned point_0 = exponent_point<W, 0>(first);
+  const unsigned point_1 = exponent_point<W, 1>(first);
+  const unsigned point_2 = exponent_point<W, 2>(first);
+  const unsigned point_3 = exponent_point<W, 3>(second);
+  const unsigned point_4 = exponent_point<W, 4>(second);
   // The mantissas' words and the exponents', records 0-3 (lanes by
   // quad_lane).
   const __m256i moved_01 = _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes),
