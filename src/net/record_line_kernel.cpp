@@ -1383,6 +1383,9 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
   layout.digits = columns_of_width<W>.node_last;
   layout.mantissas = {};
   layout.after_mantissa = {};
+  layout.points = {};
+  const std::size_t shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
+  const std::uint32_t taken_points = exponent_tables[shuffles].points;
   for (std::size_t k = 0; k < wide_line_records; ++k) {
     const std::size_t group = k < first_group_records ? 0 : 1;
     const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
@@ -1400,12 +1403,13 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
     const std::uint64_t mantissa = ((std::uint64_t{1} << letter) - 1) << shift;
     layout.mantissas.lanes[group] |= mantissa;
     layout.after_mantissa.lanes[group] |= letter_bit;
+    layout.points.lanes[group] |= std::uint64_t{taken_points} << shift;
     (k < 4 ? layout.mantissa[quad_lane(k)] : layout.fifth_mantissa) =
         static_cast<std::int64_t>(mantissa);
     (k < 4 ? layout.signs[quad_lane(k)] : layout.fifth_sign) =
         sign ? static_cast<std::int64_t>(letter_bit << 1U) : 0;
   }
-  layout.shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
+  layout.shuffles = shuffles;
   layout.letter_column = letter;
   layout.kept = true;
 }
@@ -1446,16 +1450,20 @@ template <std::size_t W>
   // A minus first of all (after the blanks).
   bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(blank, 1), value_first),
                                            _mm_and_si128(minus, mantissas)));
-  // At most one point (as shapes_fit counts them). The mantissa then ends
-  // with a digit: its last column is no blank (one before it is the point's
-  // or a digit) and no minus (nothing but blanks before it), and no point
-  // (a point there is in no column the shuffles take).
+  // Exactly one point in each mantissa, in a column the shuffles take (so
+  // not its last: the mantissa then ends with a digit, its last column no
+  // blank, as one before it is the point's or a digit, and no minus, as
+  // nothing but blanks comes before one). With the letter's column above
+  // each mantissa, taking each mantissa's first column away clears its
+  // lowest point and leaves the points above it, or, where it holds none,
+  // borrows the letter's column.
   const __m128i mantissa_points = _mm_and_si128(point, mantissas);
-  bad = _mm_or_si128(
-      bad,
-      _mm_and_si128(mantissa_points,
-                    _mm_sub_epi64(_mm_or_si128(mantissa_points, lanes_of(layout.after_mantissa)),
-                                  value_first)));
+  const __m128i after_mantissa = lanes_of(layout.after_mantissa);
+  const __m128i first_cleared =
+      _mm_sub_epi64(_mm_or_si128(mantissa_points, after_mantissa), value_first);
+  bad = _mm_or_si128(bad, _mm_and_si128(mantissa_points, first_cleared));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(first_cleared, after_mantissa));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(lanes_of(layout.points), mantissa_points));
   // The nodes: no leading 0.
   const __m128i node_digits = _mm_and_si128(digit, node);
   bad = _mm_or_si128(
@@ -1465,17 +1473,14 @@ template <std::size_t W>
 }
 
 // The column of record k's point in a line of node width W of the kept
-// exponent layout (the letter's where it has none); taken's lowest bit
-// cleared where no shuffle takes that column.
+// exponent layout, which exponent_layout_fits has checked (so its mantissa
+// holds one, in a column the shuffles take).
 template <std::size_t W, std::size_t k>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline unsigned exponent_point(
-    const LayoutKinds& kinds, const ExponentLayout& layout, std::uint32_t& taken) {
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline unsigned exponent_point(const LayoutKinds& kinds) {
   constexpr auto shift = static_cast<unsigned>(
       (k < first_group_records ? k : k - first_group_records) * (W + value_columns) + W);
-  const std::uint64_t point_bits =
-      ((kinds.point >> shift) & field_bits) | (std::uint64_t{1} << layout.letter_column);
-  const auto point = static_cast<unsigned>(_tzcnt_u64(point_bits));
-  taken &= exponent_tables[layout.shuffles].points >> point;
+  const auto point = static_cast<unsigned>(_tzcnt_u64((kinds.point >> shift) & field_bits));
+  RIVLOK_ASSERT(point < value_columns);
   return point;
 }
 
@@ -1513,15 +1518,11 @@ template <std::size_t W>
     return false;
   }
   const ExponentShuffles& shuffles = exponent_tables[layout.shuffles];
-  std::uint32_t taken = 1;
-  const unsigned point_0 = exponent_point<W, 0>(first, layout, taken);
-  const unsigned point_1 = exponent_point<W, 1>(first, layout, taken);
-  const unsigned point_2 = exponent_point<W, 2>(first, layout, taken);
-  const unsigned point_3 = exponent_point<W, 3>(second, layout, taken);
-  const unsigned point_4 = exponent_point<W, 4>(second, layout, taken);
-  if ((taken & 1U) == 0) {
-    return false;
-  }
+  const unsigned point_0 = exponent_point<W, 0>(first);
+  const unsigned point_1 = exponent_point<W, 1>(first);
+  const unsigned point_2 = exponent_point<W, 2>(first);
+  const unsigned point_3 = exponent_point<W, 3>(second);
+  const unsigned point_4 = exponent_point<W, 4>(second);
   // The mantissas' words and the exponents', records 0-3 (lanes by
   // quad_lane).
   const __m256i moved_01 = _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes),
@@ -1578,11 +1579,150 @@ template <std::size_t W>
   return true;
 }
 
-// read_wide_range_lines for node width W. The first four records' nodes
-// and keys are folded in the lanes of vectors, the fifth's with them as a
-// fifth lane of a second vector; all lanes into ranges at the end. A line
-// of the kept layout is taken the quick way, any other the usual way, which
-// keeps the layout of each line it takes that the quick way did not.
+// A line's end: the size of the line of columns columns at line with its
+// LF or CR LF right after them, or 0 for a line of any other end.
+[[gnu::always_inline]] inline std::size_t line_size(const char* line, std::size_t columns) {
+  if (line[columns] == '\n') {
+    return columns + 1;
+  }
+  return line[columns] == '\r' && line[columns + 1] == '\n' ? columns + 2 : 0;
+}
+
+// The ranges of lines folded so far: the first four records' nodes and
+// keys in the lanes of vectors, the fifth's beside them; into ranges at the
+// end.
+struct RangeFold {
+  __m256i node_min;
+  __m256i node_max;
+  __m256i key_min;
+  __m256i key_max;
+  WideRanges fifth;  // with the ranges before the fold
+};
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline RangeFold start_fold(const WideRanges& ranges) {
+  return {_mm256_set1_epi64x(ranges.node_min), _mm256_set1_epi64x(ranges.node_max),
+          _mm256_set1_epi64x(ranges.key_min), _mm256_set1_epi64x(ranges.key_max), ranges};
+}
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void fold_line(RangeFold& fold, __m256i nodes,
+                                                                __m256i keys,
+                                                                std::int64_t fifth_node,
+                                                                std::int64_t fifth_key) {
+  fold.node_min = lanes_min(fold.node_min, nodes);
+  fold.node_max = lanes_max(fold.node_max, nodes);
+  fold.key_min = lanes_min(fold.key_min, keys);
+  fold.key_max = lanes_max(fold.key_max, keys);
+  fold.fifth.node_min = std::min(fold.fifth.node_min, fifth_node);
+  fold.fifth.node_max = std::max(fold.fifth.node_max, fifth_node);
+  fold.fifth.key_min = std::min(fold.fifth.key_min, fifth_key);
+  fold.fifth.key_max = std::max(fold.fifth.key_max, fifth_key);
+}
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline WideRanges finish_fold(const RangeFold& fold) {
+  const std::array<std::int64_t, 4> node_low = lanes_of(fold.node_min);
+  const std::array<std::int64_t, 4> node_high = lanes_of(fold.node_max);
+  const std::array<std::int64_t, 4> key_low = lanes_of(fold.key_min);
+  const std::array<std::int64_t, 4> key_high = lanes_of(fold.key_max);
+  const WideRanges& fifth = fold.fifth;
+  WideRanges ranges;
+  ranges.node_min = std::min({fifth.node_min, node_low[0], node_low[1], node_low[2], node_low[3]});
+  ranges.node_max =
+      std::max({fifth.node_max, node_high[0], node_high[1], node_high[2], node_high[3]});
+  ranges.key_min = std::min({fifth.key_min, key_low[0], key_low[1], key_low[2], key_low[3]});
+  ranges.key_max = std::max({fifth.key_max, key_high[0], key_high[1], key_high[2], key_high[3]});
+  return ranges;
+}
+
+// The usual way for the ranges: a line of node width W sorted by kind, its
+// shapes checked (shapes_fit) and each record's places taken by its point
+// column and exponent from the table: its first four records' nodes and keys
+// (lanes by quad_lane), and the fifth's; the line's layouts then kept in
+// layouts where it has them. False where the line has no shape taken here.
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_usual_line(
+    const char* line, const SortLanes& lanes, WideRangeLayouts& layouts, __m256i& nodes,
+    __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
+  Kinds first_kinds;
+  Kinds second_kinds;
+  sort_line<W>(line, lanes, first_kinds, second_kinds);
+  if (!shapes_fit(first_kinds, second_kinds, columns_of_width<W>)) {
+    return false;
+  }
+  const GroupFields first = fields_of(first_kinds);
+  const GroupFields second = fields_of(second_kinds);
+  // Each record's places (two words) and sign; records 0-3 then joined
+  // in registers as the quick ways join them (lanes by quad_lane).
+  __m128i places_0;
+  __m128i places_1;
+  __m128i places_2;
+  __m128i places_3;
+  __m128i places_4;
+  std::array<std::int64_t, wide_line_records> signs{};
+  if (!take_record_range<W, 0>(line, first, lanes, places_0, signs[0]) ||
+      !take_record_range<W, 1>(line, first, lanes, places_1, signs[1]) ||
+      !take_record_range<W, 2>(line, first, lanes, places_2, signs[2]) ||
+      !take_record_range<W, 3>(line, second, lanes, places_3, signs[3]) ||
+      !take_record_range<W, 4>(line, second, lanes, places_4, signs[4])) {
+    return false;
+  }
+  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
+  const __m256i places_01 = _mm256_inserti128_si256(_mm256_castsi128_si256(places_0), places_1, 1);
+  const __m256i places_23 = _mm256_inserti128_si256(_mm256_castsi128_si256(places_2), places_3, 1);
+  keys = range_keys(numbers_of_lanes(_mm256_unpacklo_epi64(places_01, places_23)),
+                    numbers_of_lanes(_mm256_unpackhi_epi64(places_01, places_23)),
+                    _mm256_set_epi64x(signs[3], signs[1], signs[2], signs[0]));
+  // Record 4: [high, low, node].
+  const std::array<std::int64_t, 4> fifth = numbers_of(
+      places_4, _mm_cvtsi64_si128(static_cast<long long>(
+                    node_lanes_of<W, (wide_line_records - 1) * (W + value_columns)>(line))));
+  fifth_node = fifth[2];
+  fifth_key = ((fifth[0] * 100'000'000 + fifth[1]) ^ signs[4]) - signs[4];
+  keep_point_layout<W>(first_kinds, second_kinds, layouts.point);
+  keep_exponent_layout<W>(line, first_kinds, second_kinds, layouts.exponent);
+  return true;
+}
+
+// The usual way over the lines of node width W from line on, while no
+// layout is kept and a line is taken (at most most_lines lines, none
+// beginning after last_line, the last line that has wide_line_bytes(W)
+// readable from its first byte), folded into ranges: the lines and bytes
+// taken. Out of line, called once for a run of such lines (a block's first
+// line, or the lines of no layout one after another): inlined into the quick
+// ways' loop it left that loop short of vector registers, its values stored
+// to the stack and loaded back each line.
+template <std::size_t W>
+[[gnu::noinline]] RIVLOK_WIDE_TARGET NumberLines
+take_usual_lines(const char* line, const char* last_line, std::size_t most_lines,
+                 const SortLanes& lanes, WideRanges& ranges, WideRangeLayouts& layouts) {
+  constexpr std::size_t columns = wide_line_records * (W + value_columns);
+  const char* const first = line;
+  std::size_t lines = 0;
+  RangeFold fold = start_fold(ranges);
+  while (line <= last_line && lines < most_lines && !layouts.point.kept && !layouts.exponent.kept) {
+    const std::size_t size = line_size(line, columns);
+    __m256i nodes;
+    __m256i keys;
+    std::int64_t fifth_node = 0;
+    std::int64_t fifth_key = 0;
+    if (size == 0 ||
+        !take_usual_line<W>(line, lanes, layouts, nodes, keys, fifth_node, fifth_key)) {
+      break;
+    }
+    fold_line(fold, nodes, keys, fifth_node, fifth_key);
+    line += size;
+    ++lines;
+  }
+  if (lines != 0) {
+    ranges = finish_fold(fold);
+  }
+  return {static_cast<std::size_t>(line - first), lines};
+}
+
+// read_wide_range_lines for node width W. A line of a kept layout is taken
+// the quick way; where none is kept, or a line does not fit the one kept
+// (which is then dropped), the usual way takes the lines from there on
+// while it keeps none (take_usual_lines), and the quick way goes on with the
+// layout it keeps.
 template <std::size_t W>
 RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
                                                 std::size_t most_lines, WideRanges& ranges,
@@ -1597,26 +1737,16 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
   const char* line = source.data();
   std::size_t lines = 0;
   const SortLanes lanes = sort_lanes();
-  __m256i node_min = _mm256_set1_epi64x(ranges.node_min);
-  __m256i node_max = _mm256_set1_epi64x(ranges.node_max);
-  __m256i key_min = _mm256_set1_epi64x(ranges.key_min);
-  __m256i key_max = _mm256_set1_epi64x(ranges.key_max);
-  WideRanges folded = ranges;  // with record 4 of each line
   if (layouts.node_width != W) {
     layouts = WideRangeLayouts{};
     layouts.node_width = W;
   }
   PointLayout& layout = layouts.point;
   ExponentLayout& exponent_layout = layouts.exponent;
+  WideRanges usual = ranges;  // the usual way's lines
+  RangeFold fold = start_fold(ranges);
   while (line <= last_line && lines < most_lines) {
     RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
-    std::size_t size = columns + 1;
-    if (line[columns] != '\n') {
-      if (line[columns] != '\r' || line[columns + 1] != '\n') {
-        break;
-      }
-      size = columns + 2;
-    }
     __m256i nodes;
     __m256i keys;
     std::int64_t fifth_node = 0;
@@ -1625,6 +1755,15 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
     // the line and may keep its layout (so that lines of no layout cost one
     // look at their letters each, not a quick way's checks too).
     bool quick = false;
+    // The line's end as line_size reads it, written out (with line_size this
+    // loop compiled to more instructions a line).
+    std::size_t size = columns + 1;
+    if (line[columns] != '\n') {
+      if (line[columns] != '\r' || line[columns + 1] != '\n') {
+        break;
+      }
+      size = columns + 2;
+    }
     if (layout.kept) {
       quick = take_layout_line<W>(line, layout, lanes, nodes, keys, fifth_node, fifth_key);
       layout.kept = quick;
@@ -1634,66 +1773,25 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
       exponent_layout.kept = quick;
     }
     if (!quick) {
-      Kinds first_kinds;
-      Kinds second_kinds;
-      sort_line<W>(line, lanes, first_kinds, second_kinds);
-      if (!shapes_fit(first_kinds, second_kinds, columns_of_width<W>)) {
-        break;
+      RIVLOK_ASSERT(!layout.kept && !exponent_layout.kept);
+      const NumberLines run =
+          take_usual_lines<W>(line, last_line, most_lines - lines, lanes, usual, layouts);
+      line += run.read;
+      lines += run.lines;
+      if (!layout.kept && !exponent_layout.kept) {
+        break;  // a line declined, or the end of what may be read
       }
-      const GroupFields first = fields_of(first_kinds);
-      const GroupFields second = fields_of(second_kinds);
-      // Each record's places (two words) and sign; records 0-3 then joined
-      // in registers as the quick ways join them (lanes by quad_lane).
-      __m128i places_0;
-      __m128i places_1;
-      __m128i places_2;
-      __m128i places_3;
-      __m128i places_4;
-      std::array<std::int64_t, wide_line_records> signs{};
-      if (!take_record_range<W, 0>(line, first, lanes, places_0, signs[0]) ||
-          !take_record_range<W, 1>(line, first, lanes, places_1, signs[1]) ||
-          !take_record_range<W, 2>(line, first, lanes, places_2, signs[2]) ||
-          !take_record_range<W, 3>(line, second, lanes, places_3, signs[3]) ||
-          !take_record_range<W, 4>(line, second, lanes, places_4, signs[4])) {
-        break;
-      }
-      nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
-      const __m256i places_01 =
-          _mm256_inserti128_si256(_mm256_castsi128_si256(places_0), places_1, 1);
-      const __m256i places_23 =
-          _mm256_inserti128_si256(_mm256_castsi128_si256(places_2), places_3, 1);
-      keys = range_keys(numbers_of_lanes(_mm256_unpacklo_epi64(places_01, places_23)),
-                        numbers_of_lanes(_mm256_unpackhi_epi64(places_01, places_23)),
-                        _mm256_set_epi64x(signs[3], signs[1], signs[2], signs[0]));
-      // Record 4: [high, low, node].
-      const std::array<std::int64_t, 4> fifth = numbers_of(
-          places_4, _mm_cvtsi64_si128(static_cast<long long>(
-                        node_lanes_of<W, (wide_line_records - 1) * (W + value_columns)>(line))));
-      fifth_node = fifth[2];
-      fifth_key = ((fifth[0] * 100'000'000 + fifth[1]) ^ signs[4]) - signs[4];
-      keep_point_layout<W>(first_kinds, second_kinds, layout);
-      keep_exponent_layout<W>(line, first_kinds, second_kinds, exponent_layout);
+      continue;
     }
-    node_min = lanes_min(node_min, nodes);
-    node_max = lanes_max(node_max, nodes);
-    key_min = lanes_min(key_min, keys);
-    key_max = lanes_max(key_max, keys);
-    folded.node_min = std::min(folded.node_min, fifth_node);
-    folded.node_max = std::max(folded.node_max, fifth_node);
-    folded.key_min = std::min(folded.key_min, fifth_key);
-    folded.key_max = std::max(folded.key_max, fifth_key);
+    fold_line(fold, nodes, keys, fifth_node, fifth_key);
     line += size;
     ++lines;
   }
-  const std::array<std::int64_t, 4> node_low = lanes_of(node_min);
-  const std::array<std::int64_t, 4> node_high = lanes_of(node_max);
-  const std::array<std::int64_t, 4> key_low = lanes_of(key_min);
-  const std::array<std::int64_t, 4> key_high = lanes_of(key_max);
-  ranges.node_min = std::min({folded.node_min, node_low[0], node_low[1], node_low[2], node_low[3]});
-  ranges.node_max =
-      std::max({folded.node_max, node_high[0], node_high[1], node_high[2], node_high[3]});
-  ranges.key_min = std::min({folded.key_min, key_low[0], key_low[1], key_low[2], key_low[3]});
-  ranges.key_max = std::max({folded.key_max, key_high[0], key_high[1], key_high[2], key_high[3]});
+  const WideRanges quick_ranges = finish_fold(fold);
+  ranges.node_min = std::min(quick_ranges.node_min, usual.node_min);
+  ranges.node_max = std::max(quick_ranges.node_max, usual.node_max);
+  ranges.key_min = std::min(quick_ranges.key_min, usual.key_min);
+  ranges.key_max = std::max(quick_ranges.key_max, usual.key_max);
   return {static_cast<std::size_t>(line - source.data()), lines};
 }
 

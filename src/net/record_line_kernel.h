@@ -186,6 +186,7 @@ struct alignas(32) WideExponentLayout {
   WideColumnPair digits;                   // the exponents' digits and the nodes' last columns
   WideColumnPair mantissas;                // every column before a letter
   WideColumnPair after_mantissa;           // the letter's column again
+  WideColumnPair points;                   // every point column the shuffles take
   std::size_t shuffles = 0;                // which table of shuffles
   std::int64_t fifth_mantissa = 0;
   std::int64_t fifth_sign = 0;

@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint64_t progress_every = std::uint64_t{1} << 16U;  // lines
 
 // The most common record lines read at once, and their records.
-constexpr std::size_t listing_batch_lines = 32;
+constexpr std::size_t listing_batch_lines = 128;
 constexpr std::size_t listing_batch_records = listing_batch_lines * records_per_line;
 
 // The type key of a line: its first four characters of content, or all of
@@ -162,6 +162,41 @@ void count_line(const ListingSink& sink, std::uint64_t& line_number) {
   }
 }
 
+// count_line for a run of lines at once: the sink hears of progress as often
+// as it would line by line (once for each multiple of progress_every passed).
+void count_lines(const ListingSink& sink, std::uint64_t& line_number, std::uint64_t lines) {
+  const std::uint64_t before = line_number;
+  line_number += lines;
+  if (sink.progress != nullptr) {
+    for (std::uint64_t passed = line_number / progress_every - before / progress_every; passed != 0;
+         --passed) {
+      sink.progress(sink.context);
+    }
+  }
+}
+
+// note_record_line for each of a run of common record lines of columns
+// columns, each ending with LF or CR LF right after them (read: their bytes
+// and number), the first of them at text with line number first. Where the
+// run's size says that every line ends alike, they lie one stride apart;
+// else each line's end is looked at.
+void note_record_lines(BlockTable& table, const char* text, const NumberLines& read,
+                       std::size_t columns, std::uint64_t first) {
+  const std::size_t lf_size = read.lines * (columns + 1);
+  if (read.read == lf_size || read.read == lf_size + read.lines) {
+    const std::size_t stride = read.read == lf_size ? columns + 1 : columns + 2;
+    for (std::size_t i = 0; i < read.lines; ++i) {
+      RIVLOK_ASSERT(text[i * stride + stride - 1] == '\n');
+      note_record_line(table, text + i * stride, type_chars, first + i);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < read.lines; ++i) {
+    note_record_line(table, text, type_chars, first + i);
+    text += text[columns] == '\n' ? columns + 1 : columns + 2;
+  }
+}
+
 // A block's end: to the sink, its ranges set (finish_block).
 void close_block(Walk& walk, const BlockListing& block) {
   walk.sink.block(walk.sink.context, block);
@@ -240,12 +275,8 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
     const std::size_t records = read.lines * records_per_line;
     block.records += records;
     // Each line ends with LF or CR LF right after its columns.
-    const char* text = ahead.data();
-    for (std::size_t i = 0; i < read.lines; ++i) {
-      count_line(walk.sink, line_number);
-      note_record_line(walk.store.blocks, text, type_chars, line_number);
-      text += text[columns] == '\n' ? columns + 1 : columns + 2;
-    }
+    note_record_lines(walk.store.blocks, ahead.data(), read, columns, line_number + 1);
+    count_lines(walk.sink, line_number, read.lines);
     skip_lines(source, read.read);
   }
 }

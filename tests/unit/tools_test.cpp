@@ -76,6 +76,7 @@ struct ListedFile {
   std::filesystem::path path;
   std::vector<StepListing> steps;
   std::vector<BlockListing> blocks;
+  std::uint64_t progresses = 0;  // the sink's progress calls
 
   explicit ListedFile(const std::string& bytes)
       : path(std::filesystem::temp_directory_path() /
@@ -98,6 +99,7 @@ struct ListedFile {
       static_cast<ListedFile*>(c)->blocks.push_back(b);
     };
     sink.step_end = [](void*, const StepListing&) {};
+    sink.progress = [](void* c) { ++static_cast<ListedFile*>(c)->progresses; };
     list_source(reader, store, sink);
     static_cast<void>(std::fclose(file));
   }
@@ -185,6 +187,51 @@ TEST(StepArguments, RecordLinesShadowInEachStep) {
   EXPECT_EQ(listed.blocks[1].shadow_line, 11U);
   EXPECT_EQ(listed.blocks[3].shadow, Shadow::earlier);
   EXPECT_EQ(listed.blocks[3].shadow_line, 17U);
+}
+
+// The first record line of blank first columns (a type key that a later
+// block's type can find) at every place in runs of common record lines read
+// at once, their line ends all LF, all CR LF or mixed: the block found by
+// that key is shadowed by that line. Around it, lines of five-digit nodes
+// (keys holding digits, never kept).
+TEST(StepArguments, RecordLineKeysAtEveryPlaceOfARun) {
+  const std::string wide =
+      " 123451.0000E+00 123460.0000E+00 123471.0000E+00 123481.0000E+00 123491.0000E+00";
+  const std::string blank =
+      "     1    1.0000     2    2.0000     3    3.0000     4    4.0000     5    5.0000";
+  for (const int ends : {0, 1, 2}) {
+    for (std::size_t place = 0; place < 300; place += place < 40 ? 1 : 37) {
+      SCOPED_TRACE(std::to_string(ends) + " " + std::to_string(place));
+      std::string bytes = head + "ZEIT\n0\nPOTE\n";
+      for (std::size_t i = 0; i < 400; ++i) {
+        bytes += i >= place && i % 3 == place % 3 ? blank : wide;
+        bytes += ends == 0 || (ends == 2 && (i * 7) % 5 < 2) ? "\n" : "\r\n";
+      }
+      bytes += "    x\n";
+      const ListedFile listed(bytes);
+      ASSERT_EQ(listed.blocks.size(), 2U);
+      EXPECT_EQ(listed.blocks[0].records, 2000U);
+      EXPECT_EQ(listed.blocks[1].shadow, Shadow::earlier);
+      EXPECT_EQ(listed.blocks[1].shadow_line, 11 + place);
+    }
+  }
+}
+
+// The sink hears of progress once for every 2^16 lines, whether they are
+// read one at a time or in runs of common record lines.
+TEST(StepArguments, ProgressEvery65536Lines) {
+  const std::string line =
+      "     1    1.0000     2    2.0000     3    3.0000     4    4.0000     5    5.0000\n";
+  for (const std::size_t records_lines :
+       {std::size_t{65536 * 2 - 11}, std::size_t{65536 * 2 - 10}}) {
+    std::string bytes = head + "ZEIT\n0\nPOTE\n";
+    for (std::size_t i = 0; i < records_lines; ++i) {
+      bytes += line;
+    }
+    const ListedFile listed(bytes);
+    // 10 lines before the record lines: the last counted is 10 + records_lines.
+    EXPECT_EQ(listed.progresses, (10 + records_lines) >> 16U) << records_lines;
+  }
 }
 
 // ---- the written listing
