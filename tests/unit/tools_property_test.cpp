@@ -233,6 +233,50 @@ void remove_all_but_source(const std::filesystem::path& folder) {
   }
 }
 
+// Every step the listing names is the one the converter picks with its
+// argument, and every block of it holds what the converter finds for its type
+// there: the record count, the node range and the value range, as written.
+void expect_listing_agrees(const std::string& bytes, const Collected& listing, int round) {
+  for (const ListedStep& listed : listing.steps) {
+    const StepListing& step = listed.step;
+    if (!step.argument.exists) {
+      continue;
+    }
+    const char* const argument = step.argument.text.data();
+    const std::uint64_t expected_step =
+        step.shadow.shadow == Shadow::earlier ? step.shadow.step : step.ordinal;
+    ASSERT_EQ(step.shadow.shadow == Shadow::unknown, false);
+    ASSERT_EQ(picked_step(bytes, argument), expected_step)
+        << "round " << round << " step " << step.ordinal;
+    if (step.shadow.shadow != Shadow::none) {
+      continue;
+    }
+    for (const ListedBlock& b : listed.blocks) {
+      if (b.block.shadow != Shadow::none) {
+        continue;
+      }
+      const Conversion conversion = convert(bytes, b.type.c_str(), argument);
+      ASSERT_TRUE(conversion.found) << "round " << round << " line " << b.block.line;
+      ASSERT_EQ(conversion.records.size(), b.block.records) << "round " << round;
+      if (b.block.records == 0) {
+        continue;
+      }
+      const auto nodes =
+          std::minmax_element(conversion.records.begin(), conversion.records.end(),
+                              [](const Record& x, const Record& y) { return x.node < y.node; });
+      const auto values =
+          std::minmax_element(conversion.records.begin(), conversion.records.end(),
+                              [](const Record& x, const Record& y) { return x.value < y.value; });
+      EXPECT_EQ(nodes.first->node, b.block.node_min);
+      EXPECT_EQ(nodes.second->node, b.block.node_max);
+      EXPECT_EQ(value_text(values.first->value), value_text(b.block.value_min))
+          << "round " << round << " line " << b.block.line;
+      EXPECT_EQ(value_text(values.second->value), value_text(b.block.value_max))
+          << "round " << round << " line " << b.block.line;
+    }
+  }
+}
+
 TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
   const std::filesystem::path folder = new_folder("rivlok_tools_");
   const std::string source_path = (folder / "source.tra").string();
@@ -242,44 +286,7 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
     const std::string bytes = random_file(rng);
     { std::ofstream(source_path, std::ios::binary) << bytes; }
     const Collected listing = list_file(source_path);
-    for (const ListedStep& listed : listing.steps) {
-      const StepListing& step = listed.step;
-      if (!step.argument.exists) {
-        continue;
-      }
-      const char* const argument = step.argument.text.data();
-      const std::uint64_t expected_step =
-          step.shadow.shadow == Shadow::earlier ? step.shadow.step : step.ordinal;
-      ASSERT_EQ(step.shadow.shadow == Shadow::unknown, false);
-      ASSERT_EQ(picked_step(bytes, argument), expected_step)
-          << "round " << round << " step " << step.ordinal;
-      if (step.shadow.shadow != Shadow::none) {
-        continue;
-      }
-      for (const ListedBlock& b : listed.blocks) {
-        if (b.block.shadow != Shadow::none) {
-          continue;
-        }
-        const Conversion conversion = convert(bytes, b.type.c_str(), argument);
-        ASSERT_TRUE(conversion.found) << "round " << round << " line " << b.block.line;
-        ASSERT_EQ(conversion.records.size(), b.block.records) << "round " << round;
-        if (b.block.records == 0) {
-          continue;
-        }
-        const auto nodes =
-            std::minmax_element(conversion.records.begin(), conversion.records.end(),
-                                [](const Record& x, const Record& y) { return x.node < y.node; });
-        const auto values =
-            std::minmax_element(conversion.records.begin(), conversion.records.end(),
-                                [](const Record& x, const Record& y) { return x.value < y.value; });
-        EXPECT_EQ(nodes.first->node, b.block.node_min);
-        EXPECT_EQ(nodes.second->node, b.block.node_max);
-        EXPECT_EQ(value_text(values.first->value), value_text(b.block.value_min))
-            << "round " << round << " line " << b.block.line;
-        EXPECT_EQ(value_text(values.second->value), value_text(b.block.value_max))
-            << "round " << round << " line " << b.block.line;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_listing_agrees(bytes, listing, round));
 
     // The split of one type: a file for each step holding it, the
     // converter's bytes for each step the converter can reach.
@@ -363,6 +370,79 @@ TEST(ToolsProperty, ListingAndSplitAgreeWithTheConverter) {
             << "round " << round << " step " << listed.step.ordinal;
       }
     }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A file of long blocks, each of one form of value as models write them
+// (fixed point of 1 to 6 decimals, exponent form with its point where
+// printf puts it for either sign), now and then a line of another form or
+// odd values in between, both line ends or a mix, node widths 1 to 10: the
+// listing reads most lines a run at a time, by the layout of the line before
+// (and across the reader's refills), and must still find what the converter
+// finds.
+std::string long_block_file(std::mt19937_64& rng) {
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  const std::size_t width = 1 + pick(10);
+  const std::size_t line_ends = pick(3);  // LF, CR LF, either at random
+  const auto end = [&] {
+    return line_ends == 2 ? (pick(2) == 0 ? "\n" : "\r\n") : line_ends == 0 ? "\n" : "\r\n";
+  };
+  std::string text;
+  for (int i = 1; i <= 6; ++i) {
+    text.append("head").append(end());
+  }
+  text.append("NUM ").append(std::to_string(width)).append(end());
+  const std::vector<std::string> types = {"POTE", "FLUS", "TEMP"};
+  const std::vector<std::string> odd_values = {"-0.0000001", "1.2345675",  "12345678.9",
+                                               "-9.999E+06", "1.5E+08",    "-0.0",
+                                               "   1.E+02",  "9.9999E+06", "1234567E-6"};
+  std::array<char, 32> field{};
+  const std::size_t steps = 1 + pick(3);
+  for (std::size_t s = 0; s < steps; ++s) {
+    text.append("ZEIT").append(end()).append(std::to_string(s)).append(".5").append(end());
+    for (const std::string& type : types) {
+      text.append(type).append(end());
+      const std::size_t form = pick(3);  // fixed, exponent, both at random
+      const int decimals = 1 + static_cast<int>(pick(6));
+      const double scale = std::pow(10.0, static_cast<double>(pick(7)) - 3.0);
+      const std::size_t records = 5 * (20 + pick(400)) + pick(5);
+      const std::int64_t node_limit =
+          width >= 8 ? 99'999'999 : static_cast<std::int64_t>(std::pow(10.0, width)) - 1;
+      for (std::size_t r = 0; r < records; ++r) {
+        const auto node =
+            static_cast<std::int64_t>(1 + rng() % static_cast<std::uint64_t>(node_limit));
+        const double value = (static_cast<double>(pick(2'000'000)) - 1'000'000.0) / 1000.0 * scale;
+        const bool exponent = form == 1 || (form == 2 && pick(2) == 0);
+        if (pick(200) == 0) {
+          static_cast<void>(std::snprintf(field.data(), field.size(), "%10s",
+                                          odd_values[pick(odd_values.size())].c_str()));
+        } else if (exponent) {
+          static_cast<void>(
+              std::snprintf(field.data(), field.size(), value < 0 ? "%10.3E" : "%10.4E", value));
+        } else {
+          static_cast<void>(std::snprintf(field.data(), field.size(), "%10.*f", decimals, value));
+        }
+        std::string node_text = std::to_string(node);
+        node_text.insert(0, width - std::min(width, node_text.size()), ' ');
+        text.append(node_text).append(std::string(field.data()).substr(0, 10));
+        if (r % 5 == 4 || r + 1 == records) {
+          text.append(end());
+        }
+      }
+    }
+  }
+  return text;
+}
+
+TEST(ToolsProperty, ListingOfLongBlocksAgreesWithTheConverter) {
+  const std::filesystem::path folder = new_folder("rivlok_long_");
+  const std::string source_path = (folder / "source.tra").string();
+  std::mt19937_64 rng(20270105);
+  for (int round = 0; round < 40; ++round) {
+    const std::string bytes = long_block_file(rng);
+    { std::ofstream(source_path, std::ios::binary) << bytes; }
+    ASSERT_NO_FATAL_FAILURE(expect_listing_agrees(bytes, list_file(source_path), round));
   }
   std::filesystem::remove_all(folder);
 }
