@@ -1108,6 +1108,24 @@ template <std::size_t W, bool with_letters>
   }
 }
 
+// The columns of a line of a kept layout out of shape in its runs: the node
+// fields and, in each value field, the run before its point or letter
+// (fronts). No blank may follow anything else within a run (a field's first
+// column follows the field before), and a minus may stand in a front only
+// first of all, after its blanks.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m128i runs_out_of_shape(
+    __m128i node, __m128i fronts, __m128i value_first, __m128i blank, __m128i minus) {
+  const __m128i runs = _mm_or_si128(node, fronts);
+  const __m128i run_firsts =
+      _mm_or_si128(_mm_andnot_si128(_mm_slli_epi64(node, 1), node), value_first);
+  const __m128i blank_after_other = _mm_andnot_si128(
+      run_firsts,
+      _mm_and_si128(_mm_and_si128(blank, runs), _mm_slli_epi64(_mm_andnot_si128(blank, runs), 1)));
+  const __m128i minus_after_other = _mm_andnot_si128(
+      _mm_or_si128(_mm_slli_epi64(blank, 1), value_first), _mm_and_si128(minus, fronts));
+  return _mm_or_si128(blank_after_other, minus_after_other);
+}
+
 // Whether a line of node width W has the shapes of the kept layout (see
 // above; a bit shifted up by one stands in the next column). The nodes: as
 // shapes_fit checks them. The value fields: the layout's point, digits after
@@ -1133,18 +1151,7 @@ template <std::size_t W>
   bad = _mm_or_si128(bad, _mm_andnot_si128(digit_or_blank, node));
   bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(digit_or_blank, minus), leads));
   bad = _mm_or_si128(bad, _mm_and_si128(digit, lanes_of(layout.extra)));
-  // No blank after anything else within a node field or a lead (a field's
-  // first column follows the field before).
-  const __m128i runs = _mm_or_si128(node, leads);
-  const __m128i run_firsts =
-      _mm_or_si128(_mm_andnot_si128(_mm_slli_epi64(node, 1), node), value_first);
-  bad = _mm_or_si128(
-      bad, _mm_andnot_si128(run_firsts,
-                            _mm_and_si128(_mm_and_si128(blank, runs),
-                                          _mm_slli_epi64(_mm_andnot_si128(blank, runs), 1))));
-  // A minus first of all (after the blanks).
-  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(blank, 1), value_first),
-                                           _mm_and_si128(minus, leads)));
+  bad = _mm_or_si128(bad, runs_out_of_shape(node, leads, value_first, blank, minus));
   // The nodes: no leading 0.
   const __m128i node_digits = _mm_and_si128(digit, node);
   bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(node_digits, 1), node_last),
@@ -1439,17 +1446,7 @@ template <std::size_t W>
   bad = _mm_or_si128(bad, _mm_andnot_si128(digit_or_blank, node));
   bad = _mm_or_si128(
       bad, _mm_andnot_si128(_mm_or_si128(_mm_or_si128(digit_or_blank, minus), point), mantissas));
-  // No blank after anything else within a node field or a mantissa.
-  const __m128i runs = _mm_or_si128(node, mantissas);
-  const __m128i run_firsts =
-      _mm_or_si128(_mm_andnot_si128(_mm_slli_epi64(node, 1), node), value_first);
-  bad = _mm_or_si128(
-      bad, _mm_andnot_si128(run_firsts,
-                            _mm_and_si128(_mm_and_si128(blank, runs),
-                                          _mm_slli_epi64(_mm_andnot_si128(blank, runs), 1))));
-  // A minus first of all (after the blanks).
-  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(blank, 1), value_first),
-                                           _mm_and_si128(minus, mantissas)));
+  bad = _mm_or_si128(bad, runs_out_of_shape(node, mantissas, value_first, blank, minus));
   // Exactly one point in each mantissa, in a column the shuffles take (so
   // not its last: the mantissa then ends with a digit, its last column no
   // blank, as one before it is the point's or a digit, and no minus, as

@@ -1200,6 +1200,24 @@ void expect_after_line_as_today(const std::string& first, const std::string& sec
   expect_same_ranges(ranges, exact, where);
 }
 
+// The line of these nodes and values after first, with each node in turn
+// one the node fields do not take as such (a node 0, a leading 0, a blank
+// after a digit, a sign) or one of eight digits.
+void expect_odd_nodes_after_line_as_today(const std::string& first, std::size_t width,
+                                          const std::array<const char*, records_per_line>& nodes,
+                                          const std::array<const char*, records_per_line>& values) {
+  for (const char* node : {"0", "10", "07", "1 2", "-5", "98765432"}) {
+    if (std::strlen(node) > width) {
+      continue;
+    }
+    for (std::size_t k = 0; k < records_per_line; ++k) {
+      std::array<const char*, records_per_line> changed = nodes;
+      changed[k] = node;
+      expect_after_line_as_today(first, line_of(width, changed, values), width);
+    }
+  }
+}
+
 // The quick way's limits: a line of a fixed-point layout, then one of the
 // same layout with one field changed, in each place of the line.
 TEST_F(WideKernel, ReadsRangesAfterALayout) {
@@ -1254,17 +1272,7 @@ TEST_F(WideKernel, ReadsRangesAfterALayout) {
                   {"    1.0000", "    1.0000", "    1.0000", "    1.0000", "    1.0000"}),
           line_of(width, nodes, {c.value, c.value, c.value, c.value, c.value}), width);
     }
-    // The node fields: a node 0, a leading 0, blanks after a digit.
-    for (const char* node : {"0", "10", "07", "1 2", "-5", "98765432"}) {
-      if (std::strlen(node) > width) {
-        continue;
-      }
-      for (std::size_t k = 0; k < records_per_line; ++k) {
-        std::array<const char*, records_per_line> changed = nodes;
-        changed[k] = node;
-        expect_after_line_as_today(first, line_of(width, changed, layout), width);
-      }
-    }
+    expect_odd_nodes_after_line_as_today(first, width, nodes, layout);
     if (width >= 2) {
       std::array<const char*, records_per_line> trailing = nodes;
       trailing[2] = "3 ";
@@ -1351,16 +1359,7 @@ TEST_F(WideKernel, ReadsRangesAfterAnExponentLayout) {
         expect_after_line_as_today(
             quiet, line_of(width, nodes, {value, value, value, value, value}), width);
       }
-      for (const char* node : {"0", "10", "07", "1 2", "-5", "98765432"}) {
-        if (std::strlen(node) > width) {
-          continue;
-        }
-        for (std::size_t k = 0; k < records_per_line; ++k) {
-          std::array<const char*, records_per_line> changed = nodes;
-          changed[k] = node;
-          expect_after_line_as_today(first, line_of(width, changed, first_values), width);
-        }
-      }
+      expect_odd_nodes_after_line_as_today(first, width, nodes, first_values);
     }
   }
 }
