@@ -1008,10 +1008,9 @@ inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayo
       }
     }
     const auto lead = static_cast<std::int64_t>(((std::uint64_t{1} << point) - 1) << shift);
-    auto power = std::int64_t{1};
-    for (std::size_t i = places; i < static_cast<std::size_t>(decimals); ++i) {
-      power *= 10;
-    }
+    RIVLOK_ASSERT(places <= static_cast<std::size_t>(decimals));  // point 3 to 8
+    const auto power =
+        static_cast<std::int64_t>(powers_of_ten_64[static_cast<std::size_t>(decimals) - places]);
     (k < 4 ? layout.lead[quad_lane(k)] : layout.fifth_lead) = lead;
     (k < 4 ? layout.powers[quad_lane(k)] : layout.fifth_power) = power;
   }
