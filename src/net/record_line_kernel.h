@@ -143,7 +143,11 @@ inline double range_key_value(std::int64_t key) {
 // start. Distinct values have distinct keys and their doubles the same order,
 // so the smallest and largest keys are those of the smallest and largest
 // doubles read_real gives for the lines' value fields. Stops at the first
-// line it does not take; ranges holds what it held for lines before.
+// line it does not take; ranges holds what it held for lines before. Every
+// byte of a line it takes is a digit, a blank, a sign, a point or a letter
+// in a column its field allows, or the line's CR LF or LF: none is NUL or
+// Ctrl-Z, so the lines taken need no search for either (the listing counts
+// on it).
 //
 // Preconditions: wide_record_lines_available(); node_width 1 to
 // max_wide_node_column.

@@ -355,6 +355,23 @@ void skip_lines(LineReader& reader, std::size_t count) {
   reader.begin += count;
 }
 
+std::span<const char> peek_unsearched_bytes(LineReader& reader, std::size_t count) {
+  RIVLOK_ASSERT(count <= window_size);  // a refill brings at least a window
+  if (reader.end - reader.begin < count && !reader.exhausted) {
+    refill(reader);  // which searches the few bytes carried over first
+  }
+  return {reader.buffer + reader.begin, reader.end - reader.begin};
+}
+
+void skip_lines_free_of_ctrl_z(LineReader& reader, std::size_t count) {
+  RIVLOK_ASSERT(count >= 1 && count <= reader.end - reader.begin);
+  RIVLOK_ASSERT(reader.buffer[reader.begin + count - 1] == '\n');
+  RIVLOK_ASSERT(std::memchr(reader.buffer + reader.begin, '\0', count) == nullptr);
+  RIVLOK_ASSERT(std::memchr(reader.buffer + reader.begin, ctrl_z, count) == nullptr);
+  reader.begin += count;
+  reader.checked = std::max(reader.checked, reader.begin);
+}
+
 bool line_begins_with(Line line, const char* text, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const char have = i < line.content_size ? line.data[i] : '\0';

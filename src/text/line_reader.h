@@ -127,6 +127,21 @@ void skip_line(LineReader& reader, std::size_t count);
 // the last byte a line feed. (A reader of whole lines checks each of them.)
 void skip_lines(LineReader& reader, std::size_t count);
 
+// A look ahead for a reader that sees to Ctrl-Z itself: every byte held from
+// the next read_line on (at least count unless the file ends sooner, count at
+// most max_line_piece + 1), searched for Ctrl-Z only as far as it already
+// was, so that the bytes may run on past one. Only for a caller that takes
+// whole lines every byte of which it has checked to be of a kind that is not
+// Ctrl-Z (digits, blanks, signs, points, letters, CR, LF), and passes over
+// them with skip_lines_free_of_ctrl_z: the lines it takes then all lie before
+// any Ctrl-Z. Anything else it reads through peek_bytes.
+std::span<const char> peek_unsearched_bytes(LineReader& reader, std::size_t count);
+
+// skip_lines for the first count bytes that peek_unsearched_bytes showed,
+// whole lines that the caller has checked hold no Ctrl-Z: they count as
+// searched, so that no search looks at them again.
+void skip_lines_free_of_ctrl_z(LineReader& reader, std::size_t count);
+
 // The offset in the file of the next byte read_line delivers (a dropped CR
 // counted), from where the file stood when the reader was made or restarted.
 std::uint64_t line_reader_offset(const LineReader& reader);

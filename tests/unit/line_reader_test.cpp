@@ -585,7 +585,7 @@ TEST(LineReader, NoReadAfterTheBlockWithCtrlZ) {
     std::string with_stop = input;
     with_stop[at] = '\x1a';
     const auto blocks_read = static_cast<long>(at / block_size + 1);
-    for (int way = 0; way < 3; ++way) {
+    for (int way = 0; way < 4; ++way) {
       TempSource source(with_stop);
       LineReader reader = make_line_reader(source.get(), buffer);
       ASSERT_EQ(reader.block_size, block_size);
@@ -596,9 +596,22 @@ TEST(LineReader, NoReadAfterTheBlockWithCtrlZ) {
       } else if (way == 1) {
         while (skip_to_piece_starting_with(reader, "DZ") && read_line(reader, line)) {
         }
-      } else {
+      } else if (way == 2) {
         while (peek_bytes(reader, 100).size() > 3) {
           if (!read_line(reader, line)) {
+            break;
+          }
+        }
+      } else {
+        // As a reader that checks its lines itself: a line of digits and
+        // its line end is passed over unsearched, anything else read.
+        for (;;) {
+          const std::span<const char> ahead = peek_unsearched_bytes(reader, 100);
+          const std::string_view view(ahead.data(), ahead.size());
+          const std::size_t line_end = view.find_first_not_of("5\r");
+          if (line_end != std::string_view::npos && view[line_end] == '\n') {
+            skip_lines_free_of_ctrl_z(reader, line_end + 1);
+          } else if (!read_line(reader, line)) {
             break;
           }
         }

@@ -447,6 +447,42 @@ TEST(ToolsProperty, ListingOfLongBlocksAgreesWithTheConverter) {
   std::filesystem::remove_all(folder);
 }
 
+// A Ctrl-Z ends the content wherever it stands, also amid the long runs of
+// lines the listing reads by their layout without searching them for one
+// first: in a record line's node, value or line end, or first in a line.
+TEST(ToolsProperty, ListingOfLongBlocksEndsAtACtrlZ) {
+  const std::filesystem::path folder = new_folder("rivlok_stop_");
+  const std::string source_path = (folder / "source.tra").string();
+  std::mt19937_64 rng(20270106);
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes = long_block_file(rng);
+    // Past the first step's label, anywhere in the record lines after it.
+    const std::size_t from = bytes.find("POTE");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t at = from + static_cast<std::size_t>(rng() % (bytes.size() - from));
+    bytes[at] = '\x1a';
+    { std::ofstream(source_path, std::ios::binary) << bytes; }
+    const Collected listing = list_file(source_path);
+    ASSERT_NO_FATAL_FAILURE(expect_listing_agrees(bytes, listing, round));
+    std::uint64_t records = 0;
+    for (const ListedStep& step : listing.steps) {
+      for (const ListedBlock& b : step.blocks) {
+        records += b.block.records;
+      }
+    }
+    const std::string content = bytes.substr(0, at);
+    { std::ofstream(source_path, std::ios::binary) << content; }
+    std::uint64_t content_records = 0;
+    for (const ListedStep& step : list_file(source_path).steps) {
+      for (const ListedBlock& b : step.blocks) {
+        content_records += b.block.records;
+      }
+    }
+    EXPECT_EQ(records, content_records) << "round " << round << ", Ctrl-Z at " << at;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 // A source of several megabytes, whose blocks are mostly larger or smaller
 // than the reader's block: the split goes from one selected step straight to
 // the next (within the bytes held, or reading anew from the step's page), and
