@@ -504,8 +504,11 @@ void read_block_as_read(Pass& pass, DataArrays& arrays) {
   Line line;
   for (;;) {
     if (common) {
-      // Straight into the arrays, a run of lines at a time.
-      const std::span<const char> ahead = peek_bytes(source, max_line_piece + 1);
+      // Straight into the arrays, a run of lines at a time. A line is taken
+      // only where every byte of it is a digit, a blank, a sign, a point or
+      // an exponent letter, or its line end: none is Ctrl-Z, so the bytes
+      // looked at need no search for one first.
+      const std::span<const char> ahead = peek_unsearched_bytes(source, max_line_piece + 1);
       const NumberLines read = read_common_record_lines(
           ahead, width,
           std::span(arrays.nodes.room_for<std::int64_t>(data_batch_records), data_batch_records),
@@ -516,7 +519,7 @@ void read_block_as_read(Pass& pass, DataArrays& arrays) {
         arrays.nodes.add(count);
         arrays.values.add(count);
         count_records(pass, count);
-        skip_lines(source, read.read);
+        skip_lines_free_of_ctrl_z(source, read.read);
         continue;
       }
     }

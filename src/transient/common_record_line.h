@@ -70,7 +70,9 @@ inline std::size_t common_record_line_size(std::size_t width) {
 // read_wide_number_lines needs), runs of lines by the vector kernel and every
 // line it declines here, elsewhere every line here. Both give the same nodes
 // and values (the tests compare them). Returns the bytes of the lines read
-// and their number; the first line neither takes ends the run.
+// and their number; the first line neither takes ends the run. The lines
+// read hold no NUL and no Ctrl-Z (see above), so ahead need not be searched
+// for Ctrl-Z first.
 inline NumberLines read_common_record_lines(std::span<const char> ahead, std::size_t width,
                                             std::span<std::int64_t> nodes, std::span<double> values,
                                             DoubleShapes& shapes, bool wide) {

@@ -254,24 +254,20 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
   std::array<std::int64_t, listing_batch_records> nodes;  // NOLINT: set before they are read
   std::array<double, listing_batch_records> values;       // NOLINT: set before they are read
   for (;;) {
-    std::span<const char> ahead;
+    // Both ways take a line only where every byte of it is of a kind its
+    // fields allow (digits, blanks, signs, points, letters) or its CR LF or
+    // LF: none is Ctrl-Z, so the bytes they look at need no search for one
+    // first.
+    const std::span<const char> ahead = peek_unsearched_bytes(source, max_line_piece + 1);
     NumberLines read;
-    // The ranges kernel takes a line only where every byte of it is of a
-    // kind its fields allow (digits, blanks, signs, points, letters) or its
-    // CR LF or LF: none is Ctrl-Z, so the bytes it looks at need no search
-    // for one first. Whatever it declines is read from a searched look.
-    bool searched = true;
     if (walk.wide && width <= max_wide_node_column) {
-      ahead = peek_unsearched_bytes(source, max_line_piece + 1);
       WideRanges folded;
       read = read_wide_range_lines(ahead, width, listing_batch_lines, folded, walk.layouts);
       if (read.lines != 0) {
         add_ranges(range, folded);
-        searched = false;
       }
     }
     if (read.lines == 0) {
-      ahead = peek_bytes(source, max_line_piece + 1);
       read = read_common_record_lines(ahead, width, nodes, values, walk.shapes, walk.wide);
       if (read.lines == 0) {
         return line_number;
@@ -285,11 +281,7 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
     // Each line ends with LF or CR LF right after its columns.
     note_record_lines(walk.store.blocks, ahead.data(), read, columns, line_number + 1);
     count_lines(walk.sink, line_number, read.lines);
-    if (searched) {
-      skip_lines(source, read.read);
-    } else {
-      skip_lines_free_of_ctrl_z(source, read.read);
-    }
+    skip_lines_free_of_ctrl_z(source, read.read);
   }
 }
 

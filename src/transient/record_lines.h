@@ -45,7 +45,11 @@ bool read_full_record_line(LineReader& source, int node_width,
 // (net/net_writer.h's NetSink): when takes_lines(node_width), lines(bytes,
 // node_width) is shown the bytes ahead and returns how many it took, whole
 // lines as the line reader delivers them (a line end last, each at most
-// max_line_piece characters, no NUL), or 0 when it takes not even the first.
+// max_line_piece characters), or 0 when it takes not even the first. Every
+// byte of the lines it takes must be one it has checked is printable ASCII
+// (20 to 7E hex) or the line's CR LF or LF, so no NUL and no Ctrl-Z: the
+// bytes it is shown are not searched for Ctrl-Z first, and may run on past
+// one (line_reader.h: peek_unsearched_bytes).
 template <class Sink>
 concept LineSink = requires(Sink& sink, std::span<const char> bytes, int node_width) {
   { sink.takes_lines(node_width) } -> std::convertible_to<bool>;
@@ -100,9 +104,10 @@ void read_records(LineReader& source, int node_width, RecordValues values, Sink&
   for (;;) {
     if constexpr (LineSink<Sink>) {
       if (whole_lines) {
-        const std::size_t taken = sink.lines(peek_bytes(source, max_line_piece + 1), node_width);
+        const std::size_t taken =
+            sink.lines(peek_unsearched_bytes(source, max_line_piece + 1), node_width);
         if (taken != 0) {
-          skip_lines(source, taken);
+          skip_lines_free_of_ctrl_z(source, taken);
           continue;
         }
       }

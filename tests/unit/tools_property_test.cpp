@@ -152,6 +152,51 @@ Conversion convert(const std::string& bytes, const char* type, const char* times
   return result;
 }
 
+// The converter's target as its program writes it: whole record lines where
+// the net writer takes them, every other record one by one.
+std::string convert_by_lines(const std::string& bytes, const char* type, const char* timestep) {
+  TempSource file(bytes);
+  std::vector<char> buffer(min_reader_capacity);
+  LineReader reader = make_line_reader(file.get(), buffer);
+  OutputCapture capture(std::size_t{1} << 16U);
+  write_net_header(capture.out(), type);
+  const int node_width = read_node_width(reader);
+  if (find_time_step(reader, timestep) && find_data_type(reader, type)) {
+    NetSink sink{&capture.out(), make_record_format(6)};
+    read_records(reader, node_width, RecordValues::for_writing, sink);
+  }
+  return capture.bytes();
+}
+
+// The records of one node, read as rivlok-series reads them: the lines of no
+// such node passed over whole.
+std::vector<Record> node_records(const std::string& bytes, const char* type, const char* timestep,
+                                 std::int64_t node) {
+  struct NodeSink {
+    std::vector<Record>* records;
+    std::int64_t node;
+    void operator()(const Record& record) const {
+      if (node_number(record) == node) {
+        records->push_back(record);
+      }
+    }
+    [[nodiscard]] static bool takes_lines(int /*node_width*/) { return true; }
+    std::size_t lines(std::span<const char> source, int node_width) const {
+      return lines_without_wanted_nodes(source, node_width,
+                                        [this](std::int64_t n) { return n == node; });
+    }
+  };
+  TempSource file(bytes);
+  std::vector<char> buffer(min_reader_capacity);
+  LineReader reader = make_line_reader(file.get(), buffer);
+  const int node_width = read_node_width(reader);
+  std::vector<Record> records;
+  if (find_time_step(reader, timestep) && find_data_type(reader, type)) {
+    read_records(reader, node_width, RecordValues::with_double, NodeSink{&records, node});
+  }
+  return records;
+}
+
 // A random file with repeated and odd labels, odd type lines, blank lines,
 // lines of blanks, both line ends, a NUL byte now and then.
 std::string random_file(std::mt19937_64& rng) {
@@ -479,6 +524,26 @@ TEST(ToolsProperty, ListingOfLongBlocksEndsAtACtrlZ) {
       }
     }
     EXPECT_EQ(records, content_records) << "round " << round << ", Ctrl-Z at " << at;
+    // The converter, taking whole lines, and the series' pass over lines of
+    // no wanted node stop there too.
+    for (const ListedStep& step : listing.steps) {
+      if (!step.step.argument.exists || step.step.shadow.shadow != Shadow::none) {
+        continue;
+      }
+      const char* const argument = step.step.argument.text.data();
+      for (const ListedBlock& b : step.blocks) {
+        if (b.block.shadow != Shadow::none || b.block.records == 0) {
+          continue;
+        }
+        const char* const type = b.type.c_str();
+        EXPECT_EQ(convert_by_lines(bytes, type, argument), convert(bytes, type, argument).target)
+            << "round " << round << ", Ctrl-Z at " << at << ", line " << b.block.line;
+        const std::vector<Record> ends = node_records(bytes, type, argument, b.block.node_max);
+        EXPECT_EQ(ends.size(), node_records(content, type, argument, b.block.node_max).size())
+            << "round " << round << ", Ctrl-Z at " << at << ", line " << b.block.line;
+        EXPECT_FALSE(ends.empty());
+      }
+    }
   }
   std::filesystem::remove_all(folder);
 }
