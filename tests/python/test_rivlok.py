@@ -466,6 +466,28 @@ def big_file(path: pathlib.Path, steps: int, records: int) -> None:
             out.write(f"ZEIT\n{step}.0\n" + block)
 
 
+@pytest.mark.parametrize("column", [0, 5, 9, 80, 81])
+def test_ctrl_z_in_a_long_block_ends_the_content(tmp_path, column):
+    # A Ctrl-Z amid a block of many lines, read many at a time (in a node, a
+    # value, a line end; CR LF lines): the file reads as the bytes before it.
+    line = "".join(f"{n:6d}{n * 0.5:10.4f}" for n in range(1, 6)) + "\r\n"
+    text = "\n" * 6 + "NUM 6\nZEIT\n0.0\nPOTE\n" + line * 20000 + "ZEIT\n1.0\nPOTE\n" + line
+    at = text.index("POTE") + 6 + 12345 * len(line) + column
+    stopped, content = tmp_path / "stopped.tra", tmp_path / "content.tra"
+    stopped.write_bytes((text[:at] + "\x1a" + text[at + 1:]).encode())
+    content.write_bytes(text[:at].encode())
+    with rivlok.TransientFile(stopped) as one, rivlok.TransientFile(content) as other:
+        assert len(one.steps) == len(other.steps) == 1
+        nodes, values = one.get_data("POTE", step=1)
+        same_nodes, same_values = other.get_data("POTE", step=1)
+        assert len(nodes) >= 12345 * 5
+        assert nodes.tolist() == same_nodes.tolist() and values.tolist() == same_values.tolist()
+        steps, heads = one.get_series("POTE", [1, 3, 5])
+        same_steps, same_heads = other.get_series("POTE", [1, 3, 5])
+        assert [s.label for s in steps] == [s.label for s in same_steps]
+        assert heads.tolist() == same_heads.tolist()
+
+
 def test_ctrl_c_stops_a_long_read(tmp_path):
     # One block of 2,000,000 records: the read is stopped inside it, not after.
     path = tmp_path / "big.tra"
