@@ -345,6 +345,163 @@ struct SortLanes {
           opaque(lanes_of(lower_case)), opaque(lanes_of(letters_e))};
 }
 
+// The kinds a kept layout's line is checked by, one bit a kind in a byte a
+// column: the AND of two lookups of 16, by the character's low nibble and by
+// its high one (any other character, a line end among them, has none). A
+// blank has the top bit, which the check's blend reads in the column before.
+constexpr std::uint8_t class_zero = 0x01;     // the digit 0
+constexpr std::uint8_t class_nonzero = 0x02;  // 1 to 9
+constexpr std::uint8_t class_point = 0x04;
+constexpr std::uint8_t class_minus = 0x08;
+constexpr std::uint8_t class_plus = 0x10;
+constexpr std::uint8_t class_upper_e = 0x20;
+constexpr std::uint8_t class_lower_e = 0x40;
+constexpr std::uint8_t class_blank = 0x80;
+constexpr std::uint8_t class_digit = class_zero | class_nonzero;
+
+// By low nibble, then by high nibble; both lookups twice, once in each half.
+constexpr Lanes32 class_lookup(bool high) {
+  Lanes32 lanes;
+  for (std::size_t c = 0x20; c < 0x70; ++c) {
+    std::uint8_t kind = 0;
+    if (c == '0') {
+      kind = class_zero;
+    } else if (c >= '1' && c <= '9') {
+      kind = class_nonzero;
+    } else if (c == '.') {
+      kind = class_point;
+    } else if (c == '-') {
+      kind = class_minus;
+    } else if (c == '+') {
+      kind = class_plus;
+    } else if (c == 'E') {
+      kind = class_upper_e;
+    } else if (c == 'e') {
+      kind = class_lower_e;
+    } else if (c == ' ') {
+      kind = class_blank;
+    }
+    const std::size_t nibble = high ? c >> 4U : c & 0x0FU;
+    lanes.bytes[nibble] = static_cast<char>(static_cast<std::uint8_t>(lanes.bytes[nibble]) | kind);
+    lanes.bytes[16 + nibble] = lanes.bytes[nibble];
+  }
+  return lanes;
+}
+
+constexpr Lanes32 class_by_low = class_lookup(false);
+constexpr Lanes32 class_by_high = class_lookup(true);
+constexpr Lanes32 low_nibbles = in_every_lane(0x0F);
+
+// The lookups hold each kind's bit only where its character has that nibble:
+// no other character has a bit (checked for every byte).
+constexpr bool classes_are_exact() {
+  for (std::size_t c = 0; c < 256; ++c) {
+    const auto low = static_cast<std::uint8_t>(c < 0x80 ? class_by_low.bytes[c & 0x0FU] : 0);
+    const auto kind = static_cast<std::uint8_t>(low & class_by_high.bytes[c >> 4U]);
+    const bool expected = c == '0' || (c >= '1' && c <= '9') || c == '.' || c == '-' || c == '+' ||
+                          c == 'E' || c == 'e' || c == ' ';
+    if (std::popcount(kind) != (expected ? 1 : 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(classes_are_exact());
+
+struct ClassLanes {
+  __m256i by_low, by_high, nibbles;
+};
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline ClassLanes load_class_lanes() {
+  return {opaque(lanes_of(class_by_low)), opaque(lanes_of(class_by_high)),
+          opaque(lanes_of(low_nibbles))};
+}
+
+// The loads of 32 bytes at 0, 32, ... that classify a line of node width W:
+// up to its columns rounded up to 32, which wide_line_bytes(W) covers.
+template <std::size_t W>
+constexpr std::size_t class_loads = (wide_line_records * (W + value_columns) + 31) / 32;
+
+// 0xFF in the lanes of the last load beyond the line's columns.
+template <std::size_t W>
+constexpr Lanes32 beyond_columns = [] {
+  Lanes32 lanes;
+  const std::size_t first = wide_line_records * (W + value_columns) - 32 * (class_loads<W> - 1);
+  for (std::size_t lane = first; lane < lanes.bytes.size(); ++lane) {
+    lanes.bytes[lane] = static_cast<char>(0xFF);
+  }
+  return lanes;
+}();
+
+// Whether every column of a line of node width W holds a kind classes take
+// there, after the kind in the column before (column 0: after no blank).
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool classes_fit(const char* line,
+                                                                  const ClassLanes& c,
+                                                                  const WideLineClasses& classes) {
+  constexpr std::size_t loads = class_loads<W>;
+  static_assert(loads * 32 <= wide_line_bytes(W) && loads * 32 <= wide_class_columns);
+  __m256i before = _mm256_setzero_si256();
+  __m256i least = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < loads; ++i) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32 * i));
+    const __m256i kinds = _mm256_and_si256(
+        _mm256_shuffle_epi8(c.by_low, bytes),
+        _mm256_shuffle_epi8(c.by_high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), c.nibbles)));
+    // Each column's kinds moved up one column: the lanes' last from the
+    // load before (none before the first).
+    const __m256i joined = i == 0 ? _mm256_permute2x128_si256(kinds, kinds, 0x08)
+                                  : _mm256_permute2x128_si256(before, kinds, 0x21);
+    const __m256i previous = _mm256_alignr_epi8(kinds, joined, 15);
+    const __m256i taken = _mm256_blendv_epi8(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(classes.after_other.data() + 32 * i)),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(classes.after_blank.data() + 32 * i)),
+        previous);
+    __m256i fits = _mm256_and_si256(kinds, taken);
+    if (i + 1 == loads) {
+      fits = _mm256_or_si256(fits, lanes_of(beyond_columns<W>));
+    }
+    least = i == 0 ? fits : _mm256_min_epu8(least, fits);
+    before = kinds;
+  }
+  return _mm256_testz_si256(_mm256_cmpeq_epi8(least, _mm256_setzero_si256()),
+                            _mm256_set1_epi8(-1)) != 0;
+}
+
+// The classes of the node fields of a line of node width W: blanks, then
+// digits to the last column, a 0 after a blank only there (no leading 0).
+template <std::size_t W>
+void keep_node_classes(WideLineClasses& classes) {
+  for (std::size_t k = 0; k < wide_line_records; ++k) {
+    for (std::size_t i = 0; i < W; ++i) {
+      const std::size_t column = k * (W + value_columns) + i;
+      if (i + 1 == W) {
+        classes.after_blank[column] = class_digit;
+        classes.after_other[column] = class_digit;
+      } else {
+        classes.after_blank[column] = class_blank | class_nonzero;
+        classes.after_other[column] = i == 0 ? class_blank | class_nonzero : class_digit;
+      }
+    }
+  }
+}
+
+// The classes of a value field's column of a front (a run of blanks, then
+// at most one minus, then digits and what else front takes): at the field's
+// first column anything of front, after a blank too, after anything else no
+// blank and no minus.
+inline void keep_front_classes(WideLineClasses& classes, std::size_t column, bool first,
+                               std::uint8_t front) {
+  classes.after_blank[column] = front;
+  classes.after_other[column] =
+      first ? front : static_cast<std::uint8_t>(front & ~(class_blank | class_minus));
+}
+
+inline void keep_classes(WideLineClasses& classes, std::size_t column, std::uint8_t kinds) {
+  classes.after_blank[column] = kinds;
+  classes.after_other[column] = kinds;
+}
+
 // The columns of a line of node width W sorted by kind, in both groups.
 template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void sort_line(const char* line,
@@ -970,13 +1127,10 @@ inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayo
   if (((first.letter & values[0]) | (second.letter & values[1])) != 0) {
     return;
   }
-  layout.point = {};
-  layout.leads = {};
-  layout.digits = columns_of_width<W>.node_last;
-  layout.extra = {};
+  layout.classes = {};
+  keep_node_classes<W>(layout.classes);
   for (std::size_t k = 0; k < wide_line_records; ++k) {
     const Kinds& kinds = k < first_group_records ? first : second;
-    const std::size_t group = k < first_group_records ? 0 : 1;
     const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
     const std::uint64_t field = std::uint64_t{field_bits} << shift;
     if ((kinds.letter & field) != 0 || std::popcount(kinds.point & field) != 1) {
@@ -989,22 +1143,25 @@ inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayo
     const std::size_t places = value_columns - 1 - point;  // d
     ShuffleColumns& lanes = layout.mantissa[k];
     lanes.columns.fill(no_column);
+    // Digits after the point; before it a front of blanks, a minus and
+    // digits, no digit in the columns before the lanes.
+    const std::size_t at = k * stride + W;
     std::size_t lane = point_layout_lanes;
     for (std::size_t column = value_columns; column-- > 0;) {
-      const std::uint64_t bit = std::uint64_t{1} << (shift + column);
       if (column == point) {
-        layout.point.lanes[group] |= bit;
+        keep_classes(layout.classes, at + column, class_point);
         continue;
       }
-      if (column < point) {
-        layout.leads.lanes[group] |= bit;
-      } else {
-        layout.digits.lanes[group] |= bit;
-      }
-      if (lane == 0) {
-        layout.extra.lanes[group] |= bit;
-      } else {
+      const bool extra = lane == 0;
+      if (!extra) {
         lanes.columns[--lane] = static_cast<std::uint8_t>(column);
+      }
+      if (column > point) {
+        keep_classes(layout.classes, at + column, class_digit);
+      } else {
+        keep_front_classes(
+            layout.classes, at + column, column == 0,
+            extra ? class_blank | class_minus : class_blank | class_minus | class_digit);
       }
     }
     const auto lead = static_cast<std::int64_t>(((std::uint64_t{1} << point) - 1) << shift);
@@ -1017,21 +1174,17 @@ inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayo
   layout.kept = true;
 }
 
-// The kinds a line of the kept layout is checked by, in both groups.
+// What the quick ways take of a line's kinds once its classes fit, in both
+// groups: the minus signs, and for the exponent layout the points.
 struct LayoutKinds {
   std::uint64_t point = 0;
-  std::uint64_t digit = 0;
-  std::uint64_t blank = 0;
   std::uint64_t minus = 0;
-  std::uint64_t zero = 0;
-  std::uint64_t matched = 0;  // with letters: the columns equal to them
 };
 
-// The kinds of a line of node width W, and with letters (of the line's
-// columns) the columns equal to them. For node widths 3 to 6 the second
-// group (two records, 26 to 32 columns) is loaded apart, ending with the
-// line's last column, so that its masks need no joining of two loads: loads
-// at 0 and 32 for the first group (up to 48 columns), one at columns - 32.
+// For node widths 3 to 6 the second group (two records, 26 to 32 columns)
+// is loaded apart, ending with the line's last column, so that its masks
+// need no joining of two loads: loads at 0 and 32 for the first group (up to
+// 48 columns), one at columns - 32.
 template <std::size_t W>
 constexpr bool second_group_apart = W >= 3 && W <= 6;
 
@@ -1062,10 +1215,9 @@ template <std::size_t W>
   }
 }
 
-template <std::size_t W, bool with_letters>
+template <std::size_t W, bool with_points>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void sort_layout_line(const char* line,
                                                                        const SortLanes& c,
-                                                                       const char* letters,
                                                                        LayoutKinds& first,
                                                                        LayoutKinds& second) {
   constexpr std::size_t loads = layout_loads<W>;
@@ -1077,85 +1229,15 @@ template <std::size_t W, bool with_letters>
   }
   LineBytes is{};
   for (std::size_t i = 0; i < loads; ++i) {
-    const __m256i values = _mm256_sub_epi8(bytes.lane[i], c.zero);
-    is.lane[i] = _mm256_cmpeq_epi8(_mm256_min_epu8(values, c.nine), values);
-  }
-  layout_bits<W>(is, first.digit, second.digit);
-  for (std::size_t i = 0; i < loads; ++i) {
-    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.zero);
-  }
-  layout_bits<W>(is, first.zero, second.zero);
-  for (std::size_t i = 0; i < loads; ++i) {
-    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.blank);
-  }
-  layout_bits<W>(is, first.blank, second.blank);
-  for (std::size_t i = 0; i < loads; ++i) {
-    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.point);
-  }
-  layout_bits<W>(is, first.point, second.point);
-  for (std::size_t i = 0; i < loads; ++i) {
     is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.minus);
   }
   layout_bits<W>(is, first.minus, second.minus);
-  if constexpr (with_letters) {
+  if constexpr (with_points) {
     for (std::size_t i = 0; i < loads; ++i) {
-      is.lane[i] = _mm256_cmpeq_epi8(
-          bytes.lane[i],
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + layout_load_at<W>(i))));
+      is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.point);
     }
-    layout_bits<W>(is, first.matched, second.matched);
+    layout_bits<W>(is, first.point, second.point);
   }
-}
-
-// The columns of a line of a kept layout out of shape in its runs: the node
-// fields and, in each value field, the run before its point or letter
-// (fronts). No blank may follow anything else within a run (a field's first
-// column follows the field before), and a minus may stand in a front only
-// first of all, after its blanks.
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m128i runs_out_of_shape(
-    __m128i node, __m128i fronts, __m128i value_first, __m128i blank, __m128i minus) {
-  const __m128i runs = _mm_or_si128(node, fronts);
-  const __m128i run_firsts =
-      _mm_or_si128(_mm_andnot_si128(_mm_slli_epi64(node, 1), node), value_first);
-  const __m128i blank_after_other = _mm_andnot_si128(
-      run_firsts,
-      _mm_and_si128(_mm_and_si128(blank, runs), _mm_slli_epi64(_mm_andnot_si128(blank, runs), 1)));
-  const __m128i minus_after_other = _mm_andnot_si128(
-      _mm_or_si128(_mm_slli_epi64(blank, 1), value_first), _mm_and_si128(minus, fronts));
-  return _mm_or_si128(blank_after_other, minus_after_other);
-}
-
-// Whether a line of node width W has the shapes of the kept layout (see
-// above; a bit shifted up by one stands in the next column). The nodes: as
-// shapes_fit checks them. The value fields: the layout's point, digits after
-// it, and before it blanks, then at most one minus, then digits (none in the
-// columns before the eight lanes).
-template <std::size_t W>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool layout_fits(const LayoutKinds& first,
-                                                                  const LayoutKinds& second,
-                                                                  const PointLayout& layout) {
-  const LineColumns& columns = columns_of_width<W>;
-  const __m128i node = lanes_of(columns.node);
-  const __m128i node_last = lanes_of(columns.node_last);
-  const __m128i value_first = lanes_of(columns.value_first);
-  const __m128i leads = lanes_of(layout.leads);
-  const __m128i digit = pair_of(first.digit, second.digit);
-  const __m128i blank = pair_of(first.blank, second.blank);
-  const __m128i minus = pair_of(first.minus, second.minus);
-  const __m128i zero = pair_of(first.zero, second.zero);
-  const __m128i digit_or_blank = _mm_or_si128(digit, blank);
-  // The points, the digits, and the kinds of the nodes and the leads.
-  __m128i bad = _mm_andnot_si128(pair_of(first.point, second.point), lanes_of(layout.point));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(digit, lanes_of(layout.digits)));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(digit_or_blank, node));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(digit_or_blank, minus), leads));
-  bad = _mm_or_si128(bad, _mm_and_si128(digit, lanes_of(layout.extra)));
-  bad = _mm_or_si128(bad, runs_out_of_shape(node, leads, value_first, blank, minus));
-  // The nodes: no leading 0.
-  const __m128i node_digits = _mm_and_si128(digit, node);
-  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(node_digits, 1), node_last),
-                                           _mm_and_si128(node_digits, zero)));
-  return _mm_testz_si128(bad, bad) != 0;
 }
 
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i lanes_of(
@@ -1237,19 +1319,21 @@ template <std::size_t W, std::size_t k>
 
 // A line of node width W of the kept layout: its first four records' nodes
 // and keys (lanes by quad_lane), and the fifth's. False where it does not
-// fit.
+// fit: where its classes (kept by keep_point_layout) do not, the shapes said
+// above.
 template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_layout_line(
-    const char* line, const PointLayout& layout, const SortLanes& lanes, __m256i& nodes,
-    __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
+    const char* line, const PointLayout& layout, const SortLanes& lanes,
+    const ClassLanes& class_lanes, __m256i& nodes, __m256i& keys, std::int64_t& fifth_node,
+    std::int64_t& fifth_key) {
   RIVLOK_ASSERT(layout.kept);
   constexpr std::size_t stride = W + value_columns;
-  LayoutKinds first;
-  LayoutKinds second;
-  sort_layout_line<W, false>(line, lanes, nullptr, first, second);
-  if (!layout_fits<W>(first, second, layout)) {
+  if (!classes_fit<W>(line, class_lanes, layout.classes)) {
     return false;
   }
+  LayoutKinds first;
+  LayoutKinds second;
+  sort_layout_line<W, false>(line, lanes, first, second);
 
   const __m256i mantissas = _mm256_unpacklo_epi64(
       _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes), shuffle_pair(layout.mantissa, 0)),
@@ -1356,7 +1440,7 @@ template <std::size_t W>
 inline void keep_exponent_layout(const char* line, const Kinds& first, const Kinds& second,
                                  ExponentLayout& layout) {
   constexpr std::size_t stride = W + value_columns;
-  static_assert(wide_line_records * stride <= std::tuple_size_v<decltype(layout.letters)>);
+  static_assert(wide_line_records * stride <= wide_class_columns);
   layout.kept = false;
   const Kinds& head = first;
   const auto letter_bits = static_cast<std::uint32_t>(head.letter >> W) & field_bits;
@@ -1383,11 +1467,8 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
             : (signs_0 | signs_1) != 0)) {
     return;
   }
-  layout.letters.fill('\0');
-  layout.letter = {};
-  layout.exponent_sign = {};
-  layout.digits = columns_of_width<W>.node_last;
-  layout.mantissas = {};
+  layout.classes = {};
+  keep_node_classes<W>(layout.classes);
   layout.after_mantissa = {};
   layout.points = {};
   const std::size_t shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
@@ -1396,18 +1477,23 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
     const std::size_t group = k < first_group_records ? 0 : 1;
     const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
     const std::uint64_t letter_bit = std::uint64_t{1} << (shift + letter);
+    // The mantissa a front of blanks, a minus, digits and a point in a
+    // column the shuffles take; the letter as this line has it, the sign
+    // (+ or -), the exponent's digits.
     const std::size_t at = k * stride + W;
-    layout.letters[at + letter] = line[at + letter];
-    layout.letter.lanes[group] |= letter_bit;
-    if (sign) {
-      layout.letters[at + letter + 1] = '+';
-      layout.exponent_sign.lanes[group] |= letter_bit << 1U;
+    for (std::size_t column = 0; column < letter; ++column) {
+      const bool taken = ((taken_points >> column) & 1U) != 0;
+      keep_front_classes(layout.classes, at + column, column == 0,
+                         static_cast<std::uint8_t>(class_blank | class_minus | class_digit |
+                                                   (taken ? class_point : 0)));
     }
-    for (std::size_t column = letter + (sign ? 2 : 1); column < value_columns; ++column) {
-      layout.digits.lanes[group] |= std::uint64_t{1} << (shift + column);
+    keep_classes(layout.classes, at + letter,
+                 line[at + letter] == 'e' ? class_lower_e : class_upper_e);
+    for (std::size_t column = letter + 1; column < value_columns; ++column) {
+      keep_classes(layout.classes, at + column,
+                   sign && column == letter + 1 ? class_plus | class_minus : class_digit);
     }
     const std::uint64_t mantissa = ((std::uint64_t{1} << letter) - 1) << shift;
-    layout.mantissas.lanes[group] |= mantissa;
     layout.after_mantissa.lanes[group] |= letter_bit;
     layout.points.lanes[group] |= std::uint64_t{taken_points} << shift;
     (k < 4 ? layout.mantissa[quad_lane(k)] : layout.fifth_mantissa) =
@@ -1420,51 +1506,24 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
   layout.kept = true;
 }
 
-// Whether a line of node width W has the shapes of the kept exponent layout
-// (see above; kinds.matched: the columns equal to layout.letters).
+// Whether each mantissa of a line of node width W whose classes fit the kept
+// exponent layout holds exactly one point (in a column the shuffles take, as
+// its classes hold: so not its last, and the mantissa then ends with a
+// digit, its last column no blank, as one before it is the point's or a
+// digit, and no minus, as nothing but blanks comes before one). With the
+// letter's column above each mantissa, taking each mantissa's first column
+// away clears its lowest point and leaves the points above it, or, where it
+// holds none, borrows the letter's column.
 template <std::size_t W>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool exponent_layout_fits(
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool exponent_points_fit(
     const LayoutKinds& first, const LayoutKinds& second, const ExponentLayout& layout) {
-  const LineColumns& columns = columns_of_width<W>;
-  const __m128i node = lanes_of(columns.node);
-  const __m128i node_last = lanes_of(columns.node_last);
-  const __m128i value_first = lanes_of(columns.value_first);
-  const __m128i mantissas = lanes_of(layout.mantissas);
-  const __m128i digit = pair_of(first.digit, second.digit);
-  const __m128i blank = pair_of(first.blank, second.blank);
-  const __m128i minus = pair_of(first.minus, second.minus);
-  const __m128i point = pair_of(first.point, second.point);
-  const __m128i matched = pair_of(first.matched, second.matched);
-  const __m128i digit_or_blank = _mm_or_si128(digit, blank);
-  // The letters, the exponents' signs and digits, the kinds of the nodes
-  // and the mantissas.
-  __m128i bad = _mm_andnot_si128(matched, lanes_of(layout.letter));
-  bad = _mm_or_si128(
-      bad, _mm_andnot_si128(_mm_or_si128(matched, minus), lanes_of(layout.exponent_sign)));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(digit, lanes_of(layout.digits)));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(digit_or_blank, node));
-  bad = _mm_or_si128(
-      bad, _mm_andnot_si128(_mm_or_si128(_mm_or_si128(digit_or_blank, minus), point), mantissas));
-  bad = _mm_or_si128(bad, runs_out_of_shape(node, mantissas, value_first, blank, minus));
-  // Exactly one point in each mantissa, in a column the shuffles take (so
-  // not its last: the mantissa then ends with a digit, its last column no
-  // blank, as one before it is the point's or a digit, and no minus, as
-  // nothing but blanks comes before one). With the letter's column above
-  // each mantissa, taking each mantissa's first column away clears its
-  // lowest point and leaves the points above it, or, where it holds none,
-  // borrows the letter's column.
-  const __m128i mantissa_points = _mm_and_si128(point, mantissas);
+  const __m128i mantissa_points =
+      _mm_and_si128(pair_of(first.point, second.point), lanes_of(layout.points));
   const __m128i after_mantissa = lanes_of(layout.after_mantissa);
-  const __m128i first_cleared =
-      _mm_sub_epi64(_mm_or_si128(mantissa_points, after_mantissa), value_first);
-  bad = _mm_or_si128(bad, _mm_and_si128(mantissa_points, first_cleared));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(first_cleared, after_mantissa));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(lanes_of(layout.points), mantissa_points));
-  // The nodes: no leading 0.
-  const __m128i node_digits = _mm_and_si128(digit, node);
-  bad = _mm_or_si128(
-      bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(node_digits, 1), node_last),
-                            _mm_and_si128(node_digits, pair_of(first.zero, second.zero))));
+  const __m128i first_cleared = _mm_sub_epi64(_mm_or_si128(mantissa_points, after_mantissa),
+                                              lanes_of(columns_of_width<W>.value_first));
+  const __m128i bad = _mm_or_si128(_mm_and_si128(mantissa_points, first_cleared),
+                                   _mm_andnot_si128(first_cleared, after_mantissa));
   return _mm_testz_si128(bad, bad) != 0;
 }
 
@@ -1504,13 +1563,17 @@ constexpr std::int64_t most_key = 9'999'999'999'999;
 // not fit, or a key's power or size is beyond the above.
 template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_exponent_line(
-    const char* line, const ExponentLayout& layout, const SortLanes& lanes, __m256i& nodes,
-    __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
+    const char* line, const ExponentLayout& layout, const SortLanes& lanes,
+    const ClassLanes& class_lanes, __m256i& nodes, __m256i& keys, std::int64_t& fifth_node,
+    std::int64_t& fifth_key) {
   RIVLOK_ASSERT(layout.kept && layout.shuffles < exponent_tables.size());
+  if (!classes_fit<W>(line, class_lanes, layout.classes)) {
+    return false;
+  }
   LayoutKinds first;
   LayoutKinds second;
-  sort_layout_line<W, true>(line, lanes, layout.letters.data(), first, second);
-  if (!exponent_layout_fits<W>(first, second, layout)) {
+  sort_layout_line<W, true>(line, lanes, first, second);
+  if (!exponent_points_fit<W>(first, second, layout)) {
     return false;
   }
   const ExponentShuffles& shuffles = exponent_tables[layout.shuffles];
@@ -1739,6 +1802,7 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
   }
   PointLayout& layout = layouts.point;
   ExponentLayout& exponent_layout = layouts.exponent;
+  const ClassLanes class_lanes = load_class_lanes();
   WideRanges usual = ranges;  // the usual way's lines
   RangeFold fold = start_fold(ranges);
   while (line <= last_line && lines < most_lines) {
@@ -1761,11 +1825,12 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
       size = columns + 2;
     }
     if (layout.kept) {
-      quick = take_layout_line<W>(line, layout, lanes, nodes, keys, fifth_node, fifth_key);
+      quick =
+          take_layout_line<W>(line, layout, lanes, class_lanes, nodes, keys, fifth_node, fifth_key);
       layout.kept = quick;
     } else if (exponent_layout.kept) {
-      quick =
-          take_exponent_line<W>(line, exponent_layout, lanes, nodes, keys, fifth_node, fifth_key);
+      quick = take_exponent_line<W>(line, exponent_layout, lanes, class_lanes, nodes, keys,
+                                    fifth_node, fifth_key);
       exponent_layout.kept = quick;
     }
     if (!quick) {

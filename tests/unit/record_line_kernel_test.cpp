@@ -1201,12 +1201,15 @@ void expect_after_line_as_today(const std::string& first, const std::string& sec
 }
 
 // The line of these nodes and values after first, with each node in turn
-// one the node fields do not take as such (a node 0, a leading 0, a blank
-// after a digit, a sign) or one of eight digits.
+// one the node fields do not take as such (a node 0, a leading 0, also in
+// the field's first column, a blank after a digit, a sign, no digit at all)
+// or one of eight digits.
 void expect_odd_nodes_after_line_as_today(const std::string& first, std::size_t width,
                                           const std::array<const char*, records_per_line>& nodes,
                                           const std::array<const char*, records_per_line>& values) {
-  for (const char* node : {"0", "10", "07", "1 2", "-5", "98765432"}) {
+  const std::string leading_zero_first = "0" + std::string(width - 1, '7');
+  for (const char* node :
+       {"0", "10", "07", "1 2", "-5", "98765432", leading_zero_first.c_str(), ""}) {
     if (std::strlen(node) > width) {
       continue;
     }
