@@ -422,16 +422,19 @@ struct ClassLanes {
 template <std::size_t W>
 constexpr std::size_t class_loads = (wide_line_records * (W + value_columns) + 31) / 32;
 
-// 0xFF in the lanes of the last load beyond the line's columns.
-template <std::size_t W>
-constexpr Lanes32 beyond_columns = [] {
+// 0xFF in the lanes from first on: for the last load, those beyond the
+// line's columns.
+constexpr Lanes32 lanes_from(std::size_t first) {
   Lanes32 lanes;
-  const std::size_t first = wide_line_records * (W + value_columns) - 32 * (class_loads<W> - 1);
   for (std::size_t lane = first; lane < lanes.bytes.size(); ++lane) {
     lanes.bytes[lane] = static_cast<char>(0xFF);
   }
   return lanes;
-}();
+}
+
+template <std::size_t W>
+constexpr Lanes32 beyond_columns = lanes_from(wide_line_records*(W + value_columns) -
+                                              32 * (class_loads<W> - 1));
 
 // Whether every column of a line of node width W holds a kind classes take
 // there, after the kind in the column before (column 0: after no blank).
