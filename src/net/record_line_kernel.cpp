@@ -1257,9 +1257,29 @@ constexpr std::size_t node_load_at(std::size_t k) {
   return end >= 8 ? end - 8 : 0;
 }
 
+// A node field's text (W at most 8 columns) as a node text: the word whose
+// byte i is the field's character i columns before its last, zeros above.
+// The node fields the checks take hold blanks (20 hex), then digits (30 to
+// 39 hex) without a leading 0, so their node texts order as their nodes (a
+// shorter node has a blank where a longer one has a digit): the ranges fold
+// them as they are and turn the smallest and largest into nodes at the end.
+inline std::int64_t node_of_text(std::uint64_t text) {
+  std::int64_t node = 0;
+  std::int64_t place = 1;
+  for (; text != 0; text >>= 8U) {
+    node += static_cast<std::int64_t>(text & 0x0FU) * place;  // a blank's low nibble is 0
+    place *= 10;
+  }
+  return node;
+}
+
+// The node text of a node field's lanes as node_lanes_of gives them.
+[[gnu::always_inline]] inline std::int64_t node_text_of(std::uint64_t node_lanes) {
+  return static_cast<std::int64_t>(__builtin_bswap64(node_lanes));
+}
+
 // The shuffle that moves a pair's node fields (records k and k + 1, loaded
-// as node_load_at says) into the top lanes of the low word of each half,
-// zeros below (numbers_of_lanes then makes each number).
+// as node_load_at says) into the low word of each half as node texts.
 template <std::size_t W, std::size_t k>
 constexpr Lanes32 node_pair_shuffle = [] {
   Lanes32 lanes;
@@ -1267,9 +1287,8 @@ constexpr Lanes32 node_pair_shuffle = [] {
     const std::size_t node_at = (k + half) * (W + value_columns);
     const std::size_t from = node_at - node_load_at<W>(k + half);
     for (std::size_t lane = 0; lane < 16; ++lane) {
-      const bool digit_lane = lane >= 8 - W && lane < 8;
       lanes.bytes[16 * half + lane] =
-          digit_lane ? static_cast<char>(from + lane - (8 - W)) : static_cast<char>(no_column);
+          lane < W ? static_cast<char>(from + W - 1 - lane) : static_cast<char>(no_column);
     }
   }
   return lanes;
@@ -1283,8 +1302,8 @@ constexpr Lanes32 node_pair_shuffle = [] {
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-// The node fields' lanes of records k and k + 1 of a line of node width W,
-// in the low words of the halves.
+// The node texts of records k and k + 1 of a line of node width W, in the
+// low words of the halves.
 template <std::size_t W, std::size_t k>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i node_pair(const char* line) {
   static_assert(W <= max_wide_node_column);
@@ -1320,8 +1339,8 @@ template <std::size_t W, std::size_t k>
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles[k].columns.data()));
 }
 
-// A line of node width W of the kept layout: its first four records' nodes
-// and keys (lanes by quad_lane), and the fifth's. False where it does not
+// A line of node width W of the kept layout: its first four records' node
+// texts and keys (lanes by quad_lane), and the fifth's. False where it does not
 // fit: where its classes (kept by keep_point_layout) do not, the shapes said
 // above.
 template <std::size_t W>
@@ -1341,7 +1360,7 @@ template <std::size_t W>
   const __m256i mantissas = _mm256_unpacklo_epi64(
       _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes), shuffle_pair(layout.mantissa, 0)),
       _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes), shuffle_pair(layout.mantissa, 2)));
-  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
+  nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
   const __m256i magnitudes = _mm256_mul_epu32(numbers_of_lanes(mantissas), lanes_of(layout.powers));
   // Records 0-2 in the first group, 3 in the second: a minus before the point.
   const __m256i minus =
@@ -1350,19 +1369,15 @@ template <std::size_t W>
       _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.lead)), _mm256_setzero_si256());
   keys = _mm256_blendv_epi8(_mm256_sub_epi64(_mm256_setzero_si256(), magnitudes), magnitudes,
                             positive);
-  // Record 4: [node, mantissa] and its shuffled field.
+  // Record 4: its shuffled field's mantissa.
   constexpr std::size_t fifth_at = 4 * stride;
   const __m128i fifth_mantissa = _mm_shuffle_epi8(
       _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
                     _mm256_castsi256_si128(lanes.zero)),
       _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mantissa[4].columns.data())));
-  const std::array<std::int64_t, 4> fifth =
-      numbers_of(_mm_unpacklo_epi64(
-                     _mm_cvtsi64_si128(static_cast<long long>(node_lanes_of<W, fifth_at>(line))),
-                     fifth_mantissa),
-                 _mm_setzero_si128());
-  fifth_node = fifth[0];
-  const std::int64_t magnitude = fifth[1] * layout.fifth_power;
+  const std::array<std::int64_t, 4> fifth = numbers_of(fifth_mantissa, _mm_setzero_si128());
+  fifth_node = node_text_of(node_lanes_of<W, fifth_at>(line));
+  const std::int64_t magnitude = fifth[0] * layout.fifth_power;
   fifth_key =
       (static_cast<std::int64_t>(second.minus) & layout.fifth_lead) != 0 ? -magnitude : magnitude;
   return true;
@@ -1562,7 +1577,7 @@ constexpr PowerLanes exponent_power_lanes = {
 constexpr std::int64_t most_key = 9'999'999'999'999;
 
 // A line of node width W of the kept exponent layout: its first four
-// records' nodes and keys (lanes 0-3), and the fifth's. False where it does
+// records' node texts and keys (lanes by quad_lane), and the fifth's. False where it does
 // not fit, or a key's power or size is beyond the above.
 template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_exponent_line(
@@ -1591,7 +1606,7 @@ template <std::size_t W>
                                                exponent_shuffle_pair(shuffles, point_0, point_1));
   const __m256i moved_23 = _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes),
                                                exponent_shuffle_pair(shuffles, point_2, point_3));
-  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
+  nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
   const __m256i minus =
       _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
   const __m256i zero = _mm256_setzero_si256();
@@ -1612,16 +1627,16 @@ template <std::size_t W>
   const __m256i positive =
       _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.mantissa)), zero);
   keys = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes, positive);
-  // Record 4: [mantissa, exponent, node].
+  // Record 4: [mantissa, exponent] and its node text.
   constexpr std::size_t fifth_at = 4 * (W + value_columns);
   static_assert(fifth_at + W + wide_value_load <= wide_line_bytes(W));
   const __m128i fifth_moved = _mm_shuffle_epi8(
       _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
                     _mm256_castsi256_si128(lanes.zero)),
       _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[point_4].columns.data())));
-  const std::array<std::int64_t, 4> numbers = numbers_of(
-      fifth_moved, _mm_cvtsi64_si128(static_cast<long long>(node_lanes_of<W, fifth_at>(line))));
-  const std::array<std::int64_t, 3> fifth = {numbers[2], numbers[0], numbers[1]};
+  const std::array<std::int64_t, 4> numbers = numbers_of(fifth_moved, _mm_setzero_si128());
+  const std::array<std::int64_t, 3> fifth = {node_text_of(node_lanes_of<W, fifth_at>(line)),
+                                             numbers[0], numbers[1]};
   const auto fifth_minus = static_cast<std::int64_t>(second.minus);
   const std::int64_t fifth_power = ((fifth_minus & layout.fifth_sign) != 0 ? -fifth[2] : fifth[2]) +
                                    static_cast<std::int64_t>(8 - layout.letter_column);
@@ -1650,20 +1665,21 @@ template <std::size_t W>
   return line[columns] == '\r' && line[columns + 1] == '\n' ? columns + 2 : 0;
 }
 
-// The ranges of lines folded so far: the first four records' nodes and
-// keys in the lanes of vectors, the fifth's beside them; into ranges at the
-// end.
+// The ranges of lines folded so far: the first four records' node texts
+// and keys in the lanes of vectors, the fifth's beside them; into ranges at
+// the end.
 struct RangeFold {
   __m256i node_min;
   __m256i node_max;
   __m256i key_min;
   __m256i key_max;
-  WideRanges fifth;  // with the ranges before the fold
+  WideRanges fifth;  // its nodes as node texts
 };
 
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline RangeFold start_fold(const WideRanges& ranges) {
-  return {_mm256_set1_epi64x(ranges.node_min), _mm256_set1_epi64x(ranges.node_max),
-          _mm256_set1_epi64x(ranges.key_min), _mm256_set1_epi64x(ranges.key_max), ranges};
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline RangeFold start_fold() {
+  const WideRanges none;
+  return {_mm256_set1_epi64x(none.node_min), _mm256_set1_epi64x(none.node_max),
+          _mm256_set1_epi64x(none.key_min), _mm256_set1_epi64x(none.key_max), none};
 }
 
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void fold_line(RangeFold& fold, __m256i nodes,
@@ -1680,25 +1696,36 @@ struct RangeFold {
   fold.fifth.key_max = std::max(fold.fifth.key_max, fifth_key);
 }
 
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline WideRanges finish_fold(const RangeFold& fold) {
+// The ranges of the lines folded (none: as start_fold left them, so no node
+// text is turned into a node) joined with ranges.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void finish_fold(const RangeFold& fold,
+                                                                  WideRanges& ranges) {
   const std::array<std::int64_t, 4> node_low = lanes_of(fold.node_min);
   const std::array<std::int64_t, 4> node_high = lanes_of(fold.node_max);
   const std::array<std::int64_t, 4> key_low = lanes_of(fold.key_min);
   const std::array<std::int64_t, 4> key_high = lanes_of(fold.key_max);
   const WideRanges& fifth = fold.fifth;
-  WideRanges ranges;
-  ranges.node_min = std::min({fifth.node_min, node_low[0], node_low[1], node_low[2], node_low[3]});
-  ranges.node_max =
+  const WideRanges none;
+  const std::int64_t text_min =
+      std::min({fifth.node_min, node_low[0], node_low[1], node_low[2], node_low[3]});
+  const std::int64_t text_max =
       std::max({fifth.node_max, node_high[0], node_high[1], node_high[2], node_high[3]});
-  ranges.key_min = std::min({fifth.key_min, key_low[0], key_low[1], key_low[2], key_low[3]});
-  ranges.key_max = std::max({fifth.key_max, key_high[0], key_high[1], key_high[2], key_high[3]});
-  return ranges;
+  if (text_min != none.node_min) {
+    ranges.node_min = std::min(ranges.node_min, node_of_text(static_cast<std::uint64_t>(text_min)));
+  }
+  if (text_max != none.node_max) {
+    ranges.node_max = std::max(ranges.node_max, node_of_text(static_cast<std::uint64_t>(text_max)));
+  }
+  ranges.key_min =
+      std::min({ranges.key_min, fifth.key_min, key_low[0], key_low[1], key_low[2], key_low[3]});
+  ranges.key_max =
+      std::max({ranges.key_max, fifth.key_max, key_high[0], key_high[1], key_high[2], key_high[3]});
 }
 
 // The usual way for the ranges: a line of node width W sorted by kind, its
 // shapes checked (shapes_fit) and each record's places taken by its point
-// column and exponent from the table: its first four records' nodes and keys
-// (lanes by quad_lane), and the fifth's; the line's layouts then kept in
+// column and exponent from the table: its first four records' node texts and
+// keys (lanes by quad_lane), and the fifth's; the line's layouts then kept in
 // layouts where it has them. False where the line has no shape taken here.
 template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_usual_line(
@@ -1727,17 +1754,15 @@ template <std::size_t W>
       !take_record_range<W, 4>(line, second, lanes, places_4, signs[4])) {
     return false;
   }
-  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
+  nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
   const __m256i places_01 = _mm256_inserti128_si256(_mm256_castsi128_si256(places_0), places_1, 1);
   const __m256i places_23 = _mm256_inserti128_si256(_mm256_castsi128_si256(places_2), places_3, 1);
   keys = range_keys(numbers_of_lanes(_mm256_unpacklo_epi64(places_01, places_23)),
                     numbers_of_lanes(_mm256_unpackhi_epi64(places_01, places_23)),
                     _mm256_set_epi64x(signs[3], signs[1], signs[2], signs[0]));
-  // Record 4: [high, low, node].
-  const std::array<std::int64_t, 4> fifth = numbers_of(
-      places_4, _mm_cvtsi64_si128(static_cast<long long>(
-                    node_lanes_of<W, (wide_line_records - 1) * (W + value_columns)>(line))));
-  fifth_node = fifth[2];
+  // Record 4: [high, low].
+  const std::array<std::int64_t, 4> fifth = numbers_of(places_4, _mm_setzero_si128());
+  fifth_node = node_text_of(node_lanes_of<W, (wide_line_records - 1) * (W + value_columns)>(line));
   fifth_key = ((fifth[0] * 100'000'000 + fifth[1]) ^ signs[4]) - signs[4];
   keep_point_layout<W>(first_kinds, second_kinds, layouts.point);
   keep_exponent_layout<W>(line, first_kinds, second_kinds, layouts.exponent);
@@ -1759,7 +1784,7 @@ take_usual_lines(const char* line, const char* last_line, std::size_t most_lines
   constexpr std::size_t columns = wide_line_records * (W + value_columns);
   const char* const first = line;
   std::size_t lines = 0;
-  RangeFold fold = start_fold(ranges);
+  RangeFold fold = start_fold();
   while (line <= last_line && lines < most_lines && !layouts.point.kept && !layouts.exponent.kept) {
     const std::size_t size = line_size(line, columns);
     __m256i nodes;
@@ -1774,9 +1799,7 @@ take_usual_lines(const char* line, const char* last_line, std::size_t most_lines
     line += size;
     ++lines;
   }
-  if (lines != 0) {
-    ranges = finish_fold(fold);
-  }
+  finish_fold(fold, ranges);
   return {static_cast<std::size_t>(line - first), lines};
 }
 
@@ -1806,8 +1829,7 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
   PointLayout& layout = layouts.point;
   ExponentLayout& exponent_layout = layouts.exponent;
   const ClassLanes class_lanes = load_class_lanes();
-  WideRanges usual = ranges;  // the usual way's lines
-  RangeFold fold = start_fold(ranges);
+  RangeFold fold = start_fold();
   while (line <= last_line && lines < most_lines) {
     RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
     __m256i nodes;
@@ -1839,7 +1861,7 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
     if (!quick) {
       RIVLOK_ASSERT(!layout.kept && !exponent_layout.kept);
       const NumberLines run =
-          take_usual_lines<W>(line, last_line, most_lines - lines, lanes, usual, layouts);
+          take_usual_lines<W>(line, last_line, most_lines - lines, lanes, ranges, layouts);
       line += run.read;
       lines += run.lines;
       if (!layout.kept && !exponent_layout.kept) {
@@ -1851,11 +1873,7 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
     line += size;
     ++lines;
   }
-  const WideRanges quick_ranges = finish_fold(fold);
-  ranges.node_min = std::min(quick_ranges.node_min, usual.node_min);
-  ranges.node_max = std::max(quick_ranges.node_max, usual.node_max);
-  ranges.key_min = std::min(quick_ranges.key_min, usual.key_min);
-  ranges.key_max = std::max(quick_ranges.key_max, usual.key_max);
+  finish_fold(fold, ranges);
   return {static_cast<std::size_t>(line - source.data()), lines};
 }
 
