@@ -95,7 +95,7 @@ constexpr std::array<std::uint16_t, table_entries> shuffle_taken = [] {
 // holds the digit of 10^(9 - L), lanes 0-2 (10^9 to 10^7) none. The same
 // columns as shuffle_columns moved: its text columns 0-6 (10^6 to 10^0) to
 // lanes 3-9 and 8-13 (10^-1 to 10^-6) to lanes 10-15, so that the two words
-// of the lanes read as numbers (numbers_of_lanes) make high * 10^8 + low =
+// of the lanes read as numbers (numbers_of_digits) make high * 10^8 + low =
 // the value times 10^6.
 constexpr std::array<ShuffleColumns, table_entries> place_columns = [] {
   std::array<ShuffleColumns, table_entries> table{};
@@ -864,16 +864,21 @@ RIVLOK_WIDE_TARGET WideLines write_lines(std::span<const char> source, std::size
   return _pext_u64(word, _pdep_u64(columns, 0x0101010101010101U) * 0xFFU);
 }
 
-// The numbers whose decimal digits are the low nibbles of the eight byte
-// lanes of each 64-bit lane of digits, byte 0 the most significant (a
-// blank's low nibble is 0): neighbours joined in pairs, fours and eights, the
-// lower (more significant) of each taking the factor.
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_of_lanes(__m256i digits) {
-  const __m256i units = _mm256_and_si256(digits, _mm256_set1_epi8(0x0F));
-  const __m256i pairs = _mm256_maddubs_epi16(units, _mm256_set1_epi16(0x010A));   // 10, 1
+// The numbers whose decimal digits are the eight byte lanes (each 0 to 9)
+// of each 64-bit lane of digits, byte 0 the most significant: neighbours
+// joined in pairs, fours and eights, the lower (more significant) of each
+// taking the factor.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_of_digits(__m256i digits) {
+  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));  // 10, 1
   const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));  // 100, 1
   return _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
                           _mm256_srli_epi64(fours, 32));
+}
+
+// As numbers_of_digits, the digits the low nibbles of the lanes (a blank's
+// low nibble is 0).
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_of_lanes(__m256i digits) {
+  return numbers_of_digits(_mm256_and_si256(digits, _mm256_set1_epi8(0x0F)));
 }
 
 // The node field of W (at most 8) columns at node_at of a line whose shapes
@@ -1325,11 +1330,10 @@ template <std::size_t W, std::size_t k>
                           lanes.zero);
 }
 
-// The numbers of the two words of low (a node field's lanes, a mantissa's
-// digits) and of the low word of high.
+// The numbers of the two words of low and of high, their lanes digits 0 to 9.
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline std::array<std::int64_t, 4> numbers_of(
     __m128i low, __m128i high) {
-  return lanes_of(numbers_of_lanes(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1)));
+  return lanes_of(numbers_of_digits(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1)));
 }
 
 // The shuffles of records k and k + 1 side by side.
@@ -1361,7 +1365,8 @@ template <std::size_t W>
       _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes), shuffle_pair(layout.mantissa, 0)),
       _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes), shuffle_pair(layout.mantissa, 2)));
   nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
-  const __m256i magnitudes = _mm256_mul_epu32(numbers_of_lanes(mantissas), lanes_of(layout.powers));
+  const __m256i magnitudes =
+      _mm256_mul_epu32(numbers_of_digits(mantissas), lanes_of(layout.powers));
   // Records 0-2 in the first group, 3 in the second: a minus before the point.
   const __m256i minus =
       _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
@@ -1610,14 +1615,17 @@ template <std::size_t W>
   const __m256i minus =
       _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i exponents = numbers_of_lanes(_mm256_unpackhi_epi64(moved_01, moved_23));
+  // The exponents' digits in lanes 14 and 15, so the top pair of each word.
+  const __m256i exponents = _mm256_srli_epi64(
+      _mm256_maddubs_epi16(_mm256_unpackhi_epi64(moved_01, moved_23), _mm256_set1_epi16(0x010A)),
+      48);
   const __m256i exponent_positive =
       _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.signs)), zero);
   const __m256i power = _mm256_add_epi64(
       _mm256_blendv_epi8(_mm256_sub_epi64(zero, exponents), exponents, exponent_positive),
       _mm256_set1_epi64x(static_cast<long long>(8 - layout.letter_column)));
   const __m256i magnitudes = _mm256_mul_epu32(
-      numbers_of_lanes(_mm256_unpacklo_epi64(moved_01, moved_23)),
+      numbers_of_digits(_mm256_unpacklo_epi64(moved_01, moved_23)),
       _mm256_permutevar8x32_epi32(
           _mm256_load_si256(reinterpret_cast<const __m256i*>(exponent_power_lanes.powers.data())),
           power));
@@ -1757,8 +1765,8 @@ template <std::size_t W>
   nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
   const __m256i places_01 = _mm256_inserti128_si256(_mm256_castsi128_si256(places_0), places_1, 1);
   const __m256i places_23 = _mm256_inserti128_si256(_mm256_castsi128_si256(places_2), places_3, 1);
-  keys = range_keys(numbers_of_lanes(_mm256_unpacklo_epi64(places_01, places_23)),
-                    numbers_of_lanes(_mm256_unpackhi_epi64(places_01, places_23)),
+  keys = range_keys(numbers_of_digits(_mm256_unpacklo_epi64(places_01, places_23)),
+                    numbers_of_digits(_mm256_unpackhi_epi64(places_01, places_23)),
                     _mm256_set_epi64x(signs[3], signs[1], signs[2], signs[0]));
   // Record 4: [high, low].
   const std::array<std::int64_t, 4> fifth = numbers_of(places_4, _mm_setzero_si128());
