@@ -1183,9 +1183,8 @@ inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayo
 }
 
 // What the quick ways take of a line's kinds once its classes fit, in both
-// groups: the minus signs, and for the exponent layout the points.
+// groups: the minus signs.
 struct LayoutKinds {
-  std::uint64_t point = 0;
   std::uint64_t minus = 0;
 };
 
@@ -1223,7 +1222,7 @@ template <std::size_t W>
   }
 }
 
-template <std::size_t W, bool with_points>
+template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void sort_layout_line(const char* line,
                                                                        const SortLanes& c,
                                                                        LayoutKinds& first,
@@ -1240,12 +1239,6 @@ template <std::size_t W, bool with_points>
     is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.minus);
   }
   layout_bits<W>(is, first.minus, second.minus);
-  if constexpr (with_points) {
-    for (std::size_t i = 0; i < loads; ++i) {
-      is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.point);
-    }
-    layout_bits<W>(is, first.point, second.point);
-  }
 }
 
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i lanes_of(
@@ -1359,7 +1352,7 @@ template <std::size_t W>
   }
   LayoutKinds first;
   LayoutKinds second;
-  sort_layout_line<W, false>(line, lanes, first, second);
+  sort_layout_line<W>(line, lanes, first, second);
 
   const __m256i mantissas = _mm256_unpacklo_epi64(
       _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes), shuffle_pair(layout.mantissa, 0)),
@@ -1395,50 +1388,42 @@ template <std::size_t W>
 // minus before the mantissa moves it one column right): the mantissa is
 // [blanks] [-] [digits] . [digits] before the letter, with exactly one
 // point, in column p of 1 to 10 - e (before e - 1: so it ends with a
-// digit). Its digits are moved by the shuffle of p into the lanes of one
-// word, the digit of 10^-(e - 2) in lane 7 (no digit lies beyond the lanes
-// for such p), and the exponent's digits into the other; with m and x the
-// words' numbers, the field's value is m * 10^(x - (e - 2)) and its key
-// m * 10^(x + 8 - e), taken where x + 8 - e is 0 to 7 (10^k below 2^32) and
-// the key below 10^13: the key take_record_range gives.
+// digit). The shuffle of the layout moves the mantissa's columns into lanes
+// 8 - e to 7 of one word (the point into lane q = 8 - e + p) and the
+// exponent's digits into the top lanes of the other; the lanes before the
+// point are then moved up one over it, so that the word's lanes hold the
+// mantissa's digits without the point, its last in lane 7. With m and x the
+// words' numbers, the field's value is m * 10^(x - (e - 1 - p)) and its key
+// m * 10^(x + q - 1), taken where x + q - 1 is 0 to 7 (10^k below 2^32; m
+// has at most seven digits) and the key below 10^13: the key
+// take_record_range gives.
 constexpr std::size_t exponent_powers = 8;  // 10^0 to 10^7
 
 struct ExponentShuffles {
-  std::array<ShuffleColumns, value_columns + 1> by_point{};
+  ShuffleColumns columns{};  // the field's columns into lanes
   std::uint32_t points = 0;  // bit p: a point in column p is taken
 };
 
 constexpr ExponentShuffles exponent_shuffles(std::size_t letter, bool sign) {
   ExponentShuffles shuffles;
-  const int places = static_cast<int>(letter) - 2;  // the decimals in lane 7's place
-  for (std::size_t point = 0; point <= value_columns; ++point) {
-    auto& lanes = shuffles.by_point[point].columns;
-    for (auto& lane : lanes) {
-      lane = no_column;
-    }
-    // Lane L: the digit of 10^(7 - L - places), from column p - 1 - q
-    // (q >= 0) or p - q (q < 0).
-    for (int lane = 0; lane < static_cast<int>(point_layout_lanes); ++lane) {
-      const int place = static_cast<int>(point_layout_lanes) - 1 - lane - places;
-      const int p = static_cast<int>(point);
-      const int column = place >= 0 ? p - 1 - place : p - place;
-      if (column >= 0 && column < static_cast<int>(letter) && column != p) {
-        lanes[static_cast<std::size_t>(lane)] = static_cast<std::uint8_t>(column);
-      }
-    }
-    lanes[15] = static_cast<std::uint8_t>(value_columns - 1);
-    if (letter + (sign ? 3 : 2) < value_columns) {
-      lanes[14] = static_cast<std::uint8_t>(value_columns - 2);
-    }
-    if (point >= 1 && point + letter <= value_columns && point < letter) {
-      shuffles.points |= 1U << point;
-    }
+  auto& lanes = shuffles.columns.columns;
+  for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+    lanes[lane] = lane + letter >= point_layout_lanes && lane < point_layout_lanes
+                      ? static_cast<std::uint8_t>(lane + letter - point_layout_lanes)
+                      : no_column;
+  }
+  lanes[15] = static_cast<std::uint8_t>(value_columns - 1);
+  if (letter + (sign ? 3 : 2) < value_columns) {
+    lanes[14] = static_cast<std::uint8_t>(value_columns - 2);
+  }
+  for (std::size_t point = 1; point < letter && point + letter <= value_columns; ++point) {
+    shuffles.points |= 1U << point;
   }
   return shuffles;
 }
 
-// Whether no point column taken is the mantissa's last (exponent_layout_fits
-// counts on it).
+// Whether no point column taken is the mantissa's last (the classes count
+// on it).
 constexpr bool point_before_last(const ExponentShuffles& shuffles, std::size_t letter) {
   return (shuffles.points >> (letter - 1)) == 0;
 }
@@ -1492,12 +1477,9 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
   }
   layout.classes = {};
   keep_node_classes<W>(layout.classes);
-  layout.after_mantissa = {};
-  layout.points = {};
   const std::size_t shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
   const std::uint32_t taken_points = exponent_tables[shuffles].points;
   for (std::size_t k = 0; k < wide_line_records; ++k) {
-    const std::size_t group = k < first_group_records ? 0 : 1;
     const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
     const std::uint64_t letter_bit = std::uint64_t{1} << (shift + letter);
     // The mantissa a front of blanks, a minus, digits and a point in a
@@ -1517,8 +1499,6 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
                    sign && column == letter + 1 ? class_plus | class_minus : class_digit);
     }
     const std::uint64_t mantissa = ((std::uint64_t{1} << letter) - 1) << shift;
-    layout.after_mantissa.lanes[group] |= letter_bit;
-    layout.points.lanes[group] |= std::uint64_t{taken_points} << shift;
     (k < 4 ? layout.mantissa[quad_lane(k)] : layout.fifth_mantissa) =
         static_cast<std::int64_t>(mantissa);
     (k < 4 ? layout.signs[quad_lane(k)] : layout.fifth_sign) =
@@ -1529,46 +1509,36 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
   layout.kept = true;
 }
 
-// Whether each mantissa of a line of node width W whose classes fit the kept
-// exponent layout holds exactly one point (in a column the shuffles take, as
-// its classes hold: so not its last, and the mantissa then ends with a
-// digit, its last column no blank, as one before it is the point's or a
-// digit, and no minus, as nothing but blanks comes before one). With the
-// letter's column above each mantissa, taking each mantissa's first column
-// away clears its lowest point and leaves the points above it, or, where it
-// holds none, borrows the letter's column.
-template <std::size_t W>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool exponent_points_fit(
-    const LayoutKinds& first, const LayoutKinds& second, const ExponentLayout& layout) {
-  const __m128i mantissa_points =
-      _mm_and_si128(pair_of(first.point, second.point), lanes_of(layout.points));
-  const __m128i after_mantissa = lanes_of(layout.after_mantissa);
-  const __m128i first_cleared = _mm_sub_epi64(_mm_or_si128(mantissa_points, after_mantissa),
-                                              lanes_of(columns_of_width<W>.value_first));
-  const __m128i bad = _mm_or_si128(_mm_and_si128(mantissa_points, first_cleared),
-                                   _mm_andnot_si128(first_cleared, after_mantissa));
-  return _mm_testz_si128(bad, bad) != 0;
-}
+// The fields of the kept exponent layout as the layout's shuffle moves them
+// (text), a mantissa in each word where mantissa_words holds 1 and else the
+// exponent's digits (0 there): their digits, the mantissas' without the
+// point (see above), each mantissa's point lane (0 elsewhere), and all ones
+// in the words of a mantissa with exactly one point (0 elsewhere). A
+// mantissa without a point is taken as though all its lanes came before
+// one, of no use but to be declined.
+struct Mantissas {
+  __m256i digits;
+  __m256i point_lane;
+  __m256i one_point;
+};
 
-// The column of record k's point in a line of node width W of the kept
-// exponent layout, which exponent_layout_fits has checked (so its mantissa
-// holds one, in a column the shuffles take).
-template <std::size_t W, std::size_t k>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline unsigned exponent_point(const LayoutKinds& kinds) {
-  constexpr auto shift = static_cast<unsigned>(
-      (k < first_group_records ? k : k - first_group_records) * (W + value_columns) + W);
-  const auto point = static_cast<unsigned>(_tzcnt_u64((kinds.point >> shift) & field_bits));
-  RIVLOK_ASSERT(point < value_columns);
-  return point;
-}
-
-// The shuffles of two points' columns side by side.
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i exponent_shuffle_pair(
-    const ExponentShuffles& shuffles, unsigned low, unsigned high) {
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(
-          _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[low].columns.data()))),
-      _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[high].columns.data())), 1);
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline Mantissas mantissas_of(__m256i text,
+                                                                        const SortLanes& lanes,
+                                                                        __m256i mantissa_words) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i point = _mm256_cmpeq_epi8(text, lanes.point);
+  // The lowest point's lowest bit, and below it the lanes before it.
+  const __m256i lowest = _mm256_and_si256(point, _mm256_sub_epi64(zero, point));
+  const __m256i before = _mm256_sub_epi64(lowest, mantissa_words);
+  const __m256i digits = _mm256_subs_epu8(text, lanes.zero);
+  // Exactly one point: its lanes' bits those of the lowest's lane alone.
+  const __m256i one_point = _mm256_andnot_si256(
+      _mm256_cmpeq_epi64(point, zero),
+      _mm256_cmpeq_epi64(point, _mm256_sub_epi64(_mm256_slli_epi64(lowest, 8), lowest)));
+  const __m256i ones = _mm256_set1_epi8(1);
+  return {_mm256_or_si256(_mm256_slli_epi64(_mm256_and_si256(digits, before), 8),
+                          _mm256_andnot_si256(before, digits)),
+          _mm256_sad_epu8(_mm256_and_si256(before, ones), zero), one_point};
 }
 
 struct alignas(32) PowerLanes {
@@ -1595,37 +1565,39 @@ template <std::size_t W>
   }
   LayoutKinds first;
   LayoutKinds second;
-  sort_layout_line<W, true>(line, lanes, first, second);
-  if (!exponent_points_fit<W>(first, second, layout)) {
-    return false;
-  }
-  const ExponentShuffles& shuffles = exponent_tables[layout.shuffles];
-  const unsigned point_0 = exponent_point<W, 0>(first);
-  const unsigned point_1 = exponent_point<W, 1>(first);
-  const unsigned point_2 = exponent_point<W, 2>(first);
-  const unsigned point_3 = exponent_point<W, 3>(second);
-  const unsigned point_4 = exponent_point<W, 4>(second);
-  // The mantissas' words and the exponents', records 0-3 (lanes by
-  // quad_lane).
-  const __m256i moved_01 = _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes),
-                                               exponent_shuffle_pair(shuffles, point_0, point_1));
-  const __m256i moved_23 = _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes),
-                                               exponent_shuffle_pair(shuffles, point_2, point_3));
+  sort_layout_line<W>(line, lanes, first, second);
+  const __m128i columns = _mm_load_si128(
+      reinterpret_cast<const __m128i*>(exponent_tables[layout.shuffles].columns.columns.data()));
+  const __m256i pair_columns = _mm256_broadcastsi128_si256(columns);
+  // The fields of records 0-3 moved (lanes by quad_lane): the mantissas'
+  // words and the exponents'.
+  constexpr std::size_t stride = W + value_columns;
+  static_assert(3 * stride + W + wide_value_load <= wide_line_bytes(W));
+  const __m256i moved_01 =
+      _mm256_shuffle_epi8(halves_at(line + W, line + stride + W), pair_columns);
+  const __m256i moved_23 =
+      _mm256_shuffle_epi8(halves_at(line + 2 * stride + W, line + 3 * stride + W), pair_columns);
+  const Mantissas mantissas =
+      mantissas_of(_mm256_unpacklo_epi64(moved_01, moved_23), lanes, _mm256_set1_epi64x(1));
   nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
   const __m256i minus =
       _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi64x(-1);
   // The exponents' digits in lanes 14 and 15, so the top pair of each word.
   const __m256i exponents = _mm256_srli_epi64(
-      _mm256_maddubs_epi16(_mm256_unpackhi_epi64(moved_01, moved_23), _mm256_set1_epi16(0x010A)),
+      _mm256_maddubs_epi16(_mm256_subs_epu8(_mm256_unpackhi_epi64(moved_01, moved_23), lanes.zero),
+                           _mm256_set1_epi16(0x010A)),
       48);
   const __m256i exponent_positive =
       _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.signs)), zero);
   const __m256i power = _mm256_add_epi64(
-      _mm256_blendv_epi8(_mm256_sub_epi64(zero, exponents), exponents, exponent_positive),
-      _mm256_set1_epi64x(static_cast<long long>(8 - layout.letter_column)));
+      _mm256_add_epi64(
+          _mm256_blendv_epi8(_mm256_sub_epi64(zero, exponents), exponents, exponent_positive),
+          mantissas.point_lane),
+      ones);
   const __m256i magnitudes = _mm256_mul_epu32(
-      numbers_of_digits(_mm256_unpacklo_epi64(moved_01, moved_23)),
+      numbers_of_digits(mantissas.digits),
       _mm256_permutevar8x32_epi32(
           _mm256_load_si256(reinterpret_cast<const __m256i*>(exponent_power_lanes.powers.data())),
           power));
@@ -1635,21 +1607,25 @@ template <std::size_t W>
   const __m256i positive =
       _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.mantissa)), zero);
   keys = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes, positive);
-  // Record 4: [mantissa, exponent] and its node text.
-  constexpr std::size_t fifth_at = 4 * (W + value_columns);
+  // Record 4: [mantissa, exponent] moved, its numbers and its node text.
+  constexpr std::size_t fifth_at = 4 * stride;
   static_assert(fifth_at + W + wide_value_load <= wide_line_bytes(W));
-  const __m128i fifth_moved = _mm_shuffle_epi8(
-      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
-                    _mm256_castsi256_si128(lanes.zero)),
-      _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[point_4].columns.data())));
-  const std::array<std::int64_t, 4> numbers = numbers_of(fifth_moved, _mm_setzero_si128());
+  const Mantissas fifth_mantissa = mantissas_of(
+      _mm256_inserti128_si256(
+          zero,
+          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
+                           columns),
+          0),
+      lanes, _mm256_set_epi64x(0, 0, 0, 1));
+  const std::array<std::int64_t, 4> numbers = lanes_of(numbers_of_digits(fifth_mantissa.digits));
   const std::array<std::int64_t, 3> fifth = {node_text_of(node_lanes_of<W, fifth_at>(line)),
                                              numbers[0], numbers[1]};
   const auto fifth_minus = static_cast<std::int64_t>(second.minus);
   const std::int64_t fifth_power = ((fifth_minus & layout.fifth_sign) != 0 ? -fifth[2] : fifth[2]) +
-                                   static_cast<std::int64_t>(8 - layout.letter_column);
-  if (_mm256_testz_si256(beyond, beyond) == 0 || fifth_power < 0 ||
-      fifth_power >= static_cast<std::int64_t>(exponent_powers)) {
+                                   _mm256_cvtsi256_si32(fifth_mantissa.point_lane) - 1;
+  if (_mm256_testc_si256(_mm256_andnot_si256(beyond, mantissas.one_point), ones) == 0 ||
+      _mm256_testc_si256(fifth_mantissa.one_point, _mm256_set_epi64x(0, 0, 0, -1)) == 0 ||
+      fifth_power < 0 || fifth_power >= static_cast<std::int64_t>(exponent_powers)) {
     return false;
   }
   RIVLOK_ASSERT(fifth_power >= 0 &&

@@ -189,8 +189,6 @@ struct alignas(32) WideExponentLayout {
   WideLineClasses classes;                 // what each column takes
   std::array<std::int64_t, 4> mantissa{};  // records 0-3: the columns before the letter
   std::array<std::int64_t, 4> signs{};     // records 0-3: the exponent's sign column
-  WideColumnPair after_mantissa;           // every letter's column
-  WideColumnPair points;                   // every point column the shuffles take
   std::size_t shuffles = 0;                // which table of shuffles
   std::int64_t fifth_mantissa = 0;
   std::int64_t fifth_sign = 0;
