@@ -1345,7 +1345,8 @@ TEST_F(WideKernel, ReadsRangesAfterAnExponentLayout) {
     std::vector<const char*> seconds(values.begin(), values.end());
     seconds.insert(seconds.end(), {layout[0], layout[1]});
     seconds.insert(seconds.end(), {"1.23456E-2", "9.99999E+6", "1.00000E07", "1.20000E-1",
-                                   "1.234567E5", "0.000001E0", "1.234567E9", "-9.999999E6"});
+                                   "1.234567E5", "0.000001E0", "1.234567E9", "-9.999999E6",
+                                   "9.999999E6", "1.000000E7"});  // the largest key, and 10^13
     for (const std::size_t width : {1U, 5U, 8U}) {
       const auto& nodes = width < 4 ? short_nodes : long_nodes;
       const std::string first = line_of(width, nodes, first_values);
