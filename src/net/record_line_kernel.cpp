@@ -1113,9 +1113,11 @@ constexpr std::size_t quad_lane(std::size_t k) {
 // Its mantissa's last eight columns but for the point (the decimals, then the
 // whole digits from the units on) are moved by a shuffle of the layout's into
 // the lanes of one word, the last digit in lane 7; a whole column before
-// those must not hold a digit. Its number m is then below 10^8, its value
-// m / 10^d, and its key m * 10^(6 - d): an integer below 10^13, the key that
-// take_record_range gives for the field (its digits all lie at 10^6 to 10^-6).
+// those must not hold a digit. The same shuffle moves the columns before the
+// point into the other word's lanes, where a minus, if any, stands. Its
+// number m is then below 10^8, its value m / 10^d, and its key
+// m * 10^(6 - d): an integer below 10^13, the key that take_record_range
+// gives for the field (its digits all lie at 10^6 to 10^-6).
 constexpr std::size_t point_layout_lanes = 8;
 constexpr std::size_t point_layout_first_point = 3;
 constexpr std::size_t point_layout_last_point = 8;
@@ -1172,73 +1174,17 @@ inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayo
             extra ? class_blank | class_minus : class_blank | class_minus | class_digit);
       }
     }
-    const auto lead = static_cast<std::int64_t>(((std::uint64_t{1} << point) - 1) << shift);
+    // The columns before the point, where a minus may stand, into the
+    // other word.
+    for (std::size_t column = 0; column < point; ++column) {
+      lanes.columns[point_layout_lanes + column] = static_cast<std::uint8_t>(column);
+    }
     RIVLOK_ASSERT(places <= static_cast<std::size_t>(decimals));  // point 3 to 8
     const auto power =
         static_cast<std::int64_t>(powers_of_ten_64[static_cast<std::size_t>(decimals) - places]);
-    (k < 4 ? layout.lead[quad_lane(k)] : layout.fifth_lead) = lead;
     (k < 4 ? layout.powers[quad_lane(k)] : layout.fifth_power) = power;
   }
   layout.kept = true;
-}
-
-// What the quick ways take of a line's kinds once its classes fit, in both
-// groups: the minus signs.
-struct LayoutKinds {
-  std::uint64_t minus = 0;
-};
-
-// For node widths 3 to 6 the second group (two records, 26 to 32 columns)
-// is loaded apart, ending with the line's last column, so that its masks
-// need no joining of two loads: loads at 0 and 32 for the first group (up to
-// 48 columns), one at columns - 32.
-template <std::size_t W>
-constexpr bool second_group_apart = W >= 3 && W <= 6;
-
-template <std::size_t W>
-constexpr std::size_t layout_loads = second_group_apart<W>
-                                         ? 3
-                                         : (wide_line_records*(W + value_columns) + 31) / 32;
-
-template <std::size_t W>
-constexpr std::size_t layout_load_at(std::size_t i) {
-  return second_group_apart<W> && i == 2 ? wide_line_records * (W + value_columns) - 32 : 32 * i;
-}
-
-// The bits of is as the masks of both groups (see above).
-template <std::size_t W>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void layout_bits(const LineBytes& is,
-                                                                  std::uint64_t& first,
-                                                                  std::uint64_t& second) {
-  constexpr std::size_t columns = wide_line_records * (W + value_columns);
-  if constexpr (second_group_apart<W>) {
-    static_assert(first_group_records * (W + value_columns) <= 64 &&
-                  columns - first_group_records * (W + value_columns) <= 32);
-    first = bits(is.lane[0]) | (bits(is.lane[1]) << 32U);
-    second = bits(is.lane[2]) >> (32 - (columns - first_group_records * (W + value_columns)));
-  } else {
-    group_bits<layout_loads<W>, static_cast<unsigned>(first_group_records * (W + value_columns))>(
-        is, first, second);
-  }
-}
-
-template <std::size_t W>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void sort_layout_line(const char* line,
-                                                                       const SortLanes& c,
-                                                                       LayoutKinds& first,
-                                                                       LayoutKinds& second) {
-  constexpr std::size_t loads = layout_loads<W>;
-  static_assert(layout_load_at<W>(loads - 1) + 32 <= wide_line_bytes(W));
-  LineBytes bytes{};
-  for (std::size_t i = 0; i < loads; ++i) {
-    bytes.lane[i] =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + layout_load_at<W>(i)));
-  }
-  LineBytes is{};
-  for (std::size_t i = 0; i < loads; ++i) {
-    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.minus);
-  }
-  layout_bits<W>(is, first.minus, second.minus);
 }
 
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i lanes_of(
@@ -1312,17 +1258,6 @@ template <std::size_t W, std::size_t k>
       _mm256_load_si256(reinterpret_cast<const __m256i*>(node_pair_shuffle<W, k>.bytes.data())));
 }
 
-// The value fields of records k and k + 1 of a line of node width W, their
-// digits as 0 to 9 (blanks, signs, the point and anything below '0' 0).
-template <std::size_t W, std::size_t k>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i value_pair(const char* line,
-                                                                    const SortLanes& lanes) {
-  constexpr std::size_t value_at = k * (W + value_columns) + W;
-  static_assert(value_at + W + value_columns + wide_value_load <= wide_line_bytes(W));
-  return _mm256_subs_epu8(halves_at(line + value_at, line + value_at + W + value_columns),
-                          lanes.zero);
-}
-
 // The numbers of the two words of low and of high, their lanes digits 0 to 9.
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline std::array<std::int64_t, 4> numbers_of(
     __m128i low, __m128i high) {
@@ -1350,34 +1285,37 @@ template <std::size_t W>
   if (!classes_fit<W>(line, class_lanes, layout.classes)) {
     return false;
   }
-  LayoutKinds first;
-  LayoutKinds second;
-  sort_layout_line<W>(line, lanes, first, second);
-
-  const __m256i mantissas = _mm256_unpacklo_epi64(
-      _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes), shuffle_pair(layout.mantissa, 0)),
-      _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes), shuffle_pair(layout.mantissa, 2)));
+  // The fields of records 0-3 moved: the mantissas' words (their digits 0
+  // to 9 once '0' is taken away: blanks and a minus below it saturate to 0)
+  // and the words of the columns before the points (lanes by quad_lane).
+  static_assert(3 * stride + W + wide_value_load <= wide_line_bytes(W));
+  const __m256i moved_01 =
+      _mm256_shuffle_epi8(halves_at(line + W, line + stride + W), shuffle_pair(layout.mantissa, 0));
+  const __m256i moved_23 = _mm256_shuffle_epi8(
+      halves_at(line + 2 * stride + W, line + 3 * stride + W), shuffle_pair(layout.mantissa, 2));
+  const __m256i mantissas = _mm256_subs_epu8(_mm256_unpacklo_epi64(moved_01, moved_23), lanes.zero);
   nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
   const __m256i magnitudes =
       _mm256_mul_epu32(numbers_of_digits(mantissas), lanes_of(layout.powers));
-  // Records 0-2 in the first group, 3 in the second: a minus before the point.
-  const __m256i minus =
-      _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
-  const __m256i positive =
-      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.lead)), _mm256_setzero_si256());
-  keys = _mm256_blendv_epi8(_mm256_sub_epi64(_mm256_setzero_si256(), magnitudes), magnitudes,
-                            positive);
-  // Record 4: its shuffled field's mantissa.
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i positive = _mm256_cmpeq_epi64(
+      _mm256_cmpeq_epi8(_mm256_unpackhi_epi64(moved_01, moved_23), lanes.minus), zero);
+  keys = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes, positive);
+  // Record 4: its field moved, the same two words.
   constexpr std::size_t fifth_at = 4 * stride;
-  const __m128i fifth_mantissa = _mm_shuffle_epi8(
-      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
-                    _mm256_castsi256_si128(lanes.zero)),
+  static_assert(fifth_at + W + wide_value_load <= wide_line_bytes(W));
+  const __m128i fifth_moved = _mm_shuffle_epi8(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
       _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mantissa[4].columns.data())));
-  const std::array<std::int64_t, 4> fifth = numbers_of(fifth_mantissa, _mm_setzero_si128());
+  const std::array<std::int64_t, 4> fifth =
+      numbers_of(_mm_subs_epu8(_mm_move_epi64(fifth_moved), _mm256_castsi256_si128(lanes.zero)),
+                 _mm_setzero_si128());
   fifth_node = node_text_of(node_lanes_of<W, fifth_at>(line));
   const std::int64_t magnitude = fifth[0] * layout.fifth_power;
-  fifth_key =
-      (static_cast<std::int64_t>(second.minus) & layout.fifth_lead) != 0 ? -magnitude : magnitude;
+  const bool negative =
+      _mm_testz_si128(_mm_cmpeq_epi8(fifth_moved, _mm256_castsi256_si128(lanes.minus)),
+                      _mm_set_epi64x(-1, 0)) == 0;
+  fifth_key = negative ? -magnitude : magnitude;
   return true;
 }
 
@@ -1415,6 +1353,9 @@ constexpr ExponentShuffles exponent_shuffles(std::size_t letter, bool sign) {
   lanes[15] = static_cast<std::uint8_t>(value_columns - 1);
   if (letter + (sign ? 3 : 2) < value_columns) {
     lanes[14] = static_cast<std::uint8_t>(value_columns - 2);
+  }
+  if (sign) {
+    lanes[point_layout_lanes] = static_cast<std::uint8_t>(letter + 1);
   }
   for (std::size_t point = 1; point < letter && point + letter <= value_columns; ++point) {
     shuffles.points |= 1U << point;
@@ -1480,8 +1421,6 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
   const std::size_t shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
   const std::uint32_t taken_points = exponent_tables[shuffles].points;
   for (std::size_t k = 0; k < wide_line_records; ++k) {
-    const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
-    const std::uint64_t letter_bit = std::uint64_t{1} << (shift + letter);
     // The mantissa a front of blanks, a minus, digits and a point in a
     // column the shuffles take; the letter as this line has it, the sign
     // (+ or -), the exponent's digits.
@@ -1498,11 +1437,6 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
       keep_classes(layout.classes, at + column,
                    sign && column == letter + 1 ? class_plus | class_minus : class_digit);
     }
-    const std::uint64_t mantissa = ((std::uint64_t{1} << letter) - 1) << shift;
-    (k < 4 ? layout.mantissa[quad_lane(k)] : layout.fifth_mantissa) =
-        static_cast<std::int64_t>(mantissa);
-    (k < 4 ? layout.signs[quad_lane(k)] : layout.fifth_sign) =
-        sign ? static_cast<std::int64_t>(letter_bit << 1U) : 0;
   }
   layout.shuffles = shuffles;
   layout.letter_column = letter;
@@ -1563,34 +1497,29 @@ template <std::size_t W>
   if (!classes_fit<W>(line, class_lanes, layout.classes)) {
     return false;
   }
-  LayoutKinds first;
-  LayoutKinds second;
-  sort_layout_line<W>(line, lanes, first, second);
   const __m128i columns = _mm_load_si128(
       reinterpret_cast<const __m128i*>(exponent_tables[layout.shuffles].columns.columns.data()));
   const __m256i pair_columns = _mm256_broadcastsi128_si256(columns);
   // The fields of records 0-3 moved (lanes by quad_lane): the mantissas'
-  // words and the exponents'.
+  // words and the exponents' (with the sign in lane 8).
   constexpr std::size_t stride = W + value_columns;
   static_assert(3 * stride + W + wide_value_load <= wide_line_bytes(W));
   const __m256i moved_01 =
       _mm256_shuffle_epi8(halves_at(line + W, line + stride + W), pair_columns);
   const __m256i moved_23 =
       _mm256_shuffle_epi8(halves_at(line + 2 * stride + W, line + 3 * stride + W), pair_columns);
-  const Mantissas mantissas =
-      mantissas_of(_mm256_unpacklo_epi64(moved_01, moved_23), lanes, _mm256_set1_epi64x(1));
+  const __m256i mantissa_text = _mm256_unpacklo_epi64(moved_01, moved_23);
+  const __m256i exponent_text = _mm256_unpackhi_epi64(moved_01, moved_23);
+  const Mantissas mantissas = mantissas_of(mantissa_text, lanes, _mm256_set1_epi64x(1));
   nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
-  const __m256i minus =
-      _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ones = _mm256_set1_epi64x(-1);
   // The exponents' digits in lanes 14 and 15, so the top pair of each word.
   const __m256i exponents = _mm256_srli_epi64(
-      _mm256_maddubs_epi16(_mm256_subs_epu8(_mm256_unpackhi_epi64(moved_01, moved_23), lanes.zero),
-                           _mm256_set1_epi16(0x010A)),
+      _mm256_maddubs_epi16(_mm256_subs_epu8(exponent_text, lanes.zero), _mm256_set1_epi16(0x010A)),
       48);
   const __m256i exponent_positive =
-      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.signs)), zero);
+      _mm256_cmpeq_epi64(_mm256_cmpeq_epi8(exponent_text, lanes.minus), zero);
   const __m256i power = _mm256_add_epi64(
       _mm256_add_epi64(
           _mm256_blendv_epi8(_mm256_sub_epi64(zero, exponents), exponents, exponent_positive),
@@ -1604,24 +1533,24 @@ template <std::size_t W>
   const __m256i beyond =
       _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi64x(exponent_powers - 1), power),
                       _mm256_cmpgt_epi64(magnitudes, _mm256_set1_epi64x(most_key)));
-  const __m256i positive =
-      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.mantissa)), zero);
+  const __m256i positive = _mm256_cmpeq_epi64(_mm256_cmpeq_epi8(mantissa_text, lanes.minus), zero);
   keys = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes, positive);
   // Record 4: [mantissa, exponent] moved, its numbers and its node text.
   constexpr std::size_t fifth_at = 4 * stride;
   static_assert(fifth_at + W + wide_value_load <= wide_line_bytes(W));
-  const Mantissas fifth_mantissa = mantissas_of(
-      _mm256_inserti128_si256(
-          zero,
-          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
-                           columns),
-          0),
-      lanes, _mm256_set_epi64x(0, 0, 0, 1));
+  const __m256i fifth_text = _mm256_inserti128_si256(
+      zero,
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
+                       columns),
+      0);
+  const Mantissas fifth_mantissa = mantissas_of(fifth_text, lanes, _mm256_set_epi64x(0, 0, 0, 1));
+  // Bit 0: no minus in the mantissa, bit 1 none in the exponent's sign.
+  const int fifth_positive = _mm256_movemask_pd(
+      _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_cmpeq_epi8(fifth_text, lanes.minus), zero)));
   const std::array<std::int64_t, 4> numbers = lanes_of(numbers_of_digits(fifth_mantissa.digits));
   const std::array<std::int64_t, 3> fifth = {node_text_of(node_lanes_of<W, fifth_at>(line)),
                                              numbers[0], numbers[1]};
-  const auto fifth_minus = static_cast<std::int64_t>(second.minus);
-  const std::int64_t fifth_power = ((fifth_minus & layout.fifth_sign) != 0 ? -fifth[2] : fifth[2]) +
+  const std::int64_t fifth_power = ((fifth_positive & 2) == 0 ? -fifth[2] : fifth[2]) +
                                    _mm256_cvtsi256_si32(fifth_mantissa.point_lane) - 1;
   if (_mm256_testc_si256(_mm256_andnot_si256(beyond, mantissas.one_point), ones) == 0 ||
       _mm256_testc_si256(fifth_mantissa.one_point, _mm256_set_epi64x(0, 0, 0, -1)) == 0 ||
@@ -1636,7 +1565,7 @@ template <std::size_t W>
     return false;
   }
   fifth_node = fifth[0];
-  fifth_key = (fifth_minus & layout.fifth_mantissa) != 0 ? -magnitude : magnitude;
+  fifth_key = (fifth_positive & 1) == 0 ? -magnitude : magnitude;
   return true;
 }
 

@@ -176,22 +176,16 @@ struct alignas(32) WideLineClasses {
 };
 
 struct alignas(32) WidePointLayout {
-  WideLineClasses classes;               // what each column takes
-  std::array<std::int64_t, 4> lead{};    // records 0-3: the columns before the point
-  std::array<std::int64_t, 4> powers{};  // records 0-3: 10^(6 - d)
+  WideLineClasses classes;                                // what each column takes
+  std::array<std::int64_t, 4> powers{};                   // records 0-3: 10^(6 - d)
   std::array<WideShuffle, wide_line_records> mantissa{};  // the mantissa's digits into lanes
-  std::int64_t fifth_lead = 0;
   std::int64_t fifth_power = 0;
   bool kept = false;
 };
 
 struct alignas(32) WideExponentLayout {
-  WideLineClasses classes;                 // what each column takes
-  std::array<std::int64_t, 4> mantissa{};  // records 0-3: the columns before the letter
-  std::array<std::int64_t, 4> signs{};     // records 0-3: the exponent's sign column
-  std::size_t shuffles = 0;                // which table of shuffles
-  std::int64_t fifth_mantissa = 0;
-  std::int64_t fifth_sign = 0;
+  WideLineClasses classes;   // what each column takes
+  std::size_t shuffles = 0;  // which table of shuffles
   std::size_t letter_column = 0;
   bool kept = false;
 };
