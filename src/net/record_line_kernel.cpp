@@ -1743,48 +1743,68 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
   ExponentLayout& exponent_layout = layouts.exponent;
   const ClassLanes class_lanes = load_class_lanes();
   RangeFold fold = start_fold();
+  // The lines the quick way take_line takes, one after another while the
+  // kept layout (kept) fits them, folded: false where a line's end is
+  // neither LF nor CR LF right after its columns (the lines stop there).
+  const auto quick_lines = [&](bool& kept, const auto& take_line) RIVLOK_WIDE_TARGET {
+    while (line <= last_line && lines < most_lines) {
+      RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
+      // The line's end as line_size reads it, written out (with line_size
+      // this loop compiled to more instructions a line).
+      std::size_t size = columns + 1;
+      if (line[columns] != '\n') {
+        if (line[columns] != '\r' || line[columns + 1] != '\n') {
+          return false;
+        }
+        size = columns + 2;
+      }
+      __m256i nodes;
+      __m256i keys;
+      std::int64_t fifth_node = 0;
+      std::int64_t fifth_key = 0;
+      if (!take_line(nodes, keys, fifth_node, fifth_key)) {
+        kept = false;
+        break;
+      }
+      fold_line(fold, nodes, keys, fifth_node, fifth_key);
+      line += size;
+      ++lines;
+    }
+    return true;
+  };
   while (line <= last_line && lines < most_lines) {
-    RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
-    __m256i nodes;
-    __m256i keys;
-    std::int64_t fifth_node = 0;
-    std::int64_t fifth_key = 0;
     // A layout that a line does not fit is dropped: the usual way then takes
     // the line and may keep its layout (so that lines of no layout cost one
     // look at their letters each, not a quick way's checks too).
-    bool quick = false;
-    // The line's end as line_size reads it, written out (with line_size this
-    // loop compiled to more instructions a line).
-    std::size_t size = columns + 1;
-    if (line[columns] != '\n') {
-      if (line[columns] != '\r' || line[columns + 1] != '\n') {
-        break;
-      }
-      size = columns + 2;
-    }
     if (layout.kept) {
-      quick =
-          take_layout_line<W>(line, layout, lanes, class_lanes, nodes, keys, fifth_node, fifth_key);
-      layout.kept = quick;
-    } else if (exponent_layout.kept) {
-      quick = take_exponent_line<W>(line, exponent_layout, lanes, class_lanes, nodes, keys,
-                                    fifth_node, fifth_key);
-      exponent_layout.kept = quick;
-    }
-    if (!quick) {
-      RIVLOK_ASSERT(!layout.kept && !exponent_layout.kept);
-      const NumberLines run =
-          take_usual_lines<W>(line, last_line, most_lines - lines, lanes, ranges, layouts);
-      line += run.read;
-      lines += run.lines;
-      if (!layout.kept && !exponent_layout.kept) {
-        break;  // a line declined, or the end of what may be read
+      if (!quick_lines(layout.kept, [&](__m256i& nodes, __m256i& keys, std::int64_t& fifth_node,
+                                        std::int64_t& fifth_key) RIVLOK_WIDE_TARGET {
+            return take_layout_line<W>(line, layout, lanes, class_lanes, nodes, keys, fifth_node,
+                                       fifth_key);
+          })) {
+        break;
       }
       continue;
     }
-    fold_line(fold, nodes, keys, fifth_node, fifth_key);
-    line += size;
-    ++lines;
+    if (exponent_layout.kept) {
+      if (!quick_lines(exponent_layout.kept,
+                       [&](__m256i& nodes, __m256i& keys, std::int64_t& fifth_node,
+                           std::int64_t& fifth_key) RIVLOK_WIDE_TARGET {
+                         return take_exponent_line<W>(line, exponent_layout, lanes, class_lanes,
+                                                      nodes, keys, fifth_node, fifth_key);
+                       })) {
+        break;
+      }
+      continue;
+    }
+    RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
+    const NumberLines run =
+        take_usual_lines<W>(line, last_line, most_lines - lines, lanes, ranges, layouts);
+    line += run.read;
+    lines += run.lines;
+    if (!layout.kept && !exponent_layout.kept) {
+      break;  // a line declined, or the end of what may be read
+    }
   }
   finish_fold(fold, ranges);
   return {static_cast<std::size_t>(line - source.data()), lines};
