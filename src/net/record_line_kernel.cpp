@@ -95,7 +95,7 @@ constexpr std::array<std::uint16_t, table_entries> shuffle_taken = [] {
 // holds the digit of 10^(9 - L), lanes 0-2 (10^9 to 10^7) none. The same
 // columns as shuffle_columns moved: its text columns 0-6 (10^6 to 10^0) to
 // lanes 3-9 and 8-13 (10^-1 to 10^-6) to lanes 10-15, so that the two words
-// of the lanes read as numbers (numbers_of_lanes) make high * 10^8 + low =
+// of the lanes read as numbers (numbers_of_digits) make high * 10^8 + low =
 // the value times 10^6.
 constexpr std::array<ShuffleColumns, table_entries> place_columns = [] {
   std::array<ShuffleColumns, table_entries> table{};
@@ -343,6 +343,166 @@ struct SortLanes {
   return {opaque(lanes_of(zero_chars)), opaque(lanes_of(nines)),       opaque(lanes_of(blanks)),
           opaque(lanes_of(points)),     opaque(lanes_of(minus_chars)), opaque(lanes_of(plus_chars)),
           opaque(lanes_of(lower_case)), opaque(lanes_of(letters_e))};
+}
+
+// The kinds a kept layout's line is checked by, one bit a kind in a byte a
+// column: the AND of two lookups of 16, by the character's low nibble and by
+// its high one (any other character, a line end among them, has none). A
+// blank has the top bit, which the check's blend reads in the column before.
+constexpr std::uint8_t class_zero = 0x01;     // the digit 0
+constexpr std::uint8_t class_nonzero = 0x02;  // 1 to 9
+constexpr std::uint8_t class_point = 0x04;
+constexpr std::uint8_t class_minus = 0x08;
+constexpr std::uint8_t class_plus = 0x10;
+constexpr std::uint8_t class_upper_e = 0x20;
+constexpr std::uint8_t class_lower_e = 0x40;
+constexpr std::uint8_t class_blank = 0x80;
+constexpr std::uint8_t class_digit = class_zero | class_nonzero;
+
+// By low nibble, then by high nibble; both lookups twice, once in each half.
+constexpr Lanes32 class_lookup(bool high) {
+  Lanes32 lanes;
+  for (std::size_t c = 0x20; c < 0x70; ++c) {
+    std::uint8_t kind = 0;
+    if (c == '0') {
+      kind = class_zero;
+    } else if (c >= '1' && c <= '9') {
+      kind = class_nonzero;
+    } else if (c == '.') {
+      kind = class_point;
+    } else if (c == '-') {
+      kind = class_minus;
+    } else if (c == '+') {
+      kind = class_plus;
+    } else if (c == 'E') {
+      kind = class_upper_e;
+    } else if (c == 'e') {
+      kind = class_lower_e;
+    } else if (c == ' ') {
+      kind = class_blank;
+    }
+    const std::size_t nibble = high ? c >> 4U : c & 0x0FU;
+    lanes.bytes[nibble] = static_cast<char>(static_cast<std::uint8_t>(lanes.bytes[nibble]) | kind);
+    lanes.bytes[16 + nibble] = lanes.bytes[nibble];
+  }
+  return lanes;
+}
+
+constexpr Lanes32 class_by_low = class_lookup(false);
+constexpr Lanes32 class_by_high = class_lookup(true);
+constexpr Lanes32 low_nibbles = in_every_lane(0x0F);
+
+// The lookups hold each kind's bit only where its character has that nibble:
+// no other character has a bit (checked for every byte).
+constexpr bool classes_are_exact() {
+  for (std::size_t c = 0; c < 256; ++c) {
+    const auto low = static_cast<std::uint8_t>(c < 0x80 ? class_by_low.bytes[c & 0x0FU] : 0);
+    const auto kind = static_cast<std::uint8_t>(low & class_by_high.bytes[c >> 4U]);
+    const bool expected = c == '0' || (c >= '1' && c <= '9') || c == '.' || c == '-' || c == '+' ||
+                          c == 'E' || c == 'e' || c == ' ';
+    if (std::popcount(kind) != (expected ? 1 : 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(classes_are_exact());
+
+struct ClassLanes {
+  __m256i by_low, by_high, nibbles;
+};
+
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline ClassLanes load_class_lanes() {
+  return {opaque(lanes_of(class_by_low)), opaque(lanes_of(class_by_high)),
+          opaque(lanes_of(low_nibbles))};
+}
+
+// The loads of 32 bytes at 0, 32, ... that classify a line of node width W:
+// up to its columns rounded up to 32, which wide_line_bytes(W) covers.
+template <std::size_t W>
+constexpr std::size_t class_loads = (wide_line_records * (W + value_columns) + 31) / 32;
+
+// 0xFF in the lanes from first on: for the last load, those beyond the
+// line's columns.
+constexpr Lanes32 lanes_from(std::size_t first) {
+  Lanes32 lanes;
+  for (std::size_t lane = first; lane < lanes.bytes.size(); ++lane) {
+    lanes.bytes[lane] = static_cast<char>(0xFF);
+  }
+  return lanes;
+}
+
+template <std::size_t W>
+constexpr Lanes32 beyond_columns = lanes_from(wide_line_records*(W + value_columns) -
+                                              32 * (class_loads<W> - 1));
+
+// Whether every column of a line of node width W holds a kind classes take
+// there, after the kind in the column before (column 0: after no blank).
+template <std::size_t W>
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool classes_fit(const char* line,
+                                                                  const ClassLanes& c,
+                                                                  const WideLineClasses& classes) {
+  constexpr std::size_t loads = class_loads<W>;
+  static_assert(loads * 32 <= wide_line_bytes(W) && loads * 32 <= wide_class_columns);
+  __m256i before = _mm256_setzero_si256();
+  __m256i least = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < loads; ++i) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32 * i));
+    const __m256i kinds = _mm256_and_si256(
+        _mm256_shuffle_epi8(c.by_low, bytes),
+        _mm256_shuffle_epi8(c.by_high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), c.nibbles)));
+    // Each column's kinds moved up one column: the lanes' last from the
+    // load before (none before the first).
+    const __m256i joined = i == 0 ? _mm256_permute2x128_si256(kinds, kinds, 0x08)
+                                  : _mm256_permute2x128_si256(before, kinds, 0x21);
+    const __m256i previous = _mm256_alignr_epi8(kinds, joined, 15);
+    const __m256i taken = _mm256_blendv_epi8(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(classes.after_other.data() + 32 * i)),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(classes.after_blank.data() + 32 * i)),
+        previous);
+    __m256i fits = _mm256_and_si256(kinds, taken);
+    if (i + 1 == loads) {
+      fits = _mm256_or_si256(fits, lanes_of(beyond_columns<W>));
+    }
+    least = i == 0 ? fits : _mm256_min_epu8(least, fits);
+    before = kinds;
+  }
+  return _mm256_testz_si256(_mm256_cmpeq_epi8(least, _mm256_setzero_si256()),
+                            _mm256_set1_epi8(-1)) != 0;
+}
+
+// The classes of the node fields of a line of node width W: blanks, then
+// digits to the last column, a 0 after a blank only there (no leading 0).
+template <std::size_t W>
+void keep_node_classes(WideLineClasses& classes) {
+  for (std::size_t k = 0; k < wide_line_records; ++k) {
+    for (std::size_t i = 0; i < W; ++i) {
+      const std::size_t column = k * (W + value_columns) + i;
+      if (i + 1 == W) {
+        classes.after_blank[column] = class_digit;
+        classes.after_other[column] = class_digit;
+      } else {
+        classes.after_blank[column] = class_blank | class_nonzero;
+        classes.after_other[column] = i == 0 ? class_blank | class_nonzero : class_digit;
+      }
+    }
+  }
+}
+
+// The classes of a value field's column of a front (a run of blanks, then
+// at most one minus, then digits and what else front takes): at the field's
+// first column anything of front, after a blank too, after anything else no
+// blank and no minus.
+inline void keep_front_classes(WideLineClasses& classes, std::size_t column, bool first,
+                               std::uint8_t front) {
+  classes.after_blank[column] = front;
+  classes.after_other[column] =
+      first ? front : static_cast<std::uint8_t>(front & ~(class_blank | class_minus));
+}
+
+inline void keep_classes(WideLineClasses& classes, std::size_t column, std::uint8_t kinds) {
+  classes.after_blank[column] = kinds;
+  classes.after_other[column] = kinds;
 }
 
 // The columns of a line of node width W sorted by kind, in both groups.
@@ -704,16 +864,21 @@ RIVLOK_WIDE_TARGET WideLines write_lines(std::span<const char> source, std::size
   return _pext_u64(word, _pdep_u64(columns, 0x0101010101010101U) * 0xFFU);
 }
 
-// The numbers whose decimal digits are the low nibbles of the eight byte
-// lanes of each 64-bit lane of digits, byte 0 the most significant (a
-// blank's low nibble is 0): neighbours joined in pairs, fours and eights, the
-// lower (more significant) of each taking the factor.
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_of_lanes(__m256i digits) {
-  const __m256i units = _mm256_and_si256(digits, _mm256_set1_epi8(0x0F));
-  const __m256i pairs = _mm256_maddubs_epi16(units, _mm256_set1_epi16(0x010A));   // 10, 1
+// The numbers whose decimal digits are the eight byte lanes (each 0 to 9)
+// of each 64-bit lane of digits, byte 0 the most significant: neighbours
+// joined in pairs, fours and eights, the lower (more significant) of each
+// taking the factor.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_of_digits(__m256i digits) {
+  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));  // 10, 1
   const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));  // 100, 1
   return _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
                           _mm256_srli_epi64(fours, 32));
+}
+
+// As numbers_of_digits, the digits the low nibbles of the lanes (a blank's
+// low nibble is 0).
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i numbers_of_lanes(__m256i digits) {
+  return numbers_of_digits(_mm256_and_si256(digits, _mm256_set1_epi8(0x0F)));
 }
 
 // The node field of W (at most 8) columns at node_at of a line whose shapes
@@ -948,9 +1113,11 @@ constexpr std::size_t quad_lane(std::size_t k) {
 // Its mantissa's last eight columns but for the point (the decimals, then the
 // whole digits from the units on) are moved by a shuffle of the layout's into
 // the lanes of one word, the last digit in lane 7; a whole column before
-// those must not hold a digit. Its number m is then below 10^8, its value
-// m / 10^d, and its key m * 10^(6 - d): an integer below 10^13, the key that
-// take_record_range gives for the field (its digits all lie at 10^6 to 10^-6).
+// those must not hold a digit. The same shuffle moves the columns before the
+// point into the other word's lanes, where a minus, if any, stands. Its
+// number m is then below 10^8, its value m / 10^d, and its key
+// m * 10^(6 - d): an integer below 10^13, the key that take_record_range
+// gives for the field (its digits all lie at 10^6 to 10^-6).
 constexpr std::size_t point_layout_lanes = 8;
 constexpr std::size_t point_layout_first_point = 3;
 constexpr std::size_t point_layout_last_point = 8;
@@ -970,13 +1137,10 @@ inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayo
   if (((first.letter & values[0]) | (second.letter & values[1])) != 0) {
     return;
   }
-  layout.point = {};
-  layout.leads = {};
-  layout.digits = columns_of_width<W>.node_last;
-  layout.extra = {};
+  layout.classes = {};
+  keep_node_classes<W>(layout.classes);
   for (std::size_t k = 0; k < wide_line_records; ++k) {
     const Kinds& kinds = k < first_group_records ? first : second;
-    const std::size_t group = k < first_group_records ? 0 : 1;
     const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
     const std::uint64_t field = std::uint64_t{field_bits} << shift;
     if ((kinds.letter & field) != 0 || std::popcount(kinds.point & field) != 1) {
@@ -989,173 +1153,38 @@ inline void keep_point_layout(const Kinds& first, const Kinds& second, PointLayo
     const std::size_t places = value_columns - 1 - point;  // d
     ShuffleColumns& lanes = layout.mantissa[k];
     lanes.columns.fill(no_column);
+    // Digits after the point; before it a front of blanks, a minus and
+    // digits, no digit in the columns before the lanes.
+    const std::size_t at = k * stride + W;
     std::size_t lane = point_layout_lanes;
     for (std::size_t column = value_columns; column-- > 0;) {
-      const std::uint64_t bit = std::uint64_t{1} << (shift + column);
       if (column == point) {
-        layout.point.lanes[group] |= bit;
+        keep_classes(layout.classes, at + column, class_point);
         continue;
       }
-      if (column < point) {
-        layout.leads.lanes[group] |= bit;
-      } else {
-        layout.digits.lanes[group] |= bit;
-      }
-      if (lane == 0) {
-        layout.extra.lanes[group] |= bit;
-      } else {
+      const bool extra = lane == 0;
+      if (!extra) {
         lanes.columns[--lane] = static_cast<std::uint8_t>(column);
       }
+      if (column > point) {
+        keep_classes(layout.classes, at + column, class_digit);
+      } else {
+        keep_front_classes(
+            layout.classes, at + column, column == 0,
+            extra ? class_blank | class_minus : class_blank | class_minus | class_digit);
+      }
     }
-    const auto lead = static_cast<std::int64_t>(((std::uint64_t{1} << point) - 1) << shift);
+    // The columns before the point, where a minus may stand, into the
+    // other word.
+    for (std::size_t column = 0; column < point; ++column) {
+      lanes.columns[point_layout_lanes + column] = static_cast<std::uint8_t>(column);
+    }
     RIVLOK_ASSERT(places <= static_cast<std::size_t>(decimals));  // point 3 to 8
     const auto power =
         static_cast<std::int64_t>(powers_of_ten_64[static_cast<std::size_t>(decimals) - places]);
-    (k < 4 ? layout.lead[quad_lane(k)] : layout.fifth_lead) = lead;
     (k < 4 ? layout.powers[quad_lane(k)] : layout.fifth_power) = power;
   }
   layout.kept = true;
-}
-
-// The kinds a line of the kept layout is checked by, in both groups.
-struct LayoutKinds {
-  std::uint64_t point = 0;
-  std::uint64_t digit = 0;
-  std::uint64_t blank = 0;
-  std::uint64_t minus = 0;
-  std::uint64_t zero = 0;
-  std::uint64_t matched = 0;  // with letters: the columns equal to them
-};
-
-// The kinds of a line of node width W, and with letters (of the line's
-// columns) the columns equal to them. For node widths 3 to 6 the second
-// group (two records, 26 to 32 columns) is loaded apart, ending with the
-// line's last column, so that its masks need no joining of two loads: loads
-// at 0 and 32 for the first group (up to 48 columns), one at columns - 32.
-template <std::size_t W>
-constexpr bool second_group_apart = W >= 3 && W <= 6;
-
-template <std::size_t W>
-constexpr std::size_t layout_loads = second_group_apart<W>
-                                         ? 3
-                                         : (wide_line_records*(W + value_columns) + 31) / 32;
-
-template <std::size_t W>
-constexpr std::size_t layout_load_at(std::size_t i) {
-  return second_group_apart<W> && i == 2 ? wide_line_records * (W + value_columns) - 32 : 32 * i;
-}
-
-// The bits of is as the masks of both groups (see above).
-template <std::size_t W>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void layout_bits(const LineBytes& is,
-                                                                  std::uint64_t& first,
-                                                                  std::uint64_t& second) {
-  constexpr std::size_t columns = wide_line_records * (W + value_columns);
-  if constexpr (second_group_apart<W>) {
-    static_assert(first_group_records * (W + value_columns) <= 64 &&
-                  columns - first_group_records * (W + value_columns) <= 32);
-    first = bits(is.lane[0]) | (bits(is.lane[1]) << 32U);
-    second = bits(is.lane[2]) >> (32 - (columns - first_group_records * (W + value_columns)));
-  } else {
-    group_bits<layout_loads<W>, static_cast<unsigned>(first_group_records * (W + value_columns))>(
-        is, first, second);
-  }
-}
-
-template <std::size_t W, bool with_letters>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void sort_layout_line(const char* line,
-                                                                       const SortLanes& c,
-                                                                       const char* letters,
-                                                                       LayoutKinds& first,
-                                                                       LayoutKinds& second) {
-  constexpr std::size_t loads = layout_loads<W>;
-  static_assert(layout_load_at<W>(loads - 1) + 32 <= wide_line_bytes(W));
-  LineBytes bytes{};
-  for (std::size_t i = 0; i < loads; ++i) {
-    bytes.lane[i] =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + layout_load_at<W>(i)));
-  }
-  LineBytes is{};
-  for (std::size_t i = 0; i < loads; ++i) {
-    const __m256i values = _mm256_sub_epi8(bytes.lane[i], c.zero);
-    is.lane[i] = _mm256_cmpeq_epi8(_mm256_min_epu8(values, c.nine), values);
-  }
-  layout_bits<W>(is, first.digit, second.digit);
-  for (std::size_t i = 0; i < loads; ++i) {
-    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.zero);
-  }
-  layout_bits<W>(is, first.zero, second.zero);
-  for (std::size_t i = 0; i < loads; ++i) {
-    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.blank);
-  }
-  layout_bits<W>(is, first.blank, second.blank);
-  for (std::size_t i = 0; i < loads; ++i) {
-    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.point);
-  }
-  layout_bits<W>(is, first.point, second.point);
-  for (std::size_t i = 0; i < loads; ++i) {
-    is.lane[i] = _mm256_cmpeq_epi8(bytes.lane[i], c.minus);
-  }
-  layout_bits<W>(is, first.minus, second.minus);
-  if constexpr (with_letters) {
-    for (std::size_t i = 0; i < loads; ++i) {
-      is.lane[i] = _mm256_cmpeq_epi8(
-          bytes.lane[i],
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + layout_load_at<W>(i))));
-    }
-    layout_bits<W>(is, first.matched, second.matched);
-  }
-}
-
-// The columns of a line of a kept layout out of shape in its runs: the node
-// fields and, in each value field, the run before its point or letter
-// (fronts). No blank may follow anything else within a run (a field's first
-// column follows the field before), and a minus may stand in a front only
-// first of all, after its blanks.
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m128i runs_out_of_shape(
-    __m128i node, __m128i fronts, __m128i value_first, __m128i blank, __m128i minus) {
-  const __m128i runs = _mm_or_si128(node, fronts);
-  const __m128i run_firsts =
-      _mm_or_si128(_mm_andnot_si128(_mm_slli_epi64(node, 1), node), value_first);
-  const __m128i blank_after_other = _mm_andnot_si128(
-      run_firsts,
-      _mm_and_si128(_mm_and_si128(blank, runs), _mm_slli_epi64(_mm_andnot_si128(blank, runs), 1)));
-  const __m128i minus_after_other = _mm_andnot_si128(
-      _mm_or_si128(_mm_slli_epi64(blank, 1), value_first), _mm_and_si128(minus, fronts));
-  return _mm_or_si128(blank_after_other, minus_after_other);
-}
-
-// Whether a line of node width W has the shapes of the kept layout (see
-// above; a bit shifted up by one stands in the next column). The nodes: as
-// shapes_fit checks them. The value fields: the layout's point, digits after
-// it, and before it blanks, then at most one minus, then digits (none in the
-// columns before the eight lanes).
-template <std::size_t W>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool layout_fits(const LayoutKinds& first,
-                                                                  const LayoutKinds& second,
-                                                                  const PointLayout& layout) {
-  const LineColumns& columns = columns_of_width<W>;
-  const __m128i node = lanes_of(columns.node);
-  const __m128i node_last = lanes_of(columns.node_last);
-  const __m128i value_first = lanes_of(columns.value_first);
-  const __m128i leads = lanes_of(layout.leads);
-  const __m128i digit = pair_of(first.digit, second.digit);
-  const __m128i blank = pair_of(first.blank, second.blank);
-  const __m128i minus = pair_of(first.minus, second.minus);
-  const __m128i zero = pair_of(first.zero, second.zero);
-  const __m128i digit_or_blank = _mm_or_si128(digit, blank);
-  // The points, the digits, and the kinds of the nodes and the leads.
-  __m128i bad = _mm_andnot_si128(pair_of(first.point, second.point), lanes_of(layout.point));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(digit, lanes_of(layout.digits)));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(digit_or_blank, node));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(digit_or_blank, minus), leads));
-  bad = _mm_or_si128(bad, _mm_and_si128(digit, lanes_of(layout.extra)));
-  bad = _mm_or_si128(bad, runs_out_of_shape(node, leads, value_first, blank, minus));
-  // The nodes: no leading 0.
-  const __m128i node_digits = _mm_and_si128(digit, node);
-  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(node_digits, 1), node_last),
-                                           _mm_and_si128(node_digits, zero)));
-  return _mm_testz_si128(bad, bad) != 0;
 }
 
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i lanes_of(
@@ -1172,9 +1201,29 @@ constexpr std::size_t node_load_at(std::size_t k) {
   return end >= 8 ? end - 8 : 0;
 }
 
+// A node field's text (W at most 8 columns) as a node text: the word whose
+// byte i is the field's character i columns before its last, zeros above.
+// The node fields the checks take hold blanks (20 hex), then digits (30 to
+// 39 hex) without a leading 0, so their node texts order as their nodes (a
+// shorter node has a blank where a longer one has a digit): the ranges fold
+// them as they are and turn the smallest and largest into nodes at the end.
+inline std::int64_t node_of_text(std::uint64_t text) {
+  std::int64_t node = 0;
+  std::int64_t place = 1;
+  for (; text != 0; text >>= 8U) {
+    node += static_cast<std::int64_t>(text & 0x0FU) * place;  // a blank's low nibble is 0
+    place *= 10;
+  }
+  return node;
+}
+
+// The node text of a node field's lanes as node_lanes_of gives them.
+[[gnu::always_inline]] inline std::int64_t node_text_of(std::uint64_t node_lanes) {
+  return static_cast<std::int64_t>(__builtin_bswap64(node_lanes));
+}
+
 // The shuffle that moves a pair's node fields (records k and k + 1, loaded
-// as node_load_at says) into the top lanes of the low word of each half,
-// zeros below (numbers_of_lanes then makes each number).
+// as node_load_at says) into the low word of each half as node texts.
 template <std::size_t W, std::size_t k>
 constexpr Lanes32 node_pair_shuffle = [] {
   Lanes32 lanes;
@@ -1182,9 +1231,8 @@ constexpr Lanes32 node_pair_shuffle = [] {
     const std::size_t node_at = (k + half) * (W + value_columns);
     const std::size_t from = node_at - node_load_at<W>(k + half);
     for (std::size_t lane = 0; lane < 16; ++lane) {
-      const bool digit_lane = lane >= 8 - W && lane < 8;
       lanes.bytes[16 * half + lane] =
-          digit_lane ? static_cast<char>(from + lane - (8 - W)) : static_cast<char>(no_column);
+          lane < W ? static_cast<char>(from + W - 1 - lane) : static_cast<char>(no_column);
     }
   }
   return lanes;
@@ -1198,8 +1246,8 @@ constexpr Lanes32 node_pair_shuffle = [] {
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-// The node fields' lanes of records k and k + 1 of a line of node width W,
-// in the low words of the halves.
+// The node texts of records k and k + 1 of a line of node width W, in the
+// low words of the halves.
 template <std::size_t W, std::size_t k>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i node_pair(const char* line) {
   static_assert(W <= max_wide_node_column);
@@ -1210,22 +1258,10 @@ template <std::size_t W, std::size_t k>
       _mm256_load_si256(reinterpret_cast<const __m256i*>(node_pair_shuffle<W, k>.bytes.data())));
 }
 
-// The value fields of records k and k + 1 of a line of node width W, their
-// digits as 0 to 9 (blanks, signs, the point and anything below '0' 0).
-template <std::size_t W, std::size_t k>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i value_pair(const char* line,
-                                                                    const SortLanes& lanes) {
-  constexpr std::size_t value_at = k * (W + value_columns) + W;
-  static_assert(value_at + W + value_columns + wide_value_load <= wide_line_bytes(W));
-  return _mm256_subs_epu8(halves_at(line + value_at, line + value_at + W + value_columns),
-                          lanes.zero);
-}
-
-// The numbers of the two words of low (a node field's lanes, a mantissa's
-// digits) and of the low word of high.
+// The numbers of the two words of low and of high, their lanes digits 0 to 9.
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline std::array<std::int64_t, 4> numbers_of(
     __m128i low, __m128i high) {
-  return lanes_of(numbers_of_lanes(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1)));
+  return lanes_of(numbers_of_digits(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1)));
 }
 
 // The shuffles of records k and k + 1 side by side.
@@ -1235,49 +1271,51 @@ template <std::size_t W, std::size_t k>
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles[k].columns.data()));
 }
 
-// A line of node width W of the kept layout: its first four records' nodes
-// and keys (lanes by quad_lane), and the fifth's. False where it does not
-// fit.
+// A line of node width W of the kept layout: its first four records' node
+// texts and keys (lanes by quad_lane), and the fifth's. False where it does not
+// fit: where its classes (kept by keep_point_layout) do not, the shapes said
+// above.
 template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_layout_line(
-    const char* line, const PointLayout& layout, const SortLanes& lanes, __m256i& nodes,
-    __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
+    const char* line, const PointLayout& layout, const SortLanes& lanes,
+    const ClassLanes& class_lanes, __m256i& nodes, __m256i& keys, std::int64_t& fifth_node,
+    std::int64_t& fifth_key) {
   RIVLOK_ASSERT(layout.kept);
   constexpr std::size_t stride = W + value_columns;
-  LayoutKinds first;
-  LayoutKinds second;
-  sort_layout_line<W, false>(line, lanes, nullptr, first, second);
-  if (!layout_fits<W>(first, second, layout)) {
+  if (!classes_fit<W>(line, class_lanes, layout.classes)) {
     return false;
   }
-
-  const __m256i mantissas = _mm256_unpacklo_epi64(
-      _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes), shuffle_pair(layout.mantissa, 0)),
-      _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes), shuffle_pair(layout.mantissa, 2)));
-  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
-  const __m256i magnitudes = _mm256_mul_epu32(numbers_of_lanes(mantissas), lanes_of(layout.powers));
-  // Records 0-2 in the first group, 3 in the second: a minus before the point.
-  const __m256i minus =
-      _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
-  const __m256i positive =
-      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.lead)), _mm256_setzero_si256());
-  keys = _mm256_blendv_epi8(_mm256_sub_epi64(_mm256_setzero_si256(), magnitudes), magnitudes,
-                            positive);
-  // Record 4: [node, mantissa] and its shuffled field.
+  // The fields of records 0-3 moved: the mantissas' words (their digits 0
+  // to 9 once '0' is taken away: blanks and a minus below it saturate to 0)
+  // and the words of the columns before the points (lanes by quad_lane).
+  static_assert(3 * stride + W + wide_value_load <= wide_line_bytes(W));
+  const __m256i moved_01 =
+      _mm256_shuffle_epi8(halves_at(line + W, line + stride + W), shuffle_pair(layout.mantissa, 0));
+  const __m256i moved_23 = _mm256_shuffle_epi8(
+      halves_at(line + 2 * stride + W, line + 3 * stride + W), shuffle_pair(layout.mantissa, 2));
+  const __m256i mantissas = _mm256_subs_epu8(_mm256_unpacklo_epi64(moved_01, moved_23), lanes.zero);
+  nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
+  const __m256i magnitudes =
+      _mm256_mul_epu32(numbers_of_digits(mantissas), lanes_of(layout.powers));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i positive = _mm256_cmpeq_epi64(
+      _mm256_cmpeq_epi8(_mm256_unpackhi_epi64(moved_01, moved_23), lanes.minus), zero);
+  keys = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes, positive);
+  // Record 4: its field moved, the same two words.
   constexpr std::size_t fifth_at = 4 * stride;
-  const __m128i fifth_mantissa = _mm_shuffle_epi8(
-      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
-                    _mm256_castsi256_si128(lanes.zero)),
+  static_assert(fifth_at + W + wide_value_load <= wide_line_bytes(W));
+  const __m128i fifth_moved = _mm_shuffle_epi8(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
       _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mantissa[4].columns.data())));
   const std::array<std::int64_t, 4> fifth =
-      numbers_of(_mm_unpacklo_epi64(
-                     _mm_cvtsi64_si128(static_cast<long long>(node_lanes_of<W, fifth_at>(line))),
-                     fifth_mantissa),
+      numbers_of(_mm_subs_epu8(_mm_move_epi64(fifth_moved), _mm256_castsi256_si128(lanes.zero)),
                  _mm_setzero_si128());
-  fifth_node = fifth[0];
-  const std::int64_t magnitude = fifth[1] * layout.fifth_power;
-  fifth_key =
-      (static_cast<std::int64_t>(second.minus) & layout.fifth_lead) != 0 ? -magnitude : magnitude;
+  fifth_node = node_text_of(node_lanes_of<W, fifth_at>(line));
+  const std::int64_t magnitude = fifth[0] * layout.fifth_power;
+  const bool negative =
+      _mm_testz_si128(_mm_cmpeq_epi8(fifth_moved, _mm256_castsi256_si128(lanes.minus)),
+                      _mm_set_epi64x(-1, 0)) == 0;
+  fifth_key = negative ? -magnitude : magnitude;
   return true;
 }
 
@@ -1288,50 +1326,45 @@ template <std::size_t W>
 // minus before the mantissa moves it one column right): the mantissa is
 // [blanks] [-] [digits] . [digits] before the letter, with exactly one
 // point, in column p of 1 to 10 - e (before e - 1: so it ends with a
-// digit). Its digits are moved by the shuffle of p into the lanes of one
-// word, the digit of 10^-(e - 2) in lane 7 (no digit lies beyond the lanes
-// for such p), and the exponent's digits into the other; with m and x the
-// words' numbers, the field's value is m * 10^(x - (e - 2)) and its key
-// m * 10^(x + 8 - e), taken where x + 8 - e is 0 to 7 (10^k below 2^32) and
-// the key below 10^13: the key take_record_range gives.
+// digit). The shuffle of the layout moves the mantissa's columns into lanes
+// 8 - e to 7 of one word (the point into lane q = 8 - e + p) and the
+// exponent's digits into the top lanes of the other; the lanes before the
+// point are then moved up one over it, so that the word's lanes hold the
+// mantissa's digits without the point, its last in lane 7. With m and x the
+// words' numbers, the field's value is m * 10^(x - (e - 1 - p)) and its key
+// m * 10^(x + q - 1), taken where x + q - 1 is 0 to 7 (10^k below 2^32; m
+// has at most seven digits) and the key below 10^13: the key
+// take_record_range gives.
 constexpr std::size_t exponent_powers = 8;  // 10^0 to 10^7
 
 struct ExponentShuffles {
-  std::array<ShuffleColumns, value_columns + 1> by_point{};
+  ShuffleColumns columns{};  // the field's columns into lanes
   std::uint32_t points = 0;  // bit p: a point in column p is taken
 };
 
 constexpr ExponentShuffles exponent_shuffles(std::size_t letter, bool sign) {
   ExponentShuffles shuffles;
-  const int places = static_cast<int>(letter) - 2;  // the decimals in lane 7's place
-  for (std::size_t point = 0; point <= value_columns; ++point) {
-    auto& lanes = shuffles.by_point[point].columns;
-    for (auto& lane : lanes) {
-      lane = no_column;
-    }
-    // Lane L: the digit of 10^(7 - L - places), from column p - 1 - q
-    // (q >= 0) or p - q (q < 0).
-    for (int lane = 0; lane < static_cast<int>(point_layout_lanes); ++lane) {
-      const int place = static_cast<int>(point_layout_lanes) - 1 - lane - places;
-      const int p = static_cast<int>(point);
-      const int column = place >= 0 ? p - 1 - place : p - place;
-      if (column >= 0 && column < static_cast<int>(letter) && column != p) {
-        lanes[static_cast<std::size_t>(lane)] = static_cast<std::uint8_t>(column);
-      }
-    }
-    lanes[15] = static_cast<std::uint8_t>(value_columns - 1);
-    if (letter + (sign ? 3 : 2) < value_columns) {
-      lanes[14] = static_cast<std::uint8_t>(value_columns - 2);
-    }
-    if (point >= 1 && point + letter <= value_columns && point < letter) {
-      shuffles.points |= 1U << point;
-    }
+  auto& lanes = shuffles.columns.columns;
+  for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+    lanes[lane] = lane + letter >= point_layout_lanes && lane < point_layout_lanes
+                      ? static_cast<std::uint8_t>(lane + letter - point_layout_lanes)
+                      : no_column;
+  }
+  lanes[15] = static_cast<std::uint8_t>(value_columns - 1);
+  if (letter + (sign ? 3 : 2) < value_columns) {
+    lanes[14] = static_cast<std::uint8_t>(value_columns - 2);
+  }
+  if (sign) {
+    lanes[point_layout_lanes] = static_cast<std::uint8_t>(letter + 1);
+  }
+  for (std::size_t point = 1; point < letter && point + letter <= value_columns; ++point) {
+    shuffles.points |= 1U << point;
   }
   return shuffles;
 }
 
-// Whether no point column taken is the mantissa's last (exponent_layout_fits
-// counts on it).
+// Whether no point column taken is the mantissa's last (the classes count
+// on it).
 constexpr bool point_before_last(const ExponentShuffles& shuffles, std::size_t letter) {
   return (shuffles.points >> (letter - 1)) == 0;
 }
@@ -1356,7 +1389,7 @@ template <std::size_t W>
 inline void keep_exponent_layout(const char* line, const Kinds& first, const Kinds& second,
                                  ExponentLayout& layout) {
   constexpr std::size_t stride = W + value_columns;
-  static_assert(wide_line_records * stride <= std::tuple_size_v<decltype(layout.letters)>);
+  static_assert(wide_line_records * stride <= wide_class_columns);
   layout.kept = false;
   const Kinds& head = first;
   const auto letter_bits = static_cast<std::uint32_t>(head.letter >> W) & field_bits;
@@ -1383,110 +1416,63 @@ inline void keep_exponent_layout(const char* line, const Kinds& first, const Kin
             : (signs_0 | signs_1) != 0)) {
     return;
   }
-  layout.letters.fill('\0');
-  layout.letter = {};
-  layout.exponent_sign = {};
-  layout.digits = columns_of_width<W>.node_last;
-  layout.mantissas = {};
-  layout.after_mantissa = {};
-  layout.points = {};
+  layout.classes = {};
+  keep_node_classes<W>(layout.classes);
   const std::size_t shuffles = (letter - first_letter_column) * 2 + (sign ? 1 : 0);
   const std::uint32_t taken_points = exponent_tables[shuffles].points;
   for (std::size_t k = 0; k < wide_line_records; ++k) {
-    const std::size_t group = k < first_group_records ? 0 : 1;
-    const std::size_t shift = (k < first_group_records ? k : k - first_group_records) * stride + W;
-    const std::uint64_t letter_bit = std::uint64_t{1} << (shift + letter);
+    // The mantissa a front of blanks, a minus, digits and a point in a
+    // column the shuffles take; the letter as this line has it, the sign
+    // (+ or -), the exponent's digits.
     const std::size_t at = k * stride + W;
-    layout.letters[at + letter] = line[at + letter];
-    layout.letter.lanes[group] |= letter_bit;
-    if (sign) {
-      layout.letters[at + letter + 1] = '+';
-      layout.exponent_sign.lanes[group] |= letter_bit << 1U;
+    for (std::size_t column = 0; column < letter; ++column) {
+      const bool taken = ((taken_points >> column) & 1U) != 0;
+      keep_front_classes(layout.classes, at + column, column == 0,
+                         static_cast<std::uint8_t>(class_blank | class_minus | class_digit |
+                                                   (taken ? class_point : 0)));
     }
-    for (std::size_t column = letter + (sign ? 2 : 1); column < value_columns; ++column) {
-      layout.digits.lanes[group] |= std::uint64_t{1} << (shift + column);
+    keep_classes(layout.classes, at + letter,
+                 line[at + letter] == 'e' ? class_lower_e : class_upper_e);
+    for (std::size_t column = letter + 1; column < value_columns; ++column) {
+      keep_classes(layout.classes, at + column,
+                   sign && column == letter + 1 ? class_plus | class_minus : class_digit);
     }
-    const std::uint64_t mantissa = ((std::uint64_t{1} << letter) - 1) << shift;
-    layout.mantissas.lanes[group] |= mantissa;
-    layout.after_mantissa.lanes[group] |= letter_bit;
-    layout.points.lanes[group] |= std::uint64_t{taken_points} << shift;
-    (k < 4 ? layout.mantissa[quad_lane(k)] : layout.fifth_mantissa) =
-        static_cast<std::int64_t>(mantissa);
-    (k < 4 ? layout.signs[quad_lane(k)] : layout.fifth_sign) =
-        sign ? static_cast<std::int64_t>(letter_bit << 1U) : 0;
   }
   layout.shuffles = shuffles;
   layout.letter_column = letter;
   layout.kept = true;
 }
 
-// Whether a line of node width W has the shapes of the kept exponent layout
-// (see above; kinds.matched: the columns equal to layout.letters).
-template <std::size_t W>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool exponent_layout_fits(
-    const LayoutKinds& first, const LayoutKinds& second, const ExponentLayout& layout) {
-  const LineColumns& columns = columns_of_width<W>;
-  const __m128i node = lanes_of(columns.node);
-  const __m128i node_last = lanes_of(columns.node_last);
-  const __m128i value_first = lanes_of(columns.value_first);
-  const __m128i mantissas = lanes_of(layout.mantissas);
-  const __m128i digit = pair_of(first.digit, second.digit);
-  const __m128i blank = pair_of(first.blank, second.blank);
-  const __m128i minus = pair_of(first.minus, second.minus);
-  const __m128i point = pair_of(first.point, second.point);
-  const __m128i matched = pair_of(first.matched, second.matched);
-  const __m128i digit_or_blank = _mm_or_si128(digit, blank);
-  // The letters, the exponents' signs and digits, the kinds of the nodes
-  // and the mantissas.
-  __m128i bad = _mm_andnot_si128(matched, lanes_of(layout.letter));
-  bad = _mm_or_si128(
-      bad, _mm_andnot_si128(_mm_or_si128(matched, minus), lanes_of(layout.exponent_sign)));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(digit, lanes_of(layout.digits)));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(digit_or_blank, node));
-  bad = _mm_or_si128(
-      bad, _mm_andnot_si128(_mm_or_si128(_mm_or_si128(digit_or_blank, minus), point), mantissas));
-  bad = _mm_or_si128(bad, runs_out_of_shape(node, mantissas, value_first, blank, minus));
-  // Exactly one point in each mantissa, in a column the shuffles take (so
-  // not its last: the mantissa then ends with a digit, its last column no
-  // blank, as one before it is the point's or a digit, and no minus, as
-  // nothing but blanks comes before one). With the letter's column above
-  // each mantissa, taking each mantissa's first column away clears its
-  // lowest point and leaves the points above it, or, where it holds none,
-  // borrows the letter's column.
-  const __m128i mantissa_points = _mm_and_si128(point, mantissas);
-  const __m128i after_mantissa = lanes_of(layout.after_mantissa);
-  const __m128i first_cleared =
-      _mm_sub_epi64(_mm_or_si128(mantissa_points, after_mantissa), value_first);
-  bad = _mm_or_si128(bad, _mm_and_si128(mantissa_points, first_cleared));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(first_cleared, after_mantissa));
-  bad = _mm_or_si128(bad, _mm_andnot_si128(lanes_of(layout.points), mantissa_points));
-  // The nodes: no leading 0.
-  const __m128i node_digits = _mm_and_si128(digit, node);
-  bad = _mm_or_si128(
-      bad, _mm_andnot_si128(_mm_or_si128(_mm_slli_epi64(node_digits, 1), node_last),
-                            _mm_and_si128(node_digits, pair_of(first.zero, second.zero))));
-  return _mm_testz_si128(bad, bad) != 0;
-}
+// The fields of the kept exponent layout as the layout's shuffle moves them
+// (text), a mantissa in each word where mantissa_words holds 1 and else the
+// exponent's digits (0 there): their digits, the mantissas' without the
+// point (see above), each mantissa's point lane (0 elsewhere), and all ones
+// in the words of a mantissa with exactly one point (0 elsewhere). A
+// mantissa without a point is taken as though all its lanes came before
+// one, of no use but to be declined.
+struct Mantissas {
+  __m256i digits;
+  __m256i point_lane;
+  __m256i one_point;
+};
 
-// The column of record k's point in a line of node width W of the kept
-// exponent layout, which exponent_layout_fits has checked (so its mantissa
-// holds one, in a column the shuffles take).
-template <std::size_t W, std::size_t k>
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline unsigned exponent_point(const LayoutKinds& kinds) {
-  constexpr auto shift = static_cast<unsigned>(
-      (k < first_group_records ? k : k - first_group_records) * (W + value_columns) + W);
-  const auto point = static_cast<unsigned>(_tzcnt_u64((kinds.point >> shift) & field_bits));
-  RIVLOK_ASSERT(point < value_columns);
-  return point;
-}
-
-// The shuffles of two points' columns side by side.
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline __m256i exponent_shuffle_pair(
-    const ExponentShuffles& shuffles, unsigned low, unsigned high) {
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(
-          _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[low].columns.data()))),
-      _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[high].columns.data())), 1);
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline Mantissas mantissas_of(__m256i text,
+                                                                        const SortLanes& lanes,
+                                                                        __m256i mantissa_words) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i point = _mm256_cmpeq_epi8(text, lanes.point);
+  // The lowest point's lowest bit, and below it the lanes before it.
+  const __m256i lowest = _mm256_and_si256(point, _mm256_sub_epi64(zero, point));
+  const __m256i before = _mm256_sub_epi64(lowest, mantissa_words);
+  const __m256i digits = _mm256_subs_epu8(text, lanes.zero);
+  // Exactly one point: its lanes' bits those of the lowest's lane alone.
+  const __m256i one_point = _mm256_andnot_si256(
+      _mm256_cmpeq_epi64(point, zero),
+      _mm256_cmpeq_epi64(point, _mm256_sub_epi64(_mm256_slli_epi64(lowest, 8), lowest)));
+  const __m256i ones = _mm256_set1_epi8(1);
+  return {_mm256_or_si256(_mm256_slli_epi64(_mm256_and_si256(digits, before), 8),
+                          _mm256_andnot_si256(before, digits)),
+          _mm256_sad_epu8(_mm256_and_si256(before, ones), zero), one_point};
 }
 
 struct alignas(32) PowerLanes {
@@ -1500,67 +1486,75 @@ constexpr PowerLanes exponent_power_lanes = {
 constexpr std::int64_t most_key = 9'999'999'999'999;
 
 // A line of node width W of the kept exponent layout: its first four
-// records' nodes and keys (lanes 0-3), and the fifth's. False where it does
+// records' node texts and keys (lanes by quad_lane), and the fifth's. False where it does
 // not fit, or a key's power or size is beyond the above.
 template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_exponent_line(
-    const char* line, const ExponentLayout& layout, const SortLanes& lanes, __m256i& nodes,
-    __m256i& keys, std::int64_t& fifth_node, std::int64_t& fifth_key) {
+    const char* line, const ExponentLayout& layout, const SortLanes& lanes,
+    const ClassLanes& class_lanes, __m256i& nodes, __m256i& keys, std::int64_t& fifth_node,
+    std::int64_t& fifth_key) {
   RIVLOK_ASSERT(layout.kept && layout.shuffles < exponent_tables.size());
-  LayoutKinds first;
-  LayoutKinds second;
-  sort_layout_line<W, true>(line, lanes, layout.letters.data(), first, second);
-  if (!exponent_layout_fits<W>(first, second, layout)) {
+  if (!classes_fit<W>(line, class_lanes, layout.classes)) {
     return false;
   }
-  const ExponentShuffles& shuffles = exponent_tables[layout.shuffles];
-  const unsigned point_0 = exponent_point<W, 0>(first);
-  const unsigned point_1 = exponent_point<W, 1>(first);
-  const unsigned point_2 = exponent_point<W, 2>(first);
-  const unsigned point_3 = exponent_point<W, 3>(second);
-  const unsigned point_4 = exponent_point<W, 4>(second);
-  // The mantissas' words and the exponents', records 0-3 (lanes by
-  // quad_lane).
-  const __m256i moved_01 = _mm256_shuffle_epi8(value_pair<W, 0>(line, lanes),
-                                               exponent_shuffle_pair(shuffles, point_0, point_1));
-  const __m256i moved_23 = _mm256_shuffle_epi8(value_pair<W, 2>(line, lanes),
-                                               exponent_shuffle_pair(shuffles, point_2, point_3));
-  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
-  const __m256i minus =
-      _mm256_permute4x64_epi64(_mm256_castsi128_si256(pair_of(first.minus, second.minus)), 0x40);
+  const __m128i columns = _mm_load_si128(
+      reinterpret_cast<const __m128i*>(exponent_tables[layout.shuffles].columns.columns.data()));
+  const __m256i pair_columns = _mm256_broadcastsi128_si256(columns);
+  // The fields of records 0-3 moved (lanes by quad_lane): the mantissas'
+  // words and the exponents' (with the sign in lane 8).
+  constexpr std::size_t stride = W + value_columns;
+  static_assert(3 * stride + W + wide_value_load <= wide_line_bytes(W));
+  const __m256i moved_01 =
+      _mm256_shuffle_epi8(halves_at(line + W, line + stride + W), pair_columns);
+  const __m256i moved_23 =
+      _mm256_shuffle_epi8(halves_at(line + 2 * stride + W, line + 3 * stride + W), pair_columns);
+  const __m256i mantissa_text = _mm256_unpacklo_epi64(moved_01, moved_23);
+  const __m256i exponent_text = _mm256_unpackhi_epi64(moved_01, moved_23);
+  const Mantissas mantissas = mantissas_of(mantissa_text, lanes, _mm256_set1_epi64x(1));
+  nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i exponents = numbers_of_lanes(_mm256_unpackhi_epi64(moved_01, moved_23));
+  const __m256i ones = _mm256_set1_epi64x(-1);
+  // The exponents' digits in lanes 14 and 15, so the top pair of each word.
+  const __m256i exponents = _mm256_srli_epi64(
+      _mm256_maddubs_epi16(_mm256_subs_epu8(exponent_text, lanes.zero), _mm256_set1_epi16(0x010A)),
+      48);
   const __m256i exponent_positive =
-      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.signs)), zero);
+      _mm256_cmpeq_epi64(_mm256_cmpeq_epi8(exponent_text, lanes.minus), zero);
   const __m256i power = _mm256_add_epi64(
-      _mm256_blendv_epi8(_mm256_sub_epi64(zero, exponents), exponents, exponent_positive),
-      _mm256_set1_epi64x(static_cast<long long>(8 - layout.letter_column)));
+      _mm256_add_epi64(
+          _mm256_blendv_epi8(_mm256_sub_epi64(zero, exponents), exponents, exponent_positive),
+          mantissas.point_lane),
+      ones);
   const __m256i magnitudes = _mm256_mul_epu32(
-      numbers_of_lanes(_mm256_unpacklo_epi64(moved_01, moved_23)),
+      numbers_of_digits(mantissas.digits),
       _mm256_permutevar8x32_epi32(
           _mm256_load_si256(reinterpret_cast<const __m256i*>(exponent_power_lanes.powers.data())),
           power));
   const __m256i beyond =
       _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi64x(exponent_powers - 1), power),
                       _mm256_cmpgt_epi64(magnitudes, _mm256_set1_epi64x(most_key)));
-  const __m256i positive =
-      _mm256_cmpeq_epi64(_mm256_and_si256(minus, lanes_of(layout.mantissa)), zero);
+  const __m256i positive = _mm256_cmpeq_epi64(_mm256_cmpeq_epi8(mantissa_text, lanes.minus), zero);
   keys = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes, positive);
-  // Record 4: [mantissa, exponent, node].
-  constexpr std::size_t fifth_at = 4 * (W + value_columns);
+  // Record 4: [mantissa, exponent] moved, its numbers and its node text.
+  constexpr std::size_t fifth_at = 4 * stride;
   static_assert(fifth_at + W + wide_value_load <= wide_line_bytes(W));
-  const __m128i fifth_moved = _mm_shuffle_epi8(
-      _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
-                    _mm256_castsi256_si128(lanes.zero)),
-      _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.by_point[point_4].columns.data())));
-  const std::array<std::int64_t, 4> numbers = numbers_of(
-      fifth_moved, _mm_cvtsi64_si128(static_cast<long long>(node_lanes_of<W, fifth_at>(line))));
-  const std::array<std::int64_t, 3> fifth = {numbers[2], numbers[0], numbers[1]};
-  const auto fifth_minus = static_cast<std::int64_t>(second.minus);
-  const std::int64_t fifth_power = ((fifth_minus & layout.fifth_sign) != 0 ? -fifth[2] : fifth[2]) +
-                                   static_cast<std::int64_t>(8 - layout.letter_column);
-  if (_mm256_testz_si256(beyond, beyond) == 0 || fifth_power < 0 ||
-      fifth_power >= static_cast<std::int64_t>(exponent_powers)) {
+  const __m256i fifth_text = _mm256_inserti128_si256(
+      zero,
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + fifth_at + W)),
+                       columns),
+      0);
+  const Mantissas fifth_mantissa = mantissas_of(fifth_text, lanes, _mm256_set_epi64x(0, 0, 0, 1));
+  // Bit 0: no minus in the mantissa, bit 1 none in the exponent's sign.
+  const int fifth_positive = _mm256_movemask_pd(
+      _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_cmpeq_epi8(fifth_text, lanes.minus), zero)));
+  const std::array<std::int64_t, 4> numbers = lanes_of(numbers_of_digits(fifth_mantissa.digits));
+  const std::array<std::int64_t, 3> fifth = {node_text_of(node_lanes_of<W, fifth_at>(line)),
+                                             numbers[0], numbers[1]};
+  const std::int64_t fifth_power = ((fifth_positive & 2) == 0 ? -fifth[2] : fifth[2]) +
+                                   _mm256_cvtsi256_si32(fifth_mantissa.point_lane) - 1;
+  if (_mm256_testc_si256(_mm256_andnot_si256(beyond, mantissas.one_point), ones) == 0 ||
+      _mm256_testc_si256(fifth_mantissa.one_point, _mm256_set_epi64x(0, 0, 0, -1)) == 0 ||
+      fifth_power < 0 || fifth_power >= static_cast<std::int64_t>(exponent_powers)) {
     return false;
   }
   RIVLOK_ASSERT(fifth_power >= 0 &&
@@ -1571,7 +1565,7 @@ template <std::size_t W>
     return false;
   }
   fifth_node = fifth[0];
-  fifth_key = (fifth_minus & layout.fifth_mantissa) != 0 ? -magnitude : magnitude;
+  fifth_key = (fifth_positive & 1) == 0 ? -magnitude : magnitude;
   return true;
 }
 
@@ -1584,20 +1578,21 @@ template <std::size_t W>
   return line[columns] == '\r' && line[columns + 1] == '\n' ? columns + 2 : 0;
 }
 
-// The ranges of lines folded so far: the first four records' nodes and
-// keys in the lanes of vectors, the fifth's beside them; into ranges at the
-// end.
+// The ranges of lines folded so far: the first four records' node texts
+// and keys in the lanes of vectors, the fifth's beside them; into ranges at
+// the end.
 struct RangeFold {
   __m256i node_min;
   __m256i node_max;
   __m256i key_min;
   __m256i key_max;
-  WideRanges fifth;  // with the ranges before the fold
+  WideRanges fifth;  // its nodes as node texts
 };
 
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline RangeFold start_fold(const WideRanges& ranges) {
-  return {_mm256_set1_epi64x(ranges.node_min), _mm256_set1_epi64x(ranges.node_max),
-          _mm256_set1_epi64x(ranges.key_min), _mm256_set1_epi64x(ranges.key_max), ranges};
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline RangeFold start_fold() {
+  const WideRanges none;
+  return {_mm256_set1_epi64x(none.node_min), _mm256_set1_epi64x(none.node_max),
+          _mm256_set1_epi64x(none.key_min), _mm256_set1_epi64x(none.key_max), none};
 }
 
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void fold_line(RangeFold& fold, __m256i nodes,
@@ -1614,25 +1609,36 @@ struct RangeFold {
   fold.fifth.key_max = std::max(fold.fifth.key_max, fifth_key);
 }
 
-[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline WideRanges finish_fold(const RangeFold& fold) {
+// The ranges of the lines folded (none: as start_fold left them, so no node
+// text is turned into a node) joined with ranges.
+[[gnu::always_inline]] RIVLOK_WIDE_TARGET inline void finish_fold(const RangeFold& fold,
+                                                                  WideRanges& ranges) {
   const std::array<std::int64_t, 4> node_low = lanes_of(fold.node_min);
   const std::array<std::int64_t, 4> node_high = lanes_of(fold.node_max);
   const std::array<std::int64_t, 4> key_low = lanes_of(fold.key_min);
   const std::array<std::int64_t, 4> key_high = lanes_of(fold.key_max);
   const WideRanges& fifth = fold.fifth;
-  WideRanges ranges;
-  ranges.node_min = std::min({fifth.node_min, node_low[0], node_low[1], node_low[2], node_low[3]});
-  ranges.node_max =
+  const WideRanges none;
+  const std::int64_t text_min =
+      std::min({fifth.node_min, node_low[0], node_low[1], node_low[2], node_low[3]});
+  const std::int64_t text_max =
       std::max({fifth.node_max, node_high[0], node_high[1], node_high[2], node_high[3]});
-  ranges.key_min = std::min({fifth.key_min, key_low[0], key_low[1], key_low[2], key_low[3]});
-  ranges.key_max = std::max({fifth.key_max, key_high[0], key_high[1], key_high[2], key_high[3]});
-  return ranges;
+  if (text_min != none.node_min) {
+    ranges.node_min = std::min(ranges.node_min, node_of_text(static_cast<std::uint64_t>(text_min)));
+  }
+  if (text_max != none.node_max) {
+    ranges.node_max = std::max(ranges.node_max, node_of_text(static_cast<std::uint64_t>(text_max)));
+  }
+  ranges.key_min =
+      std::min({ranges.key_min, fifth.key_min, key_low[0], key_low[1], key_low[2], key_low[3]});
+  ranges.key_max =
+      std::max({ranges.key_max, fifth.key_max, key_high[0], key_high[1], key_high[2], key_high[3]});
 }
 
 // The usual way for the ranges: a line of node width W sorted by kind, its
 // shapes checked (shapes_fit) and each record's places taken by its point
-// column and exponent from the table: its first four records' nodes and keys
-// (lanes by quad_lane), and the fifth's; the line's layouts then kept in
+// column and exponent from the table: its first four records' node texts and
+// keys (lanes by quad_lane), and the fifth's; the line's layouts then kept in
 // layouts where it has them. False where the line has no shape taken here.
 template <std::size_t W>
 [[gnu::always_inline]] RIVLOK_WIDE_TARGET inline bool take_usual_line(
@@ -1661,17 +1667,15 @@ template <std::size_t W>
       !take_record_range<W, 4>(line, second, lanes, places_4, signs[4])) {
     return false;
   }
-  nodes = numbers_of_lanes(_mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line)));
+  nodes = _mm256_unpacklo_epi64(node_pair<W, 0>(line), node_pair<W, 2>(line));
   const __m256i places_01 = _mm256_inserti128_si256(_mm256_castsi128_si256(places_0), places_1, 1);
   const __m256i places_23 = _mm256_inserti128_si256(_mm256_castsi128_si256(places_2), places_3, 1);
-  keys = range_keys(numbers_of_lanes(_mm256_unpacklo_epi64(places_01, places_23)),
-                    numbers_of_lanes(_mm256_unpackhi_epi64(places_01, places_23)),
+  keys = range_keys(numbers_of_digits(_mm256_unpacklo_epi64(places_01, places_23)),
+                    numbers_of_digits(_mm256_unpackhi_epi64(places_01, places_23)),
                     _mm256_set_epi64x(signs[3], signs[1], signs[2], signs[0]));
-  // Record 4: [high, low, node].
-  const std::array<std::int64_t, 4> fifth = numbers_of(
-      places_4, _mm_cvtsi64_si128(static_cast<long long>(
-                    node_lanes_of<W, (wide_line_records - 1) * (W + value_columns)>(line))));
-  fifth_node = fifth[2];
+  // Record 4: [high, low].
+  const std::array<std::int64_t, 4> fifth = numbers_of(places_4, _mm_setzero_si128());
+  fifth_node = node_text_of(node_lanes_of<W, (wide_line_records - 1) * (W + value_columns)>(line));
   fifth_key = ((fifth[0] * 100'000'000 + fifth[1]) ^ signs[4]) - signs[4];
   keep_point_layout<W>(first_kinds, second_kinds, layouts.point);
   keep_exponent_layout<W>(line, first_kinds, second_kinds, layouts.exponent);
@@ -1693,7 +1697,7 @@ take_usual_lines(const char* line, const char* last_line, std::size_t most_lines
   constexpr std::size_t columns = wide_line_records * (W + value_columns);
   const char* const first = line;
   std::size_t lines = 0;
-  RangeFold fold = start_fold(ranges);
+  RangeFold fold = start_fold();
   while (line <= last_line && lines < most_lines && !layouts.point.kept && !layouts.exponent.kept) {
     const std::size_t size = line_size(line, columns);
     __m256i nodes;
@@ -1708,9 +1712,7 @@ take_usual_lines(const char* line, const char* last_line, std::size_t most_lines
     line += size;
     ++lines;
   }
-  if (lines != 0) {
-    ranges = finish_fold(fold);
-  }
+  finish_fold(fold, ranges);
   return {static_cast<std::size_t>(line - first), lines};
 }
 
@@ -1739,55 +1741,72 @@ RIVLOK_WIDE_TARGET NumberLines read_range_lines(std::span<const char> source,
   }
   PointLayout& layout = layouts.point;
   ExponentLayout& exponent_layout = layouts.exponent;
-  WideRanges usual = ranges;  // the usual way's lines
-  RangeFold fold = start_fold(ranges);
+  const ClassLanes class_lanes = load_class_lanes();
+  RangeFold fold = start_fold();
+  // The lines the quick way take_line takes, one after another while the
+  // kept layout (kept) fits them, folded: false where a line's end is
+  // neither LF nor CR LF right after its columns (the lines stop there).
+  const auto quick_lines = [&](bool& kept, const auto& take_line) RIVLOK_WIDE_TARGET {
+    while (line <= last_line && lines < most_lines) {
+      RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
+      // The line's end as line_size reads it, written out (with line_size
+      // this loop compiled to more instructions a line).
+      std::size_t size = columns + 1;
+      if (line[columns] != '\n') {
+        if (line[columns] != '\r' || line[columns + 1] != '\n') {
+          return false;
+        }
+        size = columns + 2;
+      }
+      __m256i nodes;
+      __m256i keys;
+      std::int64_t fifth_node = 0;
+      std::int64_t fifth_key = 0;
+      if (!take_line(nodes, keys, fifth_node, fifth_key)) {
+        kept = false;
+        break;
+      }
+      fold_line(fold, nodes, keys, fifth_node, fifth_key);
+      line += size;
+      ++lines;
+    }
+    return true;
+  };
   while (line <= last_line && lines < most_lines) {
-    RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
-    __m256i nodes;
-    __m256i keys;
-    std::int64_t fifth_node = 0;
-    std::int64_t fifth_key = 0;
     // A layout that a line does not fit is dropped: the usual way then takes
     // the line and may keep its layout (so that lines of no layout cost one
     // look at their letters each, not a quick way's checks too).
-    bool quick = false;
-    // The line's end as line_size reads it, written out (with line_size this
-    // loop compiled to more instructions a line).
-    std::size_t size = columns + 1;
-    if (line[columns] != '\n') {
-      if (line[columns] != '\r' || line[columns + 1] != '\n') {
-        break;
-      }
-      size = columns + 2;
-    }
     if (layout.kept) {
-      quick = take_layout_line<W>(line, layout, lanes, nodes, keys, fifth_node, fifth_key);
-      layout.kept = quick;
-    } else if (exponent_layout.kept) {
-      quick =
-          take_exponent_line<W>(line, exponent_layout, lanes, nodes, keys, fifth_node, fifth_key);
-      exponent_layout.kept = quick;
-    }
-    if (!quick) {
-      RIVLOK_ASSERT(!layout.kept && !exponent_layout.kept);
-      const NumberLines run =
-          take_usual_lines<W>(line, last_line, most_lines - lines, lanes, usual, layouts);
-      line += run.read;
-      lines += run.lines;
-      if (!layout.kept && !exponent_layout.kept) {
-        break;  // a line declined, or the end of what may be read
+      if (!quick_lines(layout.kept, [&](__m256i& nodes, __m256i& keys, std::int64_t& fifth_node,
+                                        std::int64_t& fifth_key) RIVLOK_WIDE_TARGET {
+            return take_layout_line<W>(line, layout, lanes, class_lanes, nodes, keys, fifth_node,
+                                       fifth_key);
+          })) {
+        break;
       }
       continue;
     }
-    fold_line(fold, nodes, keys, fifth_node, fifth_key);
-    line += size;
-    ++lines;
+    if (exponent_layout.kept) {
+      if (!quick_lines(exponent_layout.kept,
+                       [&](__m256i& nodes, __m256i& keys, std::int64_t& fifth_node,
+                           std::int64_t& fifth_key) RIVLOK_WIDE_TARGET {
+                         return take_exponent_line<W>(line, exponent_layout, lanes, class_lanes,
+                                                      nodes, keys, fifth_node, fifth_key);
+                       })) {
+        break;
+      }
+      continue;
+    }
+    RIVLOK_ASSERT(static_cast<std::size_t>(source.data() + source.size() - line) >= view);
+    const NumberLines run =
+        take_usual_lines<W>(line, last_line, most_lines - lines, lanes, ranges, layouts);
+    line += run.read;
+    lines += run.lines;
+    if (!layout.kept && !exponent_layout.kept) {
+      break;  // a line declined, or the end of what may be read
+    }
   }
-  const WideRanges quick_ranges = finish_fold(fold);
-  ranges.node_min = std::min(quick_ranges.node_min, usual.node_min);
-  ranges.node_max = std::max(quick_ranges.node_max, usual.node_max);
-  ranges.key_min = std::min(quick_ranges.key_min, usual.key_min);
-  ranges.key_max = std::max(quick_ranges.key_max, usual.key_max);
+  finish_fold(fold, ranges);
   return {static_cast<std::size_t>(line - source.data()), lines};
 }
 

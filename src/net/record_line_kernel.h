@@ -168,32 +168,28 @@ struct alignas(16) WideShuffle {
   std::array<std::uint8_t, 16> columns{};
 };
 
+// Per column of a line (in the byte lanes of three 32-byte vectors, the
+// columns beyond the line's unused): the kinds of character a layout takes
+// there, one bit each (record_line_kernel.cpp names them), after a blank in
+// the column before and after anything else.
+inline constexpr std::size_t wide_class_columns = 96;
+
+struct alignas(32) WideLineClasses {
+  std::array<std::uint8_t, wide_class_columns> after_blank{};
+  std::array<std::uint8_t, wide_class_columns> after_other{};
+};
+
 struct alignas(32) WidePointLayout {
-  std::array<std::int64_t, 4> lead{};    // records 0-3: the columns before the point
-  std::array<std::int64_t, 4> powers{};  // records 0-3: 10^(6 - d)
+  WideLineClasses classes;                                // what each column takes
+  std::array<std::int64_t, 4> powers{};                   // records 0-3: 10^(6 - d)
   std::array<WideShuffle, wide_line_records> mantissa{};  // the mantissa's digits into lanes
-  WideColumnPair point;                                   // every point
-  WideColumnPair leads;                                   // every column before a point
-  WideColumnPair digits;  // the decimals and the nodes' last columns
-  WideColumnPair extra;   // the whole columns before the lanes
-  std::int64_t fifth_lead = 0;
   std::int64_t fifth_power = 0;
   bool kept = false;
 };
 
 struct alignas(32) WideExponentLayout {
-  std::array<char, 96> letters{};          // the line's letters, and + for each exponent sign
-  std::array<std::int64_t, 4> mantissa{};  // records 0-3: the columns before the letter
-  std::array<std::int64_t, 4> signs{};     // records 0-3: the exponent's sign column
-  WideColumnPair letter;                   // every letter
-  WideColumnPair exponent_sign;            // every exponent sign
-  WideColumnPair digits;                   // the exponents' digits and the nodes' last columns
-  WideColumnPair mantissas;                // every column before a letter
-  WideColumnPair after_mantissa;           // the letter's column again
-  WideColumnPair points;                   // every point column the shuffles take
-  std::size_t shuffles = 0;                // which table of shuffles
-  std::int64_t fifth_mantissa = 0;
-  std::int64_t fifth_sign = 0;
+  WideLineClasses classes;   // what each column takes
+  std::size_t shuffles = 0;  // which table of shuffles
   std::size_t letter_column = 0;
   bool kept = false;
 };

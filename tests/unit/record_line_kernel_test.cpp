@@ -1201,12 +1201,15 @@ void expect_after_line_as_today(const std::string& first, const std::string& sec
 }
 
 // The line of these nodes and values after first, with each node in turn
-// one the node fields do not take as such (a node 0, a leading 0, a blank
-// after a digit, a sign) or one of eight digits.
+// one the node fields do not take as such (a node 0, a leading 0, also in
+// the field's first column, a blank after a digit, a sign, no digit at all)
+// or one of eight digits.
 void expect_odd_nodes_after_line_as_today(const std::string& first, std::size_t width,
                                           const std::array<const char*, records_per_line>& nodes,
                                           const std::array<const char*, records_per_line>& values) {
-  for (const char* node : {"0", "10", "07", "1 2", "-5", "98765432"}) {
+  const std::string leading_zero_first = "0" + std::string(width - 1, '7');
+  for (const char* node :
+       {"0", "10", "07", "1 2", "-5", "98765432", leading_zero_first.c_str(), ""}) {
     if (std::strlen(node) > width) {
       continue;
     }
@@ -1342,7 +1345,8 @@ TEST_F(WideKernel, ReadsRangesAfterAnExponentLayout) {
     std::vector<const char*> seconds(values.begin(), values.end());
     seconds.insert(seconds.end(), {layout[0], layout[1]});
     seconds.insert(seconds.end(), {"1.23456E-2", "9.99999E+6", "1.00000E07", "1.20000E-1",
-                                   "1.234567E5", "0.000001E0", "1.234567E9", "-9.999999E6"});
+                                   "1.234567E5", "0.000001E0", "1.234567E9", "-9.999999E6",
+                                   "9.999999E6", "1.000000E7"});  // the largest key, and 10^13
     for (const std::size_t width : {1U, 5U, 8U}) {
       const auto& nodes = width < 4 ? short_nodes : long_nodes;
       const std::string first = line_of(width, nodes, first_values);
