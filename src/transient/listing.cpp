@@ -242,6 +242,13 @@ StepListing start_step(Walk& walk, const TimeStep& found) {
   return step;
 }
 
+// Whether a line that begins with c may be a common record line as either
+// way takes it (read_wide_range_lines, read_common_record_line): its first
+// node field holds blanks, then digits up to its last column, so it begins
+// with a blank or a digit. Any other line is declined by both at its first
+// byte, and is not offered to them.
+bool may_begin_common_line(char c) { return c == ' ' || (c >= '0' && c <= '9'); }
+
 // The common record lines at the front of the source, read in one go per
 // look ahead (where the processor has it, by their ranges alone:
 // read_wide_range_lines; else and where it declines a line,
@@ -259,6 +266,9 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
     // LF: none is Ctrl-Z, so the bytes they look at need no search for one
     // first.
     const std::span<const char> ahead = peek_unsearched_bytes(source, max_line_piece + 1);
+    if (ahead.empty() || !may_begin_common_line(ahead[0])) {
+      return line_number;  // the next step's header, the next block's line, the end, ...
+    }
     NumberLines read;
     if (walk.wide && width <= max_wide_node_column) {
       WideRanges folded;
@@ -276,6 +286,7 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
         add_record(range, nodes[k], values[k]);
       }
     }
+    RIVLOK_ASSERT(may_begin_common_line(ahead[0]));
     const std::size_t records = read.lines * records_per_line;
     block.records += records;
     // Each line ends with LF or CR LF right after its columns.
