@@ -249,13 +249,36 @@ StepListing start_step(Walk& walk, const TimeStep& found) {
 // byte, and is not offered to them.
 bool may_begin_common_line(char c) { return c == ' ' || (c >= '0' && c <= '9'); }
 
+// Whether the bytes the next read_line starts with begin with DATUM or ZEIT:
+// then the piece it delivers begins so (none of them is NUL, CR, LF or
+// Ctrl-Z), and it is the next step's header, which next_data_type_line puts
+// back.
+bool begins_with_header(std::span<const char> ahead) {
+  return (ahead.size() >= 4 && std::memcmp(ahead.data(), "ZEIT", 4) == 0) ||
+         (ahead.size() >= 5 && std::memcmp(ahead.data(), "DATUM", 5) == 0);
+}
+
+// Whether the next line is a time step's header, read and put back as
+// next_data_type_line does: for the checks of begins_with_header.
+bool header_is_next(LineReader& source) {
+  Line line;
+  if (next_data_type_line(source, nullptr, line) || !read_line(source, line)) {
+    return false;  // a line of the step, or the end
+  }
+  const bool header = line_begins_with(line, "DATUM", 5) || line_begins_with(line, "ZEIT", 4);
+  unread_line(source, line);
+  return header;
+}
+
 // The common record lines at the front of the source, read in one go per
 // look ahead (where the processor has it, by their ranges alone:
 // read_wide_range_lines; else and where it declines a line,
 // read_common_record_lines; in runs of at most listing_batch_lines): each counted as a line, its
-// records added to the block, its type key noted. Returns the line number of the last one read.
+// records added to the block, its type key noted. Returns the line number of the last one read;
+// header_next tells whether the line after them is seen to be the next step's header
+// (begins_with_header).
 std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t line_number,
-                                BlockListing& block, BlockRange& range) {
+                                BlockListing& block, BlockRange& range, bool& header_next) {
   LineReader& source = walk.source;
   const std::size_t columns = common_record_line_size(width);
   std::array<std::int64_t, listing_batch_records> nodes;  // NOLINT: set before they are read
@@ -267,6 +290,7 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
     // first.
     const std::span<const char> ahead = peek_unsearched_bytes(source, max_line_piece + 1);
     if (ahead.empty() || !may_begin_common_line(ahead[0])) {
+      header_next = begins_with_header(ahead);
       return line_number;  // the next step's header, the next block's line, the end, ...
     }
     NumberLines read;
@@ -317,8 +341,15 @@ void list_steps(Walk& walk) {
     bool in_block = false;  // a local of its own, so that it stays in a register
     for (;;) {
       if (in_block && common_width) {
+        bool header_next = false;
         line_number = read_common_lines(walk, static_cast<std::size_t>(node_width), line_number,
-                                        block, range);
+                                        block, range, header_next);
+        if (header_next) {
+          // The step ends here: next_data_type_line would read the header
+          // and put it back, for next_time_step to read it again.
+          RIVLOK_ASSERT(header_is_next(source));
+          break;
+        }
       }
       if (!next_data_type_line(source, nullptr, line)) {
         break;
