@@ -69,6 +69,10 @@ inline void put_decimal_digits(char* out, std::uint64_t n, std::size_t count) {
 // n at out, which has room for max_decimal_chars (the bytes past the
 // number's end may be written too); returns the end of its characters.
 inline char* put_decimal(char* out, std::uint64_t n) {
+  if (n < 10) {
+    *out = static_cast<char>('0' + n);  // the usual count, node, ... of one digit
+    return out + 1;
+  }
   const std::size_t count = decimal_digit_count(n);
   put_decimal_digits(out, n, count);
   return out + count;
