@@ -11,6 +11,7 @@
 #include "net/record_line_kernel.h"
 #include "text/ascii_number.h"
 #include "text/check.h"
+#include "text/exact_double.h"
 #include "text/shaped_double.h"
 #include "transient/common_record_line.h"
 #include "transient/record_lines.h"
@@ -224,6 +225,29 @@ void open_block(Walk& walk, BlockListing& listing, Line line, std::uint64_t line
   }
 }
 
+// Whether read_label_time gives time for the label, to the bit.
+bool same_label_time(Line label, double time) {
+  double read = 0.0;
+  return read_label_time(label, read) &&
+         std::bit_cast<std::uint64_t>(read) == std::bit_cast<std::uint64_t>(time);
+}
+
+// read_label_time, the usual label (a number of at most ten characters and
+// its line feed) the quick way of the value fields: what read_real gives for
+// those characters (exact_double.h), which is what it gives for the label,
+// the line feed ending the number either way. Any other label, and one the
+// quick way declines, is read by read_label_time.
+bool label_time(Line label, double& time) {
+  const std::size_t size = content_size(label);
+  const std::size_t number = size - (size != 0 && label.data[size - 1] == '\n' ? 1 : 0);
+  if (number <= max_exact_double_field &&
+      read_field_double_quickly(label.data, label.data + number, time)) {
+    RIVLOK_ASSERT(same_label_time(label, time));
+    return true;
+  }
+  return read_label_time(label, time);
+}
+
 // A time step met: its number, its line, the argument that picks it and
 // whether an earlier step shadows it, to the sink.
 StepListing start_step(Walk& walk, const TimeStep& found) {
@@ -233,7 +257,7 @@ StepListing start_step(Walk& walk, const TimeStep& found) {
   walk.line_number += 2;
   step.kind = found.kind;
   step.label = found.label;
-  step.has_time = found.kind == TimeStepKind::zeit && read_label_time(found.label, step.time);
+  step.has_time = found.kind == TimeStepKind::zeit && label_time(found.label, step.time);
   const StepChoice choice = choose_step_argument(walk.store.steps, step.ordinal, found);
   step.argument = choice.argument;
   step.shadow = choice.shadow;
