@@ -311,21 +311,20 @@ char* put_json_time_text(char* out, bool has_time, std::string_view spelling) {
   return put_char(out, '"');
 }
 
-// A value as the net file writes it, as a JSON number where it is one (all
-// but the infinities, written 1.#INF00); the text itself goes into a field
-// of its own. At most max_fixed_chars.
-char* put_json_value(char* out, const ListedValue& value) {
-  const std::size_t size = write_listed_value(value, out);
-  const std::string_view text(out, size);
+// A value as the net file writes it (write_listed_value: its text, once for
+// both fields), as a JSON number where it is one (all but the infinities,
+// written 1.#INF00); the text itself goes into a field of its own. At most
+// max_fixed_chars.
+char* put_json_value(char* out, std::string_view text) {
   const std::size_t digit_at = text[0] == '-' ? 1 : 0;
-  const bool is_number = size > digit_at && text[digit_at] >= '0' && text[digit_at] <= '9' &&
+  const bool is_number = text.size() > digit_at && text[digit_at] >= '0' && text[digit_at] <= '9' &&
                          text.find('#') == std::string_view::npos;
-  return is_number ? out + size : put(out, "null");
+  return put(out, is_number ? text : "null");
 }
 
-char* put_json_value_text(char* out, const ListedValue& value) {
+char* put_json_value_text(char* out, std::string_view text) {
   out = put_char(out, '"');
-  out = put_value(out, value);
+  out = put(out, text);
   return put_char(out, '"');
 }
 
@@ -688,14 +687,20 @@ void write_json_block(ListingWriter& writer, const BlockListing& block) {
     out = put_integer(out, block.node_min);
     out = put(out, ", \"node_max\": ");
     out = put_integer(out, block.node_max);
+    std::array<char, max_fixed_chars> min_text;  // NOLINT: set before it is read
+    std::array<char, max_fixed_chars> max_text;  // NOLINT: set before it is read
+    const std::string_view value_min(min_text.data(),
+                                     write_listed_value(block.value_min, min_text.data()));
+    const std::string_view value_max(max_text.data(),
+                                     write_listed_value(block.value_max, max_text.data()));
     out = put(out, ", \"value_min\": ");
-    out = put_json_value(out, block.value_min);
+    out = put_json_value(out, value_min);
     out = put(out, ", \"value_max\": ");
-    out = put_json_value(out, block.value_max);
+    out = put_json_value(out, value_max);
     out = put(out, ",\n        \"value_min_text\": ");
-    out = put_json_value_text(out, block.value_min);
+    out = put_json_value_text(out, value_min);
     out = put(out, ", \"value_max_text\": ");
-    out = put_json_value_text(out, block.value_max);
+    out = put_json_value_text(out, value_max);
   } else {
     out = put(out,
               ",\n        \"node_min\": null, \"node_max\": null, \"value_min\": null, "
