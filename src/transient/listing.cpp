@@ -226,7 +226,7 @@ void open_block(Walk& walk, BlockListing& listing, Line line, std::uint64_t line
 }
 
 // Whether read_label_time gives time for the label, to the bit.
-bool same_label_time(Line label, double time) {
+bool same_label_time(const Line& label, double time) {
   double read = 0.0;
   return read_label_time(label, read) &&
          std::bit_cast<std::uint64_t>(read) == std::bit_cast<std::uint64_t>(time);
