@@ -146,7 +146,12 @@ char* put_integer(char* out, Integer value) {
 // has room for width + max_decimal_chars (put_decimal_digits stores words of
 // eight).
 char* put_integer(char* out, std::uint64_t value, std::size_t width) {
-  RIVLOK_ASSERT(width <= max_decimal_chars);
+  RIVLOK_ASSERT(width >= 1 && width <= max_decimal_chars);
+  if (value < 10) {
+    std::memset(out, ' ', width);  // the usual count of one digit
+    out[width - 1] = static_cast<char>('0' + value);
+    return out + width;
+  }
   const std::size_t count = decimal_digit_count(value);
   if (count >= width) {
     put_decimal_digits(out, value, count);

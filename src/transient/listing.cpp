@@ -10,6 +10,7 @@
 #include "net/fixed_format.h"
 #include "net/record_line_kernel.h"
 #include "text/ascii_number.h"
+#include "text/bits.h"
 #include "text/check.h"
 #include "text/exact_double.h"
 #include "text/shaped_double.h"
@@ -32,6 +33,9 @@ constexpr std::size_t listing_batch_records = listing_batch_lines * records_per_
 std::uint64_t type_key(const char* text, std::size_t content) {
   const std::size_t size = std::min(content, type_chars);
   std::uint64_t key = (std::uint64_t{1} << 40U) | (std::uint64_t{size} << 32U);
+  if (size == type_chars) {
+    return key | load_little_endian(text, type_chars);  // the usual line: all four at once
+  }
   for (std::size_t i = 0; i < size; ++i) {
     key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
   }
