@@ -277,6 +277,21 @@ StepListing start_step(Walk& walk, const TimeStep& found) {
 // byte, and is not offered to them.
 bool may_begin_common_line(char c) { return c == ' ' || (c >= '0' && c <= '9'); }
 
+// Whether both ways decline the line at the front of ahead, asked without
+// changing what the walk keeps: for the checks of may_begin_common_line.
+bool declined_by_both(const Walk& walk, std::span<const char> ahead, std::size_t width) {
+  if (walk.wide && width <= max_wide_node_column) {
+    WideRanges ranges;
+    if (read_wide_range_lines(ahead, width, 1, ranges).lines != 0) {
+      return false;
+    }
+  }
+  std::array<std::int64_t, records_per_line> nodes{};
+  std::array<double, records_per_line> values{};
+  DoubleShapes shapes = walk.shapes;
+  return read_common_record_lines(ahead, width, nodes, values, shapes, walk.wide).lines == 0;
+}
+
 // Whether the bytes the next read_line starts with begin with DATUM or ZEIT:
 // then the piece it delivers begins so (none of them is NUL, CR, LF or
 // Ctrl-Z), and it is the next step's header, which next_data_type_line puts
@@ -318,6 +333,7 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
     // first.
     const std::span<const char> ahead = peek_unsearched_bytes(source, max_line_piece + 1);
     if (ahead.empty() || !may_begin_common_line(ahead[0])) {
+      RIVLOK_ASSERT(declined_by_both(walk, ahead, width));
       header_next = begins_with_header(ahead);
       return line_number;  // the next step's header, the next block's line, the end, ...
     }
@@ -338,7 +354,6 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
         add_record(range, nodes[k], values[k]);
       }
     }
-    RIVLOK_ASSERT(may_begin_common_line(ahead[0]));
     const std::size_t records = read.lines * records_per_line;
     block.records += records;
     // Each line ends with LF or CR LF right after its columns.
