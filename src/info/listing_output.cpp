@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "net/fixed_format.h"
 #include "system/console.h"
 #include "text/check.h"
+#include "text/decimal_text.h"
 #include "text/file_text.h"
 #include "text/shortest.h"
 
@@ -129,22 +130,36 @@ char* put_char(char* out, char c) {
   return out + 1;
 }
 
+// An integer as std::to_chars writes it (text/decimal_text.h): out has room
+// for max_decimal_chars.
 template <class Integer>
 char* put_integer(char* out, Integer value) {
-  return std::to_chars(out, out + 24, value).ptr;
+  if constexpr (std::is_signed_v<Integer>) {
+    return put_decimal(out, static_cast<std::int64_t>(value));
+  } else {
+    return put_decimal(out, static_cast<std::uint64_t>(value));
+  }
 }
 
-// Right-aligned in width columns (at most 24).
-template <class Integer>
-char* put_integer(char* out, Integer value, std::size_t width) {
-  std::array<char, 24> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-  const auto size = static_cast<std::size_t>(result.ptr - text.data());
-  if (size < width) {
-    std::memset(out, ' ', width - size);
-    out += width - size;
+// A count or line number right-aligned in width columns (at most
+// max_decimal_chars): the blanks, then the digits over their last ones. out
+// has room for width + max_decimal_chars (put_decimal_digits stores words of
+// eight).
+char* put_integer(char* out, std::uint64_t value, std::size_t width) {
+  RIVLOK_ASSERT(width >= 1 && width <= max_decimal_chars);
+  if (value < 10) {
+    std::memset(out, ' ', width);  // the usual count of one digit
+    out[width - 1] = static_cast<char>('0' + value);
+    return out + width;
   }
-  return put(out, std::string_view(text.data(), size));
+  const std::size_t count = decimal_digit_count(value);
+  if (count >= width) {
+    put_decimal_digits(out, value, count);
+    return out + count;
+  }
+  std::memset(out, ' ', width);
+  put_decimal_digits(out + (width - count), value, count);
+  return out + width;
 }
 
 char* put_shortest(char* out, double value) { return out + write_shortest(value, out); }
@@ -155,10 +170,41 @@ char* put_value(char* out, const ListedValue& value) {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
+// Whether every byte of text is printable ASCII other than " and \: then it
+// is its own quoted text between the quotes, one column a byte.
+constexpr std::array<std::uint8_t, 256> plain_bytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t byte = 0x20; byte < 0x7f; ++byte) {
+    table[byte] = byte != '"' && byte != '\\' ? 1 : 0;
+  }
+  return table;
+}();
+
+bool is_plain_ascii(std::string_view text) {
+  std::uint8_t plain = 1;  // every byte looked at, without a branch for each
+  for (const char c : text) {
+    plain &= plain_bytes[static_cast<unsigned char>(c)];
+  }
+  return plain != 0;
+}
+
+// An argument of plain ASCII (is_plain_ascii) between its quotes, as both
+// forms write it: its text copied as the whole array it lies in, the bytes
+// past it overwritten next (argument_room leaves room for them).
+char* put_plain_argument(char* out, const StepArgument& argument, std::size_t size) {
+  out = put_char(out, '"');
+  std::memcpy(out, argument.text.data(), max_argument_chars);
+  return put_char(out + size, '"');
+}
+
 // An argument that picks a step, as the bytes to type, in double quotes:
 // printable ASCII as it is, every other byte as an escape (\n, \r, \t, \",
 // \\, \xNN).
-char* put_argument(char* out, std::string_view text) {
+char* put_argument(char* out, const StepArgument& argument) {
+  const std::string_view text = argument.text.data();
+  if (is_plain_ascii(text)) {
+    return put_plain_argument(out, argument, text.size());
+  }
   out = put_char(out, '"');
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -191,15 +237,6 @@ char* put_argument(char* out, std::string_view text) {
   return put_char(out, '"');
 }
 
-// Whether every byte of text is printable ASCII other than " and \: then it
-// is its own quoted text between the quotes, one column a byte.
-bool is_plain_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\';
-  });
-}
-
 // Text from the file or a path, quoted by the one rule for such text
 // (text/file_text.h): what people see and a JSON string alike. quoted_room
 // of the text's size must be reserved. columns: the characters written (each
@@ -227,7 +264,11 @@ char* put_quoted(ListingWriter& writer, char* out, std::string_view text,
 
 // An argument in JSON: bytes as typed, each beyond printable ASCII as \u00XX
 // with the byte's value (so encoding the string as Latin-1 gives the bytes).
-char* put_json_argument(char* out, std::string_view text) {
+char* put_json_argument(char* out, const StepArgument& argument) {
+  const std::string_view text = argument.text.data();
+  if (is_plain_ascii(text)) {
+    return put_plain_argument(out, argument, text.size());
+  }
   out = put_char(out, '"');
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -245,42 +286,50 @@ char* put_json_argument(char* out, std::string_view text) {
   return put_char(out, '"');
 }
 
+// A spelling of write_shortest's: max_shortest_chars bytes readable at its
+// start, and as many of room at out (the bytes after it may be written).
+char* put_spelling(char* out, std::string_view spelling) {
+  RIVLOK_ASSERT(spelling.size() <= max_shortest_chars);
+  std::memcpy(out, spelling.data(), max_shortest_chars);
+  return out + spelling.size();
+}
+
 // The most put_json_time and put_json_time_text write.
 constexpr std::size_t json_time_room = max_shortest_chars + 2;
 
 // A number as JSON takes it: infinities and a negative zero (which JSON
 // readers turn into 0) are null; their text goes into a field of its own.
-char* put_json_time(char* out, bool has_time, double time) {
+// spelling: the time's, as put_spelling takes it.
+char* put_json_time(char* out, bool has_time, double time, std::string_view spelling) {
   if (has_time && std::isfinite(time) && !(time == 0.0 && std::signbit(time))) {
-    return put_shortest(out, time);
+    return put_spelling(out, spelling);
   }
   return put(out, "null");
 }
 
-char* put_json_time_text(char* out, bool has_time, double time) {
+char* put_json_time_text(char* out, bool has_time, std::string_view spelling) {
   if (!has_time) {
     return put(out, "null");
   }
   out = put_char(out, '"');
-  out = put_shortest(out, time);
+  out = put_spelling(out, spelling);
   return put_char(out, '"');
 }
 
-// A value as the net file writes it, as a JSON number where it is one (all
-// but the infinities, written 1.#INF00); the text itself goes into a field
-// of its own. At most max_fixed_chars.
-char* put_json_value(char* out, const ListedValue& value) {
-  const std::size_t size = write_listed_value(value, out);
-  const std::string_view text(out, size);
+// A value as the net file writes it (write_listed_value: its text, once for
+// both fields), as a JSON number where it is one (all but the infinities,
+// written 1.#INF00); the text itself goes into a field of its own. At most
+// max_fixed_chars.
+char* put_json_value(char* out, std::string_view text) {
   const std::size_t digit_at = text[0] == '-' ? 1 : 0;
-  const bool is_number = size > digit_at && text[digit_at] >= '0' && text[digit_at] <= '9' &&
+  const bool is_number = text.size() > digit_at && text[digit_at] >= '0' && text[digit_at] <= '9' &&
                          text.find('#') == std::string_view::npos;
-  return is_number ? out + size : put(out, "null");
+  return put(out, is_number ? text : "null");
 }
 
-char* put_json_value_text(char* out, const ListedValue& value) {
+char* put_json_value_text(char* out, std::string_view text) {
   out = put_char(out, '"');
-  out = put_value(out, value);
+  out = put(out, text);
   return put_char(out, '"');
 }
 
@@ -298,7 +347,7 @@ void append_char(ListingWriter& writer, char c) { append(writer, std::string_vie
 
 template <class Integer>
 void append_integer(ListingWriter& writer, Integer value) {
-  commit(writer, put_integer(reserve(writer, 24), value));
+  commit(writer, put_integer(reserve(writer, max_decimal_chars), value));
 }
 
 void append_shortest(ListingWriter& writer, double value) {
@@ -317,11 +366,15 @@ void append_quoted(ListingWriter& writer, const char* text, std::size_t size) {
 }
 
 void append_json_time(ListingWriter& writer, bool has_time, double time) {
-  commit(writer, put_json_time(reserve(writer, json_time_room), has_time, time));
+  std::array<char, max_shortest_chars> text{};
+  const std::string_view spelling(text.data(), has_time ? write_shortest(time, text.data()) : 0);
+  commit(writer, put_json_time(reserve(writer, json_time_room), has_time, time, spelling));
 }
 
 void append_json_time_text(ListingWriter& writer, bool has_time, double time) {
-  commit(writer, put_json_time_text(reserve(writer, json_time_room), has_time, time));
+  std::array<char, max_shortest_chars> text{};
+  const std::string_view spelling(text.data(), has_time ? write_shortest(time, text.data()) : 0);
+  commit(writer, put_json_time_text(reserve(writer, json_time_room), has_time, spelling));
 }
 
 // The label as written: its content without the line feed.
@@ -331,6 +384,30 @@ std::string_view label_text(Line label) {
 }
 
 std::string_view argument_text(const StepListing& step) { return step.argument.text.data(); }
+
+bool is_shortest_spelling(std::string_view text, double value) {
+  std::array<char, max_shortest_chars> shortest{};
+  return text == std::string_view(shortest.data(), write_shortest(value, shortest.data()));
+}
+
+// The shortest spelling of a step's time (has_time), for put_spelling: in
+// text, or where no DATUM step came before this one, its argument's text
+// itself. Then no earlier label takes a spelling of the time but one that
+// holds the same number (step_arguments.h), which takes every spelling: the
+// argument is the natural one, the shortest spelling, whether the step is
+// shadowed or not. (A ZEIT step has an argument exactly when its label holds
+// a number.)
+std::string_view time_spelling(const ListingWriter& writer, const StepListing& step,
+                               std::array<char, max_shortest_chars>& text) {
+  RIVLOK_ASSERT(step.has_time && step.kind == TimeStepKind::zeit && step.argument.exists);
+  if (writer.summary.datum_steps == 0) {
+    const std::string_view argument = argument_text(step);
+    static_assert(sizeof step.argument.text >= max_shortest_chars);
+    RIVLOK_ASSERT(is_shortest_spelling(argument, step.time));
+    return argument;
+  }
+  return {text.data(), write_shortest(step.time, text.data())};
+}
 
 std::string_view type_text(const std::array<char, type_chars>& type, std::size_t size) {
   return {type.data(), size};
@@ -469,7 +546,6 @@ std::size_t step_room(const StepListing& step) {
 }
 
 void write_text_step(ListingWriter& writer, const StepListing& step) {
-  const std::string_view argument = argument_text(step);
   char* out = reserve(writer, step_room(step));
   out = put(out, "\nstep ");
   out = put_integer(out, step.ordinal);
@@ -478,8 +554,9 @@ void write_text_step(ListingWriter& writer, const StepListing& step) {
   out = put_char(out, ' ');
   out = put_quoted(writer, out, label_text(step.label));
   if (step.has_time) {
+    std::array<char, max_shortest_chars> text{};
     out = put(out, "  time ");
-    out = put_shortest(out, step.time);
+    out = put_spelling(out, time_spelling(writer, step, text));
   }
   out = put(out, "  line ");
   out = put_integer(out, step.line);
@@ -490,11 +567,11 @@ void write_text_step(ListingWriter& writer, const StepListing& step) {
     out = put(out, "shadowed by step ");
     out = put_integer(out, step.shadow.step);
     out = put(out, ": argument ");
-    out = put_argument(out, argument);
+    out = put_argument(out, step.argument);
     out = put(out, " picks that one");
   } else {
     out = put(out, "argument ");
-    out = put_argument(out, argument);
+    out = put_argument(out, step.argument);
     if (step.shadow.shadow == Shadow::unknown) {
       out = put(out, " (whether an earlier step takes it is unknown)");
     }
@@ -504,7 +581,6 @@ void write_text_step(ListingWriter& writer, const StepListing& step) {
 
 // One line per step; its types follow at the step's end.
 void write_brief_step(ListingWriter& writer, const StepListing& step) {
-  const std::string_view argument = argument_text(step);
   char* out = reserve(writer, step_room(step));
   if (step.ordinal == 1) {
     out = put_char(out, '\n');
@@ -519,7 +595,7 @@ void write_brief_step(ListingWriter& writer, const StepListing& step) {
     out = put_integer(out, step.shadow.step);
   } else {
     out = put(out, "  argument ");
-    out = put_argument(out, argument);
+    out = put_argument(out, step.argument);
     if (step.shadow.shadow == Shadow::unknown) {
       out = put(out, " (shadowing unknown)");
     }
@@ -528,7 +604,6 @@ void write_brief_step(ListingWriter& writer, const StepListing& step) {
 }
 
 void write_json_step(ListingWriter& writer, const StepListing& step) {
-  const std::string_view argument = argument_text(step);
   char* out = reserve(writer, step_room(step) + 2 * json_time_room);
   out = put(out, step.ordinal == 1 ? "\n    {" : ",\n    {");
   out = put(out, "\"step\": ");
@@ -537,14 +612,16 @@ void write_json_step(ListingWriter& writer, const StepListing& step) {
   out = put(out, keyword_of(step.kind));
   out = put(out, "\", \"label\": ");
   out = put_quoted(writer, out, label_text(step.label));
+  std::array<char, max_shortest_chars> text{};
+  const std::string_view spelling = step.has_time ? time_spelling(writer, step, text) : "";
   out = put(out, ", \"time\": ");
-  out = put_json_time(out, step.has_time, step.time);
+  out = put_json_time(out, step.has_time, step.time, spelling);
   out = put(out, ", \"time_text\": ");
-  out = put_json_time_text(out, step.has_time, step.time);
+  out = put_json_time_text(out, step.has_time, spelling);
   out = put(out, ", \"line\": ");
   out = put_integer(out, step.line);
   out = put(out, ",\n     \"argument\": ");
-  out = step.argument.exists ? put_json_argument(out, argument) : put(out, "null");
+  out = step.argument.exists ? put_json_argument(out, step.argument) : put(out, "null");
   out = put(out, ", \"shadowed_by\": ");
   out =
       step.shadow.shadow == Shadow::earlier ? put_integer(out, step.shadow.step) : put(out, "null");
@@ -615,14 +692,20 @@ void write_json_block(ListingWriter& writer, const BlockListing& block) {
     out = put_integer(out, block.node_min);
     out = put(out, ", \"node_max\": ");
     out = put_integer(out, block.node_max);
+    std::array<char, max_fixed_chars> min_text;  // NOLINT: set before it is read
+    std::array<char, max_fixed_chars> max_text;  // NOLINT: set before it is read
+    const std::string_view value_min(min_text.data(),
+                                     write_listed_value(block.value_min, min_text.data()));
+    const std::string_view value_max(max_text.data(),
+                                     write_listed_value(block.value_max, max_text.data()));
     out = put(out, ", \"value_min\": ");
-    out = put_json_value(out, block.value_min);
+    out = put_json_value(out, value_min);
     out = put(out, ", \"value_max\": ");
-    out = put_json_value(out, block.value_max);
+    out = put_json_value(out, value_max);
     out = put(out, ",\n        \"value_min_text\": ");
-    out = put_json_value_text(out, block.value_min);
+    out = put_json_value_text(out, value_min);
     out = put(out, ", \"value_max_text\": ");
-    out = put_json_value_text(out, block.value_max);
+    out = put_json_value_text(out, value_max);
   } else {
     out = put(out,
               ",\n        \"node_min\": null, \"node_max\": null, \"value_min\": null, "

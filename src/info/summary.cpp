@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/check.h"
+
 namespace rivlok {
 
 namespace {
@@ -21,11 +23,14 @@ void count_type(FileSummary& summary, const BlockListing& block) {
   if (summary.type_slots.empty()) {
     summary.type_slots.resize(type_slot_count);
   }
+  // Both arrays hold 0 past their types' sizes (listing.h), so that equal
+  // types are equal arrays.
+  RIVLOK_ASSERT(std::all_of(block.type.begin() + static_cast<std::ptrdiff_t>(block.type_size),
+                            block.type.end(), [](char c) { return c == '\0'; }));
   std::size_t i = slot_of(block.type, block.type_size);
   for (; summary.type_slots[i] != 0; i = (i + 1) & (type_slot_count - 1)) {
     TypeCount& known = summary.types[summary.type_slots[i] - 1];
-    if (known.type_size == block.type_size &&
-        std::memcmp(known.type.data(), block.type.data(), block.type_size) == 0) {
+    if (known.type_size == block.type_size && known.type == block.type) {
       ++known.steps;
       return;
     }

@@ -1,13 +1,16 @@
 #include "text/shortest.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "text/bits.h"
 #include "text/check.h"
+#include "text/decimal_text.h"
 
 namespace rivlok {
 
@@ -68,9 +71,7 @@ bool short_decimal(double magnitude, std::uint64_t& digits, int& exponent) {
 // would, whichever is shorter, %f where both are as long; %e with at least
 // two exponent digits.
 std::size_t spell_decimal(bool negative, std::uint64_t digits, int exponent, char* out) {
-  std::array<char, 20> text{};
-  const char* const end = std::to_chars(text.data(), text.data() + text.size(), digits).ptr;
-  const auto count = static_cast<int>(end - text.data());
+  const auto count = static_cast<int>(decimal_digit_count(digits));
   const int scientific = exponent + count - 1;  // the %e form's exponent
   RIVLOK_ASSERT(scientific > -100 && scientific < 100);
   const int e_size = count + (count > 1 ? 1 : 0) + 4;  // d[.ddd]e+XX
@@ -82,32 +83,41 @@ std::size_t spell_decimal(bool negative, std::uint64_t digits, int exponent, cha
   } else {
     f_size = 2 - exponent;  // 0.000ddd
   }
-  char* at = out;
+  // Put together in scratch, where the digits' words may reach past the
+  // spelling's end, then moved to out, which has room for max_shortest_chars.
+  std::array<char, max_shortest_chars + 8> scratch{};
+  char* at = scratch.data();
   if (negative) {
     *at++ = '-';
   }
-  const auto put_digits = [&at, &text](int from, int to) {
-    at = std::copy(text.data() + from, text.data() + to, at);
+  // The digits of n, size of them (leading zeros included), put where they go.
+  const auto put_digits = [&at](std::uint64_t n, int size) {
+    put_decimal_digits(at, n, static_cast<std::size_t>(size));
+    at += size;
   };
   if (f_size <= e_size) {
     if (exponent >= 0) {
-      put_digits(0, count);
+      put_digits(digits, count);
       at = std::fill_n(at, exponent, '0');
     } else if (-exponent < count) {
-      put_digits(0, count + exponent);
+      // The digits split at the point: -exponent of them after it.
+      const std::uint64_t below = powers_of_ten_64[static_cast<std::size_t>(-exponent)];
+      put_digits(digits / below, count + exponent);
       *at++ = '.';
-      put_digits(count + exponent, count);
+      put_digits(digits % below, -exponent);
     } else {
       *at++ = '0';
       *at++ = '.';
       at = std::fill_n(at, -exponent - count, '0');
-      put_digits(0, count);
+      put_digits(digits, count);
     }
   } else {
-    put_digits(0, 1);
+    // The first digit, then the count - 1 after the point.
+    const std::uint64_t below = powers_of_ten_64[static_cast<std::size_t>(count - 1)];
+    put_digits(digits / below, 1);
     if (count > 1) {
       *at++ = '.';
-      put_digits(1, count);
+      put_digits(digits % below, count - 1);
     }
     *at++ = 'e';
     *at++ = scientific < 0 ? '-' : '+';
@@ -115,8 +125,9 @@ std::size_t spell_decimal(bool negative, std::uint64_t digits, int exponent, cha
     *at++ = static_cast<char>('0' + size / 10);
     *at++ = static_cast<char>('0' + size % 10);
   }
-  const auto written = static_cast<std::size_t>(at - out);
+  const auto written = static_cast<std::size_t>(at - scratch.data());
   RIVLOK_ASSERT(written <= max_shortest_chars);
+  std::memcpy(out, scratch.data(), max_shortest_chars);
   return written;
 }
 

@@ -11,7 +11,8 @@ inline constexpr std::size_t max_shortest_chars = 24;
 
 // Writes value in its shortest spelling that reads back exactly; an infinity
 // as 1e999 or -1e999. Returns the number of characters (at most
-// max_shortest_chars); out has room for that many.
+// max_shortest_chars); out has room for that many, and the bytes after the
+// spelling up to there may be written too.
 std::size_t write_shortest(double value, char* out);
 
 }  // namespace rivlok

@@ -10,7 +10,9 @@
 #include "net/fixed_format.h"
 #include "net/record_line_kernel.h"
 #include "text/ascii_number.h"
+#include "text/bits.h"
 #include "text/check.h"
+#include "text/exact_double.h"
 #include "text/shaped_double.h"
 #include "transient/common_record_line.h"
 #include "transient/record_lines.h"
@@ -31,6 +33,9 @@ constexpr std::size_t listing_batch_records = listing_batch_lines * records_per_
 std::uint64_t type_key(const char* text, std::size_t content) {
   const std::size_t size = std::min(content, type_chars);
   std::uint64_t key = (std::uint64_t{1} << 40U) | (std::uint64_t{size} << 32U);
+  if (size == type_chars) {
+    return key | load_little_endian(text, type_chars);  // the usual line: all four at once
+  }
   for (std::size_t i = 0; i < size; ++i) {
     key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
   }
@@ -224,6 +229,29 @@ void open_block(Walk& walk, BlockListing& listing, Line line, std::uint64_t line
   }
 }
 
+// Whether read_label_time gives time for the label, to the bit.
+bool same_label_time(const Line& label, double time) {
+  double read = 0.0;
+  return read_label_time(label, read) &&
+         std::bit_cast<std::uint64_t>(read) == std::bit_cast<std::uint64_t>(time);
+}
+
+// read_label_time, the usual label (a number of at most ten characters and
+// its line feed) the quick way of the value fields: what read_real gives for
+// those characters (exact_double.h), which is what it gives for the label,
+// the line feed ending the number either way. Any other label, and one the
+// quick way declines, is read by read_label_time.
+bool label_time(Line label, double& time) {
+  const std::size_t size = content_size(label);
+  const std::size_t number = size - (size != 0 && label.data[size - 1] == '\n' ? 1 : 0);
+  if (number <= max_exact_double_field &&
+      read_field_double_quickly(label.data, label.data + number, time)) {
+    RIVLOK_ASSERT(same_label_time(label, time));
+    return true;
+  }
+  return read_label_time(label, time);
+}
+
 // A time step met: its number, its line, the argument that picks it and
 // whether an earlier step shadows it, to the sink.
 StepListing start_step(Walk& walk, const TimeStep& found) {
@@ -233,7 +261,7 @@ StepListing start_step(Walk& walk, const TimeStep& found) {
   walk.line_number += 2;
   step.kind = found.kind;
   step.label = found.label;
-  step.has_time = found.kind == TimeStepKind::zeit && read_label_time(found.label, step.time);
+  step.has_time = found.kind == TimeStepKind::zeit && label_time(found.label, step.time);
   const StepChoice choice = choose_step_argument(walk.store.steps, step.ordinal, found);
   step.argument = choice.argument;
   step.shadow = choice.shadow;
@@ -242,13 +270,58 @@ StepListing start_step(Walk& walk, const TimeStep& found) {
   return step;
 }
 
+// Whether a line that begins with c may be a common record line as either
+// way takes it (read_wide_range_lines, read_common_record_line): its first
+// node field holds blanks, then digits up to its last column, so it begins
+// with a blank or a digit. Any other line is declined by both at its first
+// byte, and is not offered to them.
+bool may_begin_common_line(char c) { return c == ' ' || (c >= '0' && c <= '9'); }
+
+// Whether both ways decline the line at the front of ahead, asked without
+// changing what the walk keeps: for the checks of may_begin_common_line.
+bool declined_by_both(const Walk& walk, std::span<const char> ahead, std::size_t width) {
+  if (walk.wide && width <= max_wide_node_column) {
+    WideRanges ranges;
+    if (read_wide_range_lines(ahead, width, 1, ranges).lines != 0) {
+      return false;
+    }
+  }
+  std::array<std::int64_t, records_per_line> nodes{};
+  std::array<double, records_per_line> values{};
+  DoubleShapes shapes = walk.shapes;
+  return read_common_record_lines(ahead, width, nodes, values, shapes, walk.wide).lines == 0;
+}
+
+// Whether the bytes the next read_line starts with begin with DATUM or ZEIT:
+// then the piece it delivers begins so (none of them is NUL, CR, LF or
+// Ctrl-Z), and it is the next step's header, which next_data_type_line puts
+// back.
+bool begins_with_header(std::span<const char> ahead) {
+  return (ahead.size() >= 4 && std::memcmp(ahead.data(), "ZEIT", 4) == 0) ||
+         (ahead.size() >= 5 && std::memcmp(ahead.data(), "DATUM", 5) == 0);
+}
+
+// Whether the next line is a time step's header, read and put back as
+// next_data_type_line does: for the checks of begins_with_header.
+bool header_is_next(LineReader& source) {
+  Line line;
+  if (next_data_type_line(source, nullptr, line) || !read_line(source, line)) {
+    return false;  // a line of the step, or the end
+  }
+  const bool header = line_begins_with(line, "DATUM", 5) || line_begins_with(line, "ZEIT", 4);
+  unread_line(source, line);
+  return header;
+}
+
 // The common record lines at the front of the source, read in one go per
 // look ahead (where the processor has it, by their ranges alone:
 // read_wide_range_lines; else and where it declines a line,
 // read_common_record_lines; in runs of at most listing_batch_lines): each counted as a line, its
-// records added to the block, its type key noted. Returns the line number of the last one read.
+// records added to the block, its type key noted. Returns the line number of the last one read;
+// header_next tells whether the line after them is seen to be the next step's header
+// (begins_with_header).
 std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t line_number,
-                                BlockListing& block, BlockRange& range) {
+                                BlockListing& block, BlockRange& range, bool& header_next) {
   LineReader& source = walk.source;
   const std::size_t columns = common_record_line_size(width);
   std::array<std::int64_t, listing_batch_records> nodes;  // NOLINT: set before they are read
@@ -259,6 +332,11 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
     // LF: none is Ctrl-Z, so the bytes they look at need no search for one
     // first.
     const std::span<const char> ahead = peek_unsearched_bytes(source, max_line_piece + 1);
+    if (ahead.empty() || !may_begin_common_line(ahead[0])) {
+      RIVLOK_ASSERT(declined_by_both(walk, ahead, width));
+      header_next = begins_with_header(ahead);
+      return line_number;  // the next step's header, the next block's line, the end, ...
+    }
     NumberLines read;
     if (walk.wide && width <= max_wide_node_column) {
       WideRanges folded;
@@ -306,8 +384,15 @@ void list_steps(Walk& walk) {
     bool in_block = false;  // a local of its own, so that it stays in a register
     for (;;) {
       if (in_block && common_width) {
+        bool header_next = false;
         line_number = read_common_lines(walk, static_cast<std::size_t>(node_width), line_number,
-                                        block, range);
+                                        block, range, header_next);
+        if (header_next) {
+          // The step ends here: next_data_type_line would read the header
+          // and put it back, for next_time_step to read it again.
+          RIVLOK_ASSERT(header_is_next(source));
+          break;
+        }
       }
       if (!next_data_type_line(source, nullptr, line)) {
         break;

@@ -43,7 +43,7 @@ struct BlockListing {
   std::uint64_t line = 0;
   const char* text = nullptr;  // the line's content without its line feed
   std::size_t text_size = 0;
-  std::array<char, type_chars> type{};  // the type argument that selects it
+  std::array<char, type_chars> type{};  // the type argument that selects it (0 past type_size)
   std::size_t type_size = 0;
   Shadow shadow = Shadow::none;
   std::uint64_t shadow_line = 0;  // the earlier line the type finds instead
