@@ -4,11 +4,12 @@
 // classes. Declared in record_line_kernel.h, used behind its one check of the
 // processor (wide_record_lines_available); the lane helpers it shares with
 // the other kernels: record_line_lanes.h.
+#include "net/record_line_kernel.h"
+
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include "net/record_line_kernel.h"
 
 #include "net/record_line_lanes.h"
 #include "text/bits.h"

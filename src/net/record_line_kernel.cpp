@@ -4,6 +4,7 @@
 // is used behind, the ranges kernel (range_line_kernel.cpp) too. The lane
 // helpers they share: record_line_lanes.h.
 #include "net/record_line_kernel.h"
+
 #include <array>
 #include <bit>
 #include <cstdint>
