@@ -6,7 +6,7 @@
 // numbers of digit lanes and a node field's lanes. Internal to those files:
 // every definition here is inline, in rivlok::record_lanes.
 //
-// Only where the compiler targets x86-64 (RIVLOK_WIDE_LINES); the functions
+// Only where GCC or Clang targets x86-64 (RIVLOK_WIDE_LINES); the functions
 // carry the AVX2, BMI1 and BMI2 target (RIVLOK_WIDE_TARGET) and are called
 // only where wide_record_lines_available() (record_line_kernel.h) is true.
 #pragma once
