@@ -154,7 +154,7 @@ inline double range_key_value(std::int64_t key) {
 NumberLines read_wide_range_lines(std::span<const char> source, std::size_t node_width,
                                   std::size_t most_lines, WideRanges& ranges);
 
-// The layouts of lines read_wide_range_lines keeps (record_line_kernel.cpp
+// The layouts of lines read_wide_range_lines keeps (range_line_kernel.cpp
 // says what each holds): once a line of a layout has been taken, the lines
 // after it of the same layout are taken a quicker way. A caller reading many
 // runs of lines keeps one for all its calls (the form above keeps none from
@@ -170,7 +170,7 @@ struct alignas(16) WideShuffle {
 
 // Per column of a line (in the byte lanes of three 32-byte vectors, the
 // columns beyond the line's unused): the kinds of character a layout takes
-// there, one bit each (record_line_kernel.cpp names them), after a blank in
+// there, one bit each (range_line_kernel.cpp names them), after a blank in
 // the column before and after anything else.
 inline constexpr std::size_t wide_class_columns = 96;
 
