@@ -23,9 +23,11 @@ namespace {
 
 constexpr std::uint64_t progress_every = std::uint64_t{1} << 16U;  // lines
 
-// The most common record lines read at once, and their records.
+// The most common record lines read at once, and their records; by their
+// ranges alone (which need no room for the records), more at once.
 constexpr std::size_t listing_batch_lines = 128;
 constexpr std::size_t listing_batch_records = listing_batch_lines * records_per_line;
+constexpr std::size_t listing_range_lines = 1024;
 
 // The type key of a line: its first four characters of content, or all of
 // them when it has fewer; two lines are found by the same type exactly when
@@ -190,9 +192,21 @@ void note_record_lines(BlockTable& table, const char* text, const NumberLines& r
   const std::size_t lf_size = read.lines * (columns + 1);
   if (read.read == lf_size || read.read == lf_size + read.lines) {
     const std::size_t stride = read.read == lf_size ? columns + 1 : columns + 2;
-    for (std::size_t i = 0; i < read.lines; ++i) {
-      RIVLOK_ASSERT(text[i * stride + stride - 1] == '\n');
-      note_record_line(table, text + i * stride, type_chars, first + i);
+    // Every line holds more than type_chars characters, so its key is that
+    // of its first four: a line whose four are those of the line before
+    // changes nothing, and only the others are noted.
+    RIVLOK_ASSERT(read.lines != 0 && columns > type_chars);
+    const char* const end = text + read.lines * stride;
+    std::uint64_t chars = load_little_endian(text, type_chars);
+    note_record_line(table, text, type_chars, first);
+    for (const char* line = text + stride; line != end; line += stride) {
+      RIVLOK_ASSERT(line[stride - 1] == '\n');
+      const std::uint64_t next = load_little_endian(line, type_chars);
+      if (next != chars) [[unlikely]] {
+        chars = next;
+        note_record_line(table, line, type_chars,
+                         first + static_cast<std::size_t>(line - text) / stride);
+      }
     }
     return;
   }
@@ -315,9 +329,10 @@ bool header_is_next(LineReader& source) {
 
 // The common record lines at the front of the source, read in one go per
 // look ahead (where the processor has it, by their ranges alone:
-// read_wide_range_lines; else and where it declines a line,
-// read_common_record_lines; in runs of at most listing_batch_lines): each counted as a line, its
-// records added to the block, its type key noted. Returns the line number of the last one read;
+// read_wide_range_lines, in runs of at most listing_range_lines; else and
+// where it declines a line, read_common_record_lines, in runs of at most
+// listing_batch_lines): each counted as a line, its records added to the
+// block, its type key noted. Returns the line number of the last one read;
 // header_next tells whether the line after them is seen to be the next step's header
 // (begins_with_header).
 std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t line_number,
@@ -340,7 +355,7 @@ std::uint64_t read_common_lines(Walk& walk, std::size_t width, std::uint64_t lin
     NumberLines read;
     if (walk.wide && width <= max_wide_node_column) {
       WideRanges folded;
-      read = read_wide_range_lines(ahead, width, listing_batch_lines, folded, walk.layouts);
+      read = read_wide_range_lines(ahead, width, listing_range_lines, folded, walk.layouts);
       if (read.lines != 0) {
         add_ranges(range, folded);
       }
